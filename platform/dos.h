@@ -1,0 +1,97 @@
+// DOS services of the virtual PC (INT 21h, 24h, 25h, 26h): one function per service.
+// Functions that can fail return 0 on success or the DOS error number (what AX holds
+// with the carry flag set); results come back through pointers. Drive numbers follow
+// DOS: "0 = A:" where the service takes the default-less form, "1 = A:, 0 = default"
+// where it takes the other; each declaration says which.
+#pragma once
+#include <cstdint>
+
+// DOS error numbers (AX after a failed call, and 59h's extended error).
+enum {
+    DOSERR_FUNCTION = 1, DOSERR_NOFILE = 2, DOSERR_NOPATH = 3, DOSERR_NOHANDLES = 4,
+    DOSERR_ACCESS = 5, DOSERR_HANDLE = 6, DOSERR_DRIVE = 15, DOSERR_NOMORE = 18,
+    // 19 + critical-error code: 19 write-protect, 21 drive not ready, 31 general failure
+    DOSERR_WRITEPROT = 19, DOSERR_NOTREADY = 21, DOSERR_GENERAL = 31,
+};
+
+// ---- console (02h, 08h, 0Bh, 0Ch) -------------------------------------------------------
+void dos_putc(uint8_t ch);                 // 02h: to standard output (follows redirection)
+int dos_getch();                           // 08h: key without echo; extended key: 0, then scan
+                                           //      code. Ctrl-C here ends the program (exit 130).
+int dos_kbhit();                           // 0Bh: 1 when a key is waiting
+void dos_flushkeys();                      // 0Ch: empties the type-ahead
+
+// ---- drives (0Eh, 19h, 30h, 36h, 44h, 59h) ----------------------------------------------
+int dos_setdrive(int drive);               // 0Eh: drive 0 = A:; returns the number of letters
+int dos_getdrive();                        // 19h: default drive, 0 = A:
+void dos_version(int *major, int *minor);  // 30h: 6.22
+// 36h: drive 0 = default, 1 = A:. Returns AX: sectors per cluster, or 0xFFFF for an
+// invalid drive (or a critical error, after the handler ran).
+uint16_t dos_freespace(int drive, uint16_t *avail, uint16_t *bytespersec, uint16_t *total);
+int dos_ioctl_removable(int drive, int *removable);   // 4408h: drive 1 = A:; 1 removable
+int dos_ioctl_remote(int drive, uint16_t *dx);        // 4409h: DX, bit 12 set for remote
+// 440Dh CX=0860h: the 38-byte device parameter block (special-functions byte at 0, the
+// device type at 1, attributes at 2, cylinders at 4, media type at 6, the BPB from 7).
+int dos_ioctl_getparams(int drive, uint8_t *block);
+struct doserror { uint16_t code; uint8_t errclass, action, locus; };
+void dos_exterror(doserror *e);            // 59h: extended error of the last failed call
+
+// ---- absolute disk access (25h, 26h) ----------------------------------------------------
+// Classic form: drive 0 = A:, count sectors from a 16-bit sector number. Returns 0, or 1
+// with *al the critical-error code (a drive of 32 MiB or more refuses this form: 7).
+int dos_absread(int drive, uint16_t count, uint16_t sector, void *buf, uint8_t *al);
+int dos_abswrite(int drive, uint16_t count, uint16_t sector, const void *buf, uint8_t *al);
+// Large-partition form (CX = 0xFFFF): the 10-byte packet {uint32 sector, uint16 count,
+// uint16 offset, uint16 segment}; the buffer is in the memory map.
+int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al);
+int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al);
+
+// ---- critical errors (24h) ----------------------------------------------------------------
+// DOS calls the handler on a device error inside a DOS call (not inside 25h/26h) with the
+// device-error word (AH), the critical-error code (low byte of DI) and the device header.
+// The DOS call then fails without a prompt, with extended error 19 + code.
+typedef int (*harderr_fn)(uint16_t deverr, uint16_t errcode, void *devhdr);
+void dos_setvect24(harderr_fn fn);
+harderr_fn dos_getvect24();
+
+// ---- directories (3Bh, 47h) ---------------------------------------------------------------
+int dos_chdir(const char *path);           // 3Bh
+int dos_getcwd(int drive, char *buf);      // 47h: drive 0 = default, 1 = A:; 64-byte buffer,
+                                           //      no drive and no leading backslash
+
+// ---- files (3Ch..43h) -------------------------------------------------------------------
+enum { OPEN_READ = 0, OPEN_WRITE = 1, OPEN_RDWR = 2 };
+enum { SEEK_FROMSTART = 0, SEEK_FROMCUR = 1, SEEK_FROMEND = 2 };
+int dos_create(const char *path, uint16_t attr, int *handle);  // 3Ch
+int dos_open(const char *path, int mode, int *handle);         // 3Dh
+int dos_close(int handle);                                     // 3Eh
+int dos_read(int handle, void *buf, uint16_t count, uint16_t *done);        // 3Fh
+int dos_write(int handle, const void *buf, uint16_t count, uint16_t *done); // 40h
+int dos_delete(const char *path);                              // 41h
+int dos_seek(int handle, int whence, int32_t offset, uint32_t *pos);        // 42h
+int dos_getattr(const char *path, uint16_t *attr);             // 4300h
+int dos_isatty(int handle);                                    // 4400h: 1 for the console
+
+// ---- searches (1Ah/2Fh, 4Eh, 4Fh, 11h) ----------------------------------------------------
+// Disk transfer area as DOS lays it out for 4Eh/4Fh (43 bytes): 21 reserved bytes of the
+// search state, attribute at 21, time at 22, date at 24, size at 26, name (8.3, NUL) at 30.
+enum { DTA_ATTR = 21, DTA_TIME = 22, DTA_DATE = 24, DTA_SIZE = 26, DTA_NAME = 30, DTA_LEN = 43 };
+void dos_setdta(uint8_t *dta);             // 1Ah
+uint8_t *dos_getdta();                     // 2Fh
+int dos_findfirst(const char *pattern, uint16_t attr);   // 4Eh: into the DTA
+int dos_findnext();                                      // 4Fh
+// 11h with an extended FCB (0xFF, 5 reserved, attribute, drive, 11-byte name with '?'):
+// the DTA receives the extended header, the drive byte and the 32-byte directory entry.
+// Returns 0 when found, 0xFF when not (AL).
+int dos_fcbfindfirst(const uint8_t *xfcb);
+
+// ---- programs (4Bh, 4Ch) ------------------------------------------------------------------
+// Runs a program as a child with the given arguments (argv-style, no shell string) and the
+// program's environment; the terminal is handed over and taken back. 0 or a DOS error.
+int dos_exec(const char *path, const char *const *args);
+[[noreturn]] void dos_exit(int code);      // 4Ch: the terminal is given back, the log completed
+
+// ---- environment ----------------------------------------------------------------------------
+const char *dos_getenv(const char *name);  // nullptr when unset
+int dos_putenv(const char *entry);         // "NAME=value" replaces NAME for child programs
+const char *dos_progpath();                // the program's own path (VORBIX.EXE, see platform)

@@ -1,0 +1,15 @@
+// The process entry: host options, the machine, then the program.
+#include "platform/machine.h"
+#include "platform/dos.h"
+
+int main(int argc, char **argv) {
+    hostopts o;
+    static char *rest[256];
+    int nrest = 0;
+    int rc = host_parseargs(argc, argv, &o, rest, &nrest);
+    if (rc == -1) return 0;
+    if (rc != 0) return rc;
+    char err[256];
+    if (bios_start(&o, err, sizeof err) != 0) return EXIT_BADARGS;
+    dos_exit(vxmain(nrest, rest));
+}

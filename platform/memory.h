@@ -1,0 +1,40 @@
+// The real-mode memory map of the virtual PC: 1 MiB addressed as segment:offset.
+// Conventional memory holds the far heap (first fit, block headers, free blocks filled
+// on request); B800:0000 is the video memory of the screen. Huge blocks come from the host.
+#pragma once
+#include <cstdint>
+#include <cstddef>
+
+uint8_t *mem_ptr(uint16_t seg, uint16_t off);   // host pointer to seg:off in the map
+uint32_t mem_linear(const void *p);              // linear address of a pointer into the map
+uint16_t mem_seg(const void *p);                 // normalised segment of a pointer into the map
+uint16_t mem_off(const void *p);                 // normalised offset (0..15)
+bool mem_inmap(const void *p);                   // true when p points into the map
+uint8_t mem_peek(uint16_t seg, uint16_t off);    // reads 0 outside RAM and video memory
+
+// ---- far heap in conventional memory --------------------------------------------------
+// Heap check results; the numbers are what the program's status texts are indexed by.
+enum { HEAP_FINE = 0, HEAP_EMPTY = 1, HEAP_BADSTART = 2, HEAP_BADNODE = 3,
+       HEAP_END = 4, HEAP_BADPTR = 5, HEAP_BAD = 6 };
+
+void *heap_alloc(uint32_t size);                 // zero-filled block, nullptr when none fits
+void heap_free(void *p);                         // p from heap_alloc; nullptr ignored
+int heap_check();                                // HEAP_FINE, HEAP_EMPTY, ... (consistency walk)
+int heap_fillfree(uint8_t byte);                 // fills every free block; returns heap_check()
+uint32_t heap_avail();                           // total free bytes of the far heap
+uint32_t heap_largest();                         // largest free block
+uint32_t near_avail();                           // free bytes of the (notional) near heap
+
+struct heapwalk {                                // one step of a heap walk
+    uint32_t addr;                               // linear address of the block's data
+    uint32_t size;                               // bytes of data
+    int used;                                    // 1 used, 0 free
+};
+// First call with w->addr == 0; returns HEAP_FINE while there is a block, HEAP_END after
+// the last one, or another status when the heap is damaged.
+int heap_walk(heapwalk *w);
+
+// ---- huge blocks from the host ----------------------------------------------------------
+void *huge_alloc(uint32_t size);                 // zero-filled, nullptr on failure
+void huge_free(void *p);
+uint32_t huge_count();                           // blocks currently held
