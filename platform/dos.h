@@ -33,6 +33,9 @@ int dos_ioctl_remote(int drive, uint16_t *dx);        // 4409h: DX, bit 12 set f
 // 440Dh CX=0860h: the 38-byte device parameter block (special-functions byte at 0, the
 // device type at 1, attributes at 2, cylinders at 4, media type at 6, the BPB from 7).
 int dos_ioctl_getparams(int drive, uint8_t *block);
+// What backs a drive, for the sign-on ("demo disk (in memory)", "image /x/y.img, read-only",
+// "folder /home/u"): drive 0 = A:. 0, or DOSERR_DRIVE for a letter with nothing mounted.
+int dos_drivename(int drive, char *buf, uint16_t size);
 struct doserror { uint16_t code; uint8_t errclass, action, locus; };
 void dos_exterror(doserror *e);            // 59h: extended error of the last failed call
 

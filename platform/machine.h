@@ -42,9 +42,6 @@ int drive_mount_folder(char letter, const char *dir, char *err, size_t errlen);
 int drive_mount_demo(char letter, char *err, size_t errlen);
 int drive_writeout(char letter, const char *path);   // a drive's bytes to a host file (tests)
 void dos_reset();                          // unmounts everything, resets DOS state (tests)
-// The sign-on's list of drives: one line per letter, "A: demo disk (in memory)" and the
-// like, written into buf. Returns the number of drives.
-int drive_describe(char *buf, size_t size);
 
 // Parses the whole host command line, mounts what it names, and leaves the VORBIX options
 // in rest (rest[0] = the program path). Returns 0; on a bad argument prints one line on
