@@ -1,0 +1,43 @@
+// The model of the logged drive and the current position on it.
+#pragma once
+#include <cstdint>
+
+struct drivemodel {
+    int drive;              // 1 = A:
+    uint16_t secsize;       // bytes per sector, from DOS
+    uint16_t clustsecs;     // sectors per cluster
+    uint16_t ressecs;       // reserved sectors before the first FAT
+    uint16_t nfats;         // FAT copies
+    uint16_t rootents;      // root directory entries
+    uint32_t nsectors;      // sectors of the drive
+    uint16_t fatsecs;       // sectors per FAT
+    uint16_t tracksecs;     // sectors per track
+    uint16_t nheads;        // heads
+    uint32_t hidden;        // sectors before the drive (low word only)
+    uint16_t rootsecs;      // sectors of the root directory
+    uint16_t rootsec;       // first sector of the root directory
+    uint16_t dirend;        // last sector of the root directory; cluster 2 follows
+    uint16_t clustbytes;    // bytes per cluster
+    uint32_t disksize;      // bytes of the drive
+    uint16_t maxclust;      // highest cluster number
+    uint16_t maxtrack;      // highest track (cylinder)
+    int fatbits;            // 12 or 16
+    char oemname[9];        // "?" when the boot record is not valid
+    char volume[13];        // "?" after logging until a label is found
+    uint16_t freeclust;     // free clusters from the DOS free-space query, or 0
+    int bigdisk;            // 32 MiB or more: large-partition transfers
+    int removable;          // DOS reports removable media
+};
+
+extern drivemodel diskinfo;
+
+// Position on the logged drive (changed only through diskio).
+extern uint32_t sector;         // the current sector
+extern uint32_t prevsector;     // the sector before the last SET_SECTOR / MOVE_SECTOR
+extern uint32_t savedsector;    // remembered by SAVE_POSITION
+extern uint16_t track, head, tracksec;   // physical place of sector (tracksec from 1)
+extern int ioerror;             // the last diskio request failed
+extern int redisplay;           // the view must be drawn again
+
+// Empties the drive model and the position (start of a run, tests).
+void diskreset();
