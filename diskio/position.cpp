@@ -1,0 +1,61 @@
+// Sectors, clusters and track/head/sector of the logged drive.
+#include "diskio/position.h"
+#include "diskio/diskinfo.h"
+
+uint32_t clustsector(uint16_t clust)
+{
+    uint16_t n = (uint16_t)(clust - 2);
+    return (uint32_t)n * diskinfo.clustsecs + diskinfo.dirend + 1;
+}
+
+// Before the first logging clustsecs is 0: everything counts as system area.
+uint16_t sectclust(uint32_t sec)
+{
+    if (sec <= diskinfo.dirend || diskinfo.clustsecs == 0)
+        return 0;
+    return (uint16_t)((sec - (diskinfo.dirend + 1u)) / diskinfo.clustsecs + 2);
+}
+
+uint16_t clustoffset(uint32_t sec)
+{
+    if (sec <= diskinfo.dirend || diskinfo.clustsecs == 0)
+        return 0;
+    return (uint16_t)((sec - (diskinfo.dirend + 1u)) % diskinfo.clustsecs);
+}
+
+uint32_t chssector(uint16_t t, uint16_t r, uint16_t h)
+{
+    uint32_t ts = diskinfo.tracksecs;
+    uint32_t a = (uint32_t)t * diskinfo.nheads * ts + (uint32_t)h * ts + (uint32_t)(r - 1)
+                 - diskinfo.hidden;
+    int32_t s = (int32_t)a;
+    if (s < 0)
+        return 0;
+    if ((uint32_t)s >= diskinfo.nsectors)
+        return diskinfo.nsectors ? diskinfo.nsectors - 1 : 0;
+    return (uint32_t)s;
+}
+
+uint32_t nextclust(int dir)
+{
+    uint32_t s = sector;
+    uint32_t t = dir > 0 ? s + diskinfo.clustsecs : s - diskinfo.clustsecs;
+    t -= clustoffset(s);
+    if (t <= diskinfo.dirend || t >= diskinfo.nsectors)
+        return dir > 0 ? diskinfo.dirend + 1u : clustsector(diskinfo.maxclust);
+    return t;
+}
+
+void physpos(uint32_t sec)
+{
+    uint32_t a = sec + diskinfo.hidden;
+    uint32_t percyl = (uint32_t)diskinfo.tracksecs * diskinfo.nheads;
+    if (percyl == 0) {
+        track = head = 0;
+        tracksec = 1;
+        return;
+    }
+    track = (uint16_t)(a / percyl);
+    tracksec = (uint16_t)(a % diskinfo.tracksecs + 1);
+    head = (uint16_t)(a % percyl / diskinfo.tracksecs);
+}
