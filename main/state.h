@@ -1,0 +1,36 @@
+// The program state of start-up: drives, paths, start options, tags and the buffers.
+// Global for the whole run; statereset gives a clean machine for tests.
+#pragma once
+#include <cstdint>
+#include "fileio/filebuf.h"
+#include "index/fileindex.h"
+#include "index/track.h"
+
+enum {
+    NDRIVETAB = 27,             // index 1 = A: .. 26 = Z:; 0 unused
+    DIRLEN = 130, COMSPECLEN = 80, PROMPTLEN = 40, PATHLEN = 80,
+    FINDTEXTLEN = 64, STARTFILELEN = 72, NTAGS = 10,
+};
+
+extern uint8_t drivetable[NDRIVETAB];   // 1 where DOS accepts the drive
+extern unsigned ndrives;
+extern int startdrive;                  // 1 = A:
+extern char startdir[DIRLEN];           // "A:\DIR" at start; made current again at exit
+extern char curdir[DIRLEN];             // "A:\DIR" as last read
+extern char comspec[COMSPECLEN];
+extern char promptenv[PROMPTLEN];       // "PROMPT=...(VX)"
+extern char inipath[PATHLEN];
+extern char savepath[PATHLEN];
+extern char findtext[FINDTEXTLEN];
+extern int startfind;                   // 0, 1 (/f), 2 (/f then +f)
+extern char startfile[STARTFILELEN];    // /s file
+extern int32_t homesector;              // -1 none
+extern unsigned curdircluster;
+extern int saveonexit, restoreatstart, lines50, smallbuf;
+extern uint32_t tags[NTAGS];            // 0 unset
+
+extern uint8_t *secbuf;                 // the current sector (secsize bytes)
+extern uint8_t *undobuf;                // the sector as last read, or null
+extern uint8_t *storebuf;               // store and retrieve, or null
+
+void statereset();
