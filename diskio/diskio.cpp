@@ -1,0 +1,112 @@
+// The sector I/O dispatcher and absolute disk access.
+#include "diskio/diskio.h"
+#include "diskio/diskinfo.h"
+#include "diskio/errors.h"
+#include "diskio/position.h"
+#include "main/state.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include <cstring>
+
+int logdrive(int drive);    // logdrive.cpp
+
+int absread(int intno, int drive, uint32_t sec, void *buf)
+{
+    uint8_t al = 0;
+    int rc;
+    if (intno == 0x25)
+        rc = dos_absread(drive, 1, (uint16_t)sec, buf, &al);
+    else if (intno == 0x26)
+        rc = dos_abswrite(drive, 1, (uint16_t)sec, buf, &al);
+    else
+        return DE_UNKNOWNCMD;
+    return rc == 0 ? -1 : al;
+}
+
+int absreadbig(int intno, int drive, uint32_t sec, void *buf)
+{
+    // The packet carries the buffer as segment:offset, so it must lie in the map.
+    if (!mem_inmap(buf))
+        return 12;
+    uint8_t packet[10];
+    uint16_t off = mem_off(buf), seg = mem_seg(buf);
+    packet[0] = (uint8_t)sec;
+    packet[1] = (uint8_t)(sec >> 8);
+    packet[2] = (uint8_t)(sec >> 16);
+    packet[3] = (uint8_t)(sec >> 24);
+    packet[4] = 1;
+    packet[5] = 0;
+    packet[6] = (uint8_t)off;
+    packet[7] = (uint8_t)(off >> 8);
+    packet[8] = (uint8_t)seg;
+    packet[9] = (uint8_t)(seg >> 8);
+    uint8_t al = 0;
+    int rc;
+    if (intno == 0x25)
+        rc = dos_absreadbig(drive, packet, &al);
+    else if (intno == 0x26)
+        rc = dos_abswritebig(drive, packet, &al);
+    else
+        return DE_UNKNOWNCMD;
+    return rc == 0 ? -1 : al;
+}
+
+static int transfer(int intno, int32_t arg, void *buf)
+{
+    uint32_t s = arg < 0 ? sector : (uint32_t)arg;
+    int drv = diskinfo.drive - 1;
+    int r = diskinfo.bigdisk ? absreadbig(intno, drv, s, buf) : absread(intno, drv, s, buf);
+    if (r != -1)
+        return diskerror(r);
+    ioerror = 0;
+    return 0;
+}
+
+// Common tail of the moves: physical place, then the sector itself.
+static int arrive(void *buf)
+{
+    physpos(sector);
+    return diskio(READ_SECTOR, -1, buf);
+}
+
+int diskio(int request, int32_t arg, void *buf)
+{
+    switch (request) {
+    case SAVE_POSITION:
+        savedsector = sector;
+        return 0;
+    case RESTORE_POSITION:
+        redisplay = 1;
+        sector = savedsector;
+        return 0;
+    case SET_SECTOR:
+        if (arg < 0 || (uint32_t)arg >= diskinfo.nsectors)
+            return diskerror(DE_BOUNDS);
+        prevsector = sector;
+        sector = (uint32_t)arg;
+        redisplay = 1;
+        return arrive(buf);
+    case MOVE_SECTOR: {
+        prevsector = sector;
+        uint32_t t = sector + (uint32_t)arg;
+        if (t >= diskinfo.nsectors)
+            t = arg < 0 ? t + diskinfo.nsectors : t - diskinfo.nsectors;
+        sector = t;
+        redisplay = 1;
+        return arrive(buf);
+    }
+    case READ_SECTOR: {
+        int r = transfer(0x25, arg, buf);
+        // The unedited copy follows the shown sector only, not other buffers read.
+        if (r == 0 && undobuf && buf == secbuf && buf)
+            memcpy(undobuf, secbuf, diskinfo.secsize);
+        return r;
+    }
+    case WRITE_SECTOR:
+        return transfer(0x26, arg, buf);
+    case LOG_DRIVE:
+        return logdrive((int)arg);
+    default:
+        return diskerror(DE_UNKNOWNCMD);
+    }
+}

@@ -1,0 +1,205 @@
+// Logging a drive: device parameters or boot record, then the derived layout.
+#include "diskio/diskio.h"
+#include "diskio/diskinfo.h"
+#include "diskio/errors.h"
+#include "console/console.h"
+#include "diag/alloc.h"
+#include "platform/dos.h"
+#include <cstring>
+
+enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = 42 };
+// Boot record offsets of the parameter image.
+enum { B_SECSIZE = 0x0B, B_CLUSTSECS = 0x0D, B_RESSECS = 0x0E, B_NFATS = 0x10,
+       B_ROOTENTS = 0x11, B_NSECTORS = 0x13, B_FATSECS = 0x16, B_TRACKSECS = 0x18,
+       B_NHEADS = 0x1A, B_HIDDEN = 0x1C, B_BIGSECTORS = 0x20 };
+// A geometry that the layout cannot be derived from.
+enum { DE_BADMEDIA = 7 };
+// Highest cluster number a 16-bit FAT can give (0xFFF7 marks a bad cluster).
+enum { MAXCLUSTER = 0xFFF6 };
+
+static uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+static uint32_t get32(const uint8_t *p) { return get16(p) | (uint32_t)get16(p + 2) << 16; }
+
+static int exterr()
+{
+    int major = 0, minor = 0;
+    dos_version(&major, &minor);
+    if (major < 3)
+        return 1;
+    doserror e{};
+    dos_exterror(&e);
+    return e.code;
+}
+
+static bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
+
+// Geometry from the parameter image and the derived layout, into m. False when the
+// layout cannot be derived from it.
+static bool layout(drivemodel &m, const uint8_t *img)
+{
+    m.clustsecs = img[B_CLUSTSECS];
+    m.ressecs = get16(img + B_RESSECS);
+    m.nfats = img[B_NFATS];
+    m.rootents = get16(img + B_ROOTENTS);
+    m.nsectors = get16(img + B_NSECTORS);
+    if (m.nsectors == 0)
+        m.nsectors = get32(img + B_BIGSECTORS);
+    m.fatsecs = get16(img + B_FATSECS);
+    m.tracksecs = get16(img + B_TRACKSECS);
+    m.nheads = get16(img + B_NHEADS);
+    m.hidden = get16(img + B_HIDDEN);
+
+    if (m.secsize < 32 || !powerof2(m.secsize) || m.clustsecs == 0 || m.tracksecs == 0 ||
+        m.nheads == 0 || m.fatsecs == 0 || (uint32_t)m.secsize * m.clustsecs > 0xFFFF)
+        return false;
+    uint32_t rootsecs = m.rootents / (m.secsize / 32u);
+    uint32_t dataStart = rootsecs + (uint32_t)m.nfats * m.fatsecs + m.ressecs;
+    // The system area must fit the 16-bit sector fields and leave room for a cluster.
+    if (dataStart > 0xFFFF || dataStart >= m.nsectors)
+        return false;
+    if ((m.nsectors - dataStart) / m.clustsecs + 1 > MAXCLUSTER)
+        return false;
+
+    m.rootsecs = (uint16_t)rootsecs;
+    m.rootsec = (uint16_t)(m.ressecs + m.nfats * m.fatsecs);
+    m.dirend = (uint16_t)(m.rootsecs + m.nfats * m.fatsecs + m.ressecs - 1);
+    m.clustbytes = (uint16_t)(m.secsize * m.clustsecs);
+    m.disksize = (uint32_t)m.secsize * m.nsectors;
+    m.maxclust = (uint16_t)((m.nsectors - (m.dirend + 1u)) / m.clustsecs + 1);
+    m.maxtrack = (uint16_t)((m.nsectors + m.hidden) / m.tracksecs / m.nheads - 1);
+    m.fatbits = m.maxclust < 0x1000 ? 12 : 16;
+    return true;
+}
+
+// Step 2: the device parameters. 0 when read, 1 when the driver has no such call,
+// else the error to fail with (before the drive-not-ready mapping).
+static int devparams(int d, uint8_t *dp)
+{
+    uint16_t dx = 0;
+    if (dos_ioctl_remote(d, &dx) != 0)
+        return exterr();
+    if (dx & 0x1000)
+        return DE_NETWORK;
+    int rc = dos_ioctl_getparams(d, dp);
+    if (rc == 0)
+        return 0;
+    if (rc == DOSERR_FUNCTION)
+        return 1;
+    return exterr();
+}
+
+static int fail(int code, uint8_t *dp, uint8_t *boot)
+{
+    if (boot)
+        freep(boot);
+    if (dp)
+        freep(dp);
+    return diskerror(code);
+}
+
+int logdrive(int d)
+{
+    drivemodel m = diskinfo;     // new values; diskinfo takes them only on success
+    m.freeclust = 0;
+    uint8_t *dp = (uint8_t *)alloc(1, DPBSIZE);
+    if (!dp)
+        return fail(DE_NOMEM, nullptr, nullptr);
+
+    uint16_t secsize = 0;
+    uint64_t size = 0;
+    int outcome = devparams(d, dp);
+    if (outcome == DOSERR_NOTREADY)
+        return fail(DE_NOTREADY, dp, nullptr);
+    if (outcome > 1)
+        return fail(outcome, dp, nullptr);
+    if (outcome == 0) {
+        secsize = get16(dp + DPB_BPB);
+        uint32_t n = get16(dp + DPB_BPB + (B_NSECTORS - B_SECSIZE));
+        if (n == 0)
+            n = get32(dp + DPB_BPB + (B_BIGSECTORS - B_SECSIZE));
+        size = (uint64_t)n * secsize;
+    }
+
+    int rem = 0;
+    m.removable = dos_ioctl_removable(d, &rem) == 0 && rem == 1;
+
+    int result = LOG_DPB;
+    if (outcome == 1 || m.removable) {
+        lasterr.code = -1;
+        result = LOG_BOOT;
+        uint16_t avail = 0, bps = 0, total = 0;
+        uint16_t ax = dos_freespace(d, &avail, &bps, &total);
+        if (ax < 255 && lasterr.code == -1) {
+            secsize = bps;
+            size = (uint32_t)bps * total * ax;
+            m.freeclust = avail;
+        } else {
+            int x = exterr();
+            if (x == DOSERR_NOTREADY)
+                return fail(DE_NOTREADY, dp, nullptr);
+            if (outcome == 1)
+                return fail(x, dp, nullptr);
+            result = LOG_DPB;
+        }
+    }
+
+    // The drive size decides how sector 0 is read. It is taken whole (not wrapped at
+    // 32 bits), so a huge drive never passes for a small one.
+    m.bigdisk = size >= 0x2000000;
+
+    if (secsize < 32 || !powerof2(secsize))
+        return fail(DE_BADMEDIA, dp, nullptr);
+    uint8_t *boot = (uint8_t *)alloc(1, secsize);
+    if (!boot)
+        return fail(DE_NOMEM, dp, nullptr);
+    int r = m.bigdisk ? absreadbig(0x25, d - 1, 0, boot) : absread(0x25, d - 1, 0, boot);
+    if (r != -1)
+        return fail(r, dp, boot);
+
+    strcpy(m.oemname, "?");
+    strcpy(m.volume, "?");
+    bool valid = (boot[0] == 0xEB || boot[0] == 0xE9 || boot[0] == 0x00) &&
+                 (boot[2] == 0x90 || boot[2] == 0x00);
+    if (valid) {
+        memcpy(m.oemname, boot + 3, 8);
+        m.oemname[8] = 0;
+    } else {
+        if (m.removable)
+            result = LOG_DPB;
+        if (outcome != 0)
+            return fail(DE_BADBOOT, dp, boot);
+    }
+
+    m.drive = d;
+    m.secsize = secsize;
+    uint8_t img[IMAGESIZE] = {0};
+    if (result == LOG_BOOT) {
+        memcpy(img, boot, secsize < IMAGESIZE ? secsize : (uint16_t)IMAGESIZE);
+        if (get16(img + B_SECSIZE) != secsize) {
+            result = LOG_DPB;
+            strcpy(m.oemname, "?");
+        }
+    }
+    if (result == LOG_DPB)
+        memcpy(img + B_SECSIZE, dp + DPB_BPB, BPBSIZE);
+    // A sector size that disagrees on a drive without device parameters leaves no
+    // usable source: the zeroed block fails the layout below.
+    if (!layout(m, img))
+        return fail(DE_BADMEDIA, dp, boot);
+    freep(boot);
+    freep(dp);
+
+    diskinfo = m;
+    dos_setdrive(d - 1);
+    redisplay = 1;
+    ioerror = 0;
+    return result;
+}
+
+void logreport(int result)
+{
+    if (diskinfo.removable && result == LOG_DPB)
+        cprint("%s", "\nInvalid BOOT record. Using DPB.");
+    else if (!diskinfo.removable && result == LOG_BOOT)
+        cprint("%s", "\nDPB not supported (ramdrive?)");
+}
