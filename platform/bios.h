@@ -11,6 +11,9 @@ void bios_writeglyph(uint8_t ch, uint16_t count);     // 0Ah: glyphs at cursor (
 void bios_teletype(uint8_t ch);                       // 0Eh: bell, BS, CR, LF act; wraps and scrolls
 uint8_t bios_rows();                                  // rows of the screen (25..50)
 
+// ---- INT 15h system services ---------------------------------------------------------
+void bios_wait(uint32_t usec);                        // 86h: waits usec microseconds
+
 // ---- INT 16h keyboard ----------------------------------------------------------------
 uint16_t bios_getkey();                               // 00h: scan code * 256 + character
 

@@ -1,0 +1,97 @@
+// The drive statistics (Backspace) and the decoded boot record (Shift-F5).
+#include "display/display.h"
+#include "display/uses.h"
+
+void showstats(const char *curdir)
+{
+    const drivemodel &d = diskinfo;
+    int major = 0, minor = 0;
+    dos_version(&major, &minor);
+    const char *dir = curdir && curdir[0] && curdir[1] ? curdir + 2 : "";
+    cprint("\n");
+    cprint("\n Serial No:%s", VX_VERSIONTEXT);
+    cprint("\t  Drive Size: %lu", (unsigned long)d.disksize);
+    cprint("\t  Root Sector: %u", (unsigned)d.rootsec);
+    cprint("\n Buffer Size: %u", (unsigned)filebufmax);
+    cprint("\t  Sectors: 0-%lu", (unsigned long)(d.nsectors - 1));
+    cprint("\t  Data Sector: %u", (unsigned)d.dirend);
+    cprint("\n DOS Version: %d.%d", major, minor);
+    cprint("\t  Sector Size: %u", (unsigned)d.secsize);
+    cprint("\t  Reserved Sectors: %u", (unsigned)d.ressecs);
+    cprint("\n Number of Drives: %u", (unsigned)ndrives);
+    cprint("\t  Clusters: 2-%u", (unsigned)d.maxclust);
+    cprint("\t  Hidden Sectors: %lu", (unsigned long)d.hidden);
+    cprint("\n Current Drive: %c:", 'A' + d.drive - 1);
+    cprint("\t  Cluster Size: %u", (unsigned)d.clustbytes);
+    cprint("\t  Tracks: 0-%u", (unsigned)d.maxtrack);
+    cprint("\n Media: %s", d.oemname);
+    cprint("\t  Sectors/Cluster: %u", (unsigned)d.clustsecs);
+    cprint("\t  Heads: 0-%u", (unsigned)(uint16_t)(d.nheads - 1));
+    cprint("\n Volume: %-11.11s", d.volume[0] ? d.volume : "?");
+    cprint("\t  Number FATs: %u", (unsigned)d.nfats);
+    cprint("\t  Sectors: 1-%u", (unsigned)d.tracksecs);
+    cprint("\n Serial ID:");
+    cprint("\t\t  Sectors/FAT: %u", (unsigned)d.fatsecs);
+    cprint("\t  Sector Size: %u", (unsigned)d.secsize);
+    cprint("\n Current Dir: %s", dir);
+}
+
+// Boot record fields, little-endian, at these offsets.
+static unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
+static unsigned long le32(const uint8_t *p)
+{
+    return (unsigned long)le16(p) | (unsigned long)le16(p + 2) << 16;
+}
+
+struct bootfield {
+    const char *format;         // label padded to 37 columns, then the value's format
+    uint8_t offset;             // in the boot record
+    uint8_t width;              // 1 byte or 2 bytes
+};
+
+static const bootfield bootfields[] = {
+    // format                                           offset width
+    {"\nbytes per sector:                    %04X\n",      11, 2},
+    {"sectors per allocation unit:         %02X\n",        13, 1},
+    {"reserved sectors:                    %04X\n",        14, 2},
+    {"number of FATs:                      %02X\n",        16, 1},
+    {"number of root dir entries:          %04X\n",        17, 2},
+    {"number of sectors in logical image:  %04X\n",        19, 2},
+    {"media descriptor:                    %02X\n",        21, 1},
+    {"number of FAT sectors:               %04X\n",        22, 2},
+    {"sectors per track:                   %04X\n",        24, 2},
+    {"number of heads:                     %04X\n",        26, 2},
+    {"number of hidden sectors:            %04X\n",        28, 2},
+    {"high order number of hidden sectors: %04X\n",        30, 2},
+};
+static_assert(sizeof bootfields / sizeof bootfields[0] == 12, "boot record fields");
+
+void showboot(const uint8_t *buf)
+{
+    cprint("\n");
+    switch (buf[0]) {
+    case 0xEB:
+        cprint("JMP SHORT ");
+        putnumz(buf[1], 4, 16);
+        break;
+    case 0xE9:
+        cprint("JMP ");
+        putnumz(buf[1], 4, 16);
+        cprint(":");
+        putnumz(buf[2], 4, 16);
+        break;
+    case 0xEA:
+    case 0xFF:
+        cprint("JMP other ");
+        break;
+    default:
+        cprint("unknown");
+        break;
+    }
+    cprint("\n");
+    cprint("OEM name:\t\t\t");
+    for (int i = 3; i < 11; i++) cprint("%02X", buf[i]);
+    for (const bootfield &f : bootfields)
+        cprint(f.format, f.width == 1 ? (unsigned)buf[f.offset] : le16(buf + f.offset));
+    cprint("number of logical sectors:           %08lX\n", le32(buf + 32));
+}

@@ -1,0 +1,80 @@
+// The standard view of the current sector, the rest of a partial view, and the
+// file-buffer dump and view.
+#include "display/display.h"
+#include "display/uses.h"
+
+int rangedelay = 200;
+uint16_t viewpos = 0;
+
+void displayreset()
+{
+    rangedelay = 200;
+    viewpos = 0;
+}
+
+// A sector shown as entries when "translate" is on: a directory's cluster by the file
+// index, the root directory, or the first cluster of the DOS current directory.
+static int isdirsector(uint32_t s)
+{
+    uint16_t c = sectclust(s);
+    if (setval("files") && indexbuilt && clustmap && c >= 2 && c <= diskinfo.maxclust) {
+        int e = clustmap[c];
+        if (e >= 1 && e <= (int)nfiles - 1 && filetab[e].isdir) return 1;
+    }
+    if (s >= diskinfo.rootsec && s <= diskinfo.dirend) return 1;
+    return curdircluster != 0 && c == curdircluster;
+}
+
+void showsector()
+{
+    int partial = setval("partial"), ascii = setval("ascii");
+    int radix = setval("radix");
+    if (partial) cprint("\n");
+    statusline();
+    if (setval("translate") && isdirsector(sector)) {
+        showdir(secbuf, diskinfo.secsize);
+        return;
+    }
+    if (ascii)
+        showtext(secbuf, 0, diskinfo.secsize, 0, radix);
+    else if (lines50)
+        dump16(secbuf, 0, diskinfo.secsize, diskinfo.secsize, radix);
+    else if (partial)
+        dump16(secbuf, 0, diskinfo.secsize, 128, radix);
+    else
+        dump24(secbuf, diskinfo.secsize, radix);
+    if (partial || ascii) cprint("\n");
+}
+
+void showrest()
+{
+    if (setval("ascii") || lines50 || !setval("partial")) {
+        redisplay = 1;
+        return;
+    }
+    uint16_t size = diskinfo.secsize;
+    uint16_t start = size == 128 ? 0 : 128;
+    uint16_t end = size == 512 ? 384 : size;
+    dump16(secbuf, start, size, end, setval("radix"));
+}
+
+void bufview(int key)
+{
+    if (filebuflen == 0) return;
+    int radix = setval("radix");
+    if (setval("display")) {
+        cprint(key == 'd' ? " dump" : " view");
+        cprint(" file buffer from ");
+    }
+    uint32_t at = 0;
+    int r = getlong(&at, filebuflen, radix);
+    if (r == -3) return;
+    if (r == 1) viewpos = (uint16_t)at;
+    if (key == 'd') {
+        cprint("\n");
+        viewpos = dump16(filebuf, viewpos, filebuflen, 256, radix);
+        cprint("\n");
+    } else {
+        viewpos = showtext(filebuf, viewpos, filebuflen, 1, radix);
+    }
+}
