@@ -6,12 +6,11 @@
 
 enum { DRV_NONE, DRV_IMAGE, DRV_FOLDER };
 
-// Critical-error codes (what INT 24h receives and INT 25h/26h return in AL).
-enum {
-    CRIT_WRITEPROT = 0, CRIT_UNIT = 1, CRIT_NOTREADY = 2, CRIT_COMMAND = 3, CRIT_CRC = 4,
-    CRIT_LENGTH = 5, CRIT_SEEK = 6, CRIT_MEDIA = 7, CRIT_NOTFOUND = 8, CRIT_PAPER = 9,
-    CRIT_WRITEFAULT = 10, CRIT_READFAULT = 11, CRIT_GENERAL = 12,
-};
+// Critical-error codes (what INT 24h receives and INT 25h/26h return in AL). Plain ints,
+// so that 19 + code (the extended error) mixes with the DOS error enum.
+constexpr int CRIT_WRITEPROT = 0, CRIT_UNIT = 1, CRIT_NOTREADY = 2, CRIT_COMMAND = 3,
+              CRIT_CRC = 4, CRIT_LENGTH = 5, CRIT_SEEK = 6, CRIT_MEDIA = 7, CRIT_NOTFOUND = 8,
+              CRIT_PAPER = 9, CRIT_WRITEFAULT = 10, CRIT_READFAULT = 11, CRIT_GENERAL = 12;
 
 int drv_kind(int d0);                      // d0: 0 = A:; DRV_NONE for a free letter
 const char *drv_folder(int d0);            // host directory of a folder drive, else nullptr

@@ -2,6 +2,8 @@
 #include "platform/machine.h"
 #include "platform/dos.h"
 
+#include <cstdio>
+
 int main(int argc, char **argv) {
     hostopts o;
     static char *rest[256];
@@ -9,7 +11,10 @@ int main(int argc, char **argv) {
     int rc = host_parseargs(argc, argv, &o, rest, &nrest);
     if (rc == -1) return 0;
     if (rc != 0) return rc;
-    char err[256];
-    if (bios_start(&o, err, sizeof err) != 0) return EXIT_BADARGS;
+    char err[256] = "";
+    if (bios_start(&o, err, sizeof err) != 0) {
+        fprintf(stderr, "vorbix: %s\n", err[0] ? err : "the virtual PC could not start");
+        return EXIT_BADARGS;
+    }
     dos_exit(vxmain(nrest, rest));
 }
