@@ -7,6 +7,6 @@
 
 void bios_wait(uint32_t usec) {
     // What was written before the wait is on the terminal while the program waits.
-    if (scr.tick && scr.dirty) scr.tick();
+    if (scr.frame) scr.frame();
     std::this_thread::sleep_for(std::chrono::microseconds(usec));
 }

@@ -1,0 +1,83 @@
+// Starting and stopping the BIOS half of the machine: memory, screen, log, keyboard, terminal.
+#include "platform/machine.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "platform/memory_map.h"
+#include "platform/screen.h"
+#include "platform/screenlog.h"
+#include "platform/signals.h"
+#include "platform/termdev.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+int started = 0;
+
+void stopatexit() { bios_stop(); }
+
+// The whole of a keys file; 0, or 1 with a message.
+int readkeys(const char *path, std::string &out, char *err, size_t errlen) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) {
+        std::snprintf(err, errlen, "--keys-file %s: %s", path, std::strerror(errno));
+        return 1;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) {
+        std::snprintf(err, errlen, "--keys-file %s: read error", path);
+        return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+void bios_reset(int rows, uint32_t memorykb) {
+    mem_reset(memorykb);
+    scr_reset(rows);
+    kbd_reset();
+}
+
+int bios_start(const hostopts *o, char *err, size_t errlen) {
+    if (errlen) err[0] = 0;
+    // Everything that can be refused is looked at before the terminal is touched.
+    std::string keys, filekeys;
+    if (o->keys) keys = o->keys;
+    if (o->keysfile && readkeys(o->keysfile, filekeys, err, errlen)) return 1;
+    char kerr[200];
+    bios_reset(SCR_MINROWS, o->memorykb);
+    if (keys_script(keys.c_str(), kerr, sizeof kerr) != 0) {
+        std::snprintf(err, errlen, "--keys: %s", kerr);
+        return 1;
+    }
+    if (keys_script(filekeys.c_str(), kerr, sizeof kerr) != 0) {
+        std::snprintf(err, errlen, "--keys-file %s: %s", o->keysfile, kerr);
+        return 1;
+    }
+    if (slog_open(o->screenlog, err, errlen) != 0) return 1;
+
+    int rows = SCR_MINROWS;
+    int term = !o->headless && term_open(&rows) == 0;
+    if (rows != SCR_MINROWS) scr_reset(rows);
+    sig_install(term);
+    if (!started) std::atexit(stopatexit);
+    started = 1;
+    return 0;
+}
+
+void bios_stop() {
+    term_close();
+    slog_finish();
+}
+
+void dos_exit(int code) {
+    bios_stop();
+    std::exit(code);
+}

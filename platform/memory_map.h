@@ -1,0 +1,17 @@
+// Inside the memory map: its bytes and the sizes of its regions (platform only).
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+    MEM_SIZE = 0x110000,        // 1 MiB plus the wrap of FFFF:FFFF
+    MEM_VIDEO = 0xB8000,        // B800:0000, the text screen
+    MEM_VIDEOLEN = 0x8000,
+    MEM_CONVMAX = 0xA0000,      // 640 KB
+    MEM_HEAPSTART = 0x1000,     // conventional memory below this is DOS and the program
+};
+
+extern uint8_t vx_mem[MEM_SIZE];
+extern uint32_t vx_convtop;     // end of conventional memory (linear)
+
+void mem_reset(uint32_t memorykb);   // clears the map, sets conventional memory, empties the heap
+void heap_reset(uint32_t start, uint32_t end);
