@@ -1,0 +1,6 @@
+// The debug commands: none yet.
+#include "diag/debug.h"
+
+void debugloop()
+{
+}

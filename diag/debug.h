@@ -1,0 +1,4 @@
+// The debug commands ('D' while "Debug" is on).
+#pragma once
+
+void debugloop();

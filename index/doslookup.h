@@ -1,0 +1,8 @@
+// Lookups done through DOS: the volume label, a file's start cluster, the current directory.
+#pragma once
+#include <cstdint>
+
+void getvolume(char *dest);                 // 13 bytes; unchanged when there is no label
+uint16_t filecluster(const char *name);     // start cluster, 0 when not found
+uint32_t cwdsector();                       // first sector of the DOS current directory
+int findentry(const char *name, uint8_t *entry);   // 1 when found (32 bytes copied)

@@ -1,0 +1,28 @@
+// The command loop, the prompt, the dispatch table, help and the two-number entry.
+#pragma once
+#include <cstdint>
+
+enum { NAMELEN = 65 };
+extern uint16_t curkey;         // the key of the command being run
+extern int nostored;            // 1 until the store command filled storebuf
+extern char namebuf[NAMELEN];   // typed names and parameter lines
+
+[[noreturn]] void cmdloop();
+uint16_t keycode(uint16_t bios);        // one code from a BIOS key
+uint16_t prompt(uint16_t buflen, int radix);
+void dispatch(uint16_t key);
+int isbound(uint16_t key);              // a command is bound to the key
+enum { HELP_COMMANDS = 0, HELP_EXTRA = 1 };
+void help(int screen);
+void helpcmd(int key);                  // '/' and '?'
+
+struct pairfield {
+    const char *label;
+    int max;                    // characters
+};
+enum { PAIR16 = 0, PAIR32 = 1 };
+// PAIR16: first and second are uint16_t *; PAIR32: first is uint32_t * (prefilled by
+// the caller), second uint16_t *. 1 when both fields were handled, 0 when abandoned.
+int getpair(const pairfield *fields, void *first, uint16_t *second, int form);
+
+void loopreset();

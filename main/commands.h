@@ -1,0 +1,47 @@
+// The movement commands and the sector-buffer and drive commands, called by the dispatch
+// table with the key.
+#pragma once
+
+// Movement.
+void nextsector(int key);
+void backsector(int key);
+void nextcluster(int key);
+void backcluster(int key);
+void nexttrack(int key);
+void backtrack(int key);
+void nexthead(int key);
+void movesectors(int key);      // '+', '=' ahead, '-' back
+void setposition(int key);
+void setcluster(int key);
+void setsector(int key);
+void rootdir(int key);
+void homeposition(int key);
+void endsector(int key);
+void goback(int key);
+void tagsector(int key);
+void gototag(int key);          // '0'..'9'
+void listtags(int key);
+void nextfileclust(int key);
+void backfileclust(int key);
+void homefile(int key);
+void endfile(int key);
+void nextfree(int key);
+void backfree(int key);
+void gotofile(int key);
+
+// Sector buffer and drive.
+void changesector(int key);
+void editdirent(int key);
+void killchanges(int key);
+void storesector(int key);
+void retrievesector(int key);
+void writesector(int key);
+void rereadsector(int key);
+void logdisk(int key);
+void relogdrive(int key);
+void filtertoggle(int key);
+void shellcmd(int key);
+
+// The views of the current sector (space, Enter, Shift-F1..F5, Ctrl-V, Ctrl-J,
+// Backspace, x, d, v, r, R, Ctrl-R, Shift-F6).
+void viewcmd(int key);

@@ -1,0 +1,127 @@
+// Moves through the file index: along the clusters that share the current cluster's
+// owner, to free clusters, and to a file by name. All need "files" and a built index;
+// the searches run over the cluster numbers in order, not along the FAT chain.
+#include "main/commands.h"
+#include "main/moveutil.h"
+#include "console/prompts.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "diskio/position.h"
+#include "main/cmdloop.h"
+#include "main/state.h"
+
+namespace {
+
+int haveindex() { return setval("files") && indexbuilt && clustmap; }
+
+// The map entry of a cluster; the system area (cluster 0) counts as unowned.
+int16_t entryof(unsigned c) { return c >= 2 && c <= diskinfo.maxclust ? clustmap[c] : 0; }
+
+int isowner(int16_t e) { return e >= 1 && e <= (int)nfiles - 1; }
+
+// The next cluster after from (dir > 0 upwards, else downwards) whose entry is e,
+// wrapping between maxclust and 2; 0 when the search comes back to from.
+unsigned search(unsigned from, int dir, int16_t e)
+{
+    unsigned lo = 2, hi = diskinfo.maxclust;
+    if (hi < lo)
+        return 0;
+    // At most one pass: a start past maxclust (the sectors after the last whole
+    // cluster) is never met again.
+    unsigned c = from;
+    for (unsigned n = hi - lo + 1; n > 0; n--) {
+        if (dir > 0)
+            c = c >= hi ? lo : c + 1;
+        else
+            c = c <= lo || c > hi ? hi : c - 1;
+        if (c == from)
+            return 0;
+        if (clustmap[c] == e)
+            return c;
+    }
+    return 0;
+}
+
+void gotoclust(unsigned c) { diskio(SET_SECTOR, (int32_t)clustsector((uint16_t)c), secbuf); }
+
+} // namespace
+
+static void fileclust(int dir)
+{
+    if (!haveindex())
+        return;
+    unsigned cur = sectclust(sector);
+    int16_t e = entryof(cur);
+    if (e == 0)
+        return;
+    unsigned c = search(cur, dir, e);
+    if (c == 0)
+        return;
+    say(dir > 0 ? " next" : " back");
+    say(" file's cluster");
+    gotoclust(c);
+}
+
+// The lowest (home) or highest (end) cluster owned by the current cluster's owner.
+static void fileedge(int home)
+{
+    if (!haveindex())
+        return;
+    int16_t e = entryof(sectclust(sector));
+    if (!isowner(e))
+        return;
+    say(home ? " home file" : " end file");
+    unsigned hi = diskinfo.maxclust;
+    unsigned found = 0;
+    for (unsigned c = 2; c <= hi; c++) {
+        if (clustmap[c] != e)
+            continue;
+        found = c;
+        if (home)
+            break;
+    }
+    if (found)
+        gotoclust(found);
+}
+
+void nextfileclust(int) { fileclust(1); }
+void backfileclust(int) { fileclust(-1); }
+void homefile(int) { fileedge(1); }
+void endfile(int) { fileedge(0); }
+
+static void freeclust(int dir)
+{
+    if (!haveindex())
+        return;
+    say(dir > 0 ? " next" : " back");
+    say(" free cluster");
+    unsigned cur = sectclust(sector);
+    if (cur < 2)
+        cur = 2;                // the system area searches as if from cluster 2
+    unsigned c = search(cur, dir, 0);
+    if (c)
+        gotoclust(c);
+}
+
+void nextfree(int) { freeclust(1); }
+void backfree(int) { freeclust(-1); }
+
+void gotofile(int)
+{
+    if (!haveindex())
+        return;
+    if (nfiles <= 1) {
+        cprint(" no files");
+        return;
+    }
+    say("goto ");
+    cprint("file: ");
+    if (getinput(namebuf, 63, IN_TEXT) < 1)
+        return;
+    uint16_t c = findpath(namebuf);
+    if (c == 0) {
+        cprint(" not found");
+        return;
+    }
+    gotoclust(c);
+}

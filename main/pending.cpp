@@ -1,0 +1,3 @@
+// Commands still to come: each does nothing until its own file replaces its line here.
+#include "main/commands.h"
+
