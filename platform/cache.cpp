@@ -65,7 +65,7 @@ int loadblock(disk &dk, uint64_t index, int *code) {
     if (start >= dk.length) want = 0;
     else if (dk.length - start < want) want = dk.length - start;
     long long got = want ? fullread(dk.fd, b.data.get(), (size_t)want, dk.base + start) : 0;
-    if (got < 0) { *code = 11; return -1; }
+    if (got < 0) { *code = 1 + 11; return -1; }
     cs.stats.misses++;
     cs.stats.bytesread += (uint64_t)got;
     b.id = dk.id;
@@ -94,7 +94,7 @@ int cache_read(disk &dk, uint64_t off, size_t n, void *buf) {
         block &b = cs.blocks[i];
         b.used = ++cs.clock;
         cs.last = i;
-        if (within + part > b.valid) return 8;      // the medium ends before these bytes
+        if (within + part > b.valid) return 1 + 8;  // the medium ends before these bytes
         std::memcpy(out, b.data.get() + within, part);
         out += part;
         off += part;

@@ -18,7 +18,7 @@ bool inmedium(const disk &dk, uint64_t off, size_t n) {
 uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
 
 int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
-    if (!inmedium(dk, off, n)) return 8;
+    if (!inmedium(dk, off, n)) return 1 + 8;
     if (dk.fd < 0) {
         std::memcpy(buf, dk.mem.data() + off, n);
         return 0;
@@ -27,8 +27,8 @@ int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
 }
 
 int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
-    if (!inmedium(dk, off, n)) return 8;
-    if (!dk.writable) return 0;
+    if (!inmedium(dk, off, n)) return 1 + 8;
+    if (!dk.writable) return 1 + 0;
     if (dk.fd < 0) {
         std::memcpy(dk.mem.data() + off, buf, n);
         return 0;
@@ -41,13 +41,13 @@ int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
         if (w <= 0) {
             // Part of the range may be on the medium now: forget what the cache held.
             cache_drop(dk.id);
-            return 10;
+            return 1 + 10;
         }
         done += (size_t)w;
     }
     if (fdatasync(dk.fd) != 0) {
         cache_drop(dk.id);
-        return 10;
+        return 1 + 10;
     }
     cache_update(dk, off, n, buf);
     return 0;

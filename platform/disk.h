@@ -14,7 +14,8 @@ struct disk {
     uint32_t id = 0;               // cache tag, unique per opened disk
 };
 
-// 0 or a critical-error code. A range that reaches past the medium is "sector not found".
+// 0, or 1 + a critical-error code (so write-protect, code 0, is not success). A range
+// that reaches past the medium is "sector not found".
 int disk_read(disk &dk, uint64_t off, size_t n, void *buf);
 int disk_write(disk &dk, uint64_t off, size_t n, const void *buf);
 void disk_close(disk &dk);         // closes the file and drops its cached blocks
@@ -23,7 +24,7 @@ uint32_t disk_newid();
 // ---- the read-ahead cache (cache.cpp) ----------------------------------------------------
 // Blocks of a fixed size, aligned in the drive, a bounded number of them.
 enum : uint32_t { CACHE_BLOCK = 128 * 1024, CACHE_BLOCKS = 16 };
-int cache_read(disk &dk, uint64_t off, size_t n, void *buf);
+int cache_read(disk &dk, uint64_t off, size_t n, void *buf);   // as disk_read
 void cache_update(const disk &dk, uint64_t off, size_t n, const void *buf);
 void cache_drop(uint32_t id);      // forgets one disk's blocks
 void cache_clear();

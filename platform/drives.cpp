@@ -84,8 +84,8 @@ int drv_read(int d0, uint32_t lba, uint32_t count, void *buf) {
     if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
     int c = drv_check(e, lba, count);
     if (c < 0) c = drv_badcode(e, lba, count);
-    if (c < 0) c = disk_read(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
-    return c == 0 ? 0 : 1 + c;
+    if (c >= 0) return 1 + c;
+    return disk_read(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
 }
 
 int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf) {
@@ -94,8 +94,8 @@ int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf) {
     int c = drv_check(e, lba, count);
     if (c < 0 && e->readonly) c = CRIT_WRITEPROT;
     if (c < 0) c = drv_badcode(e, lba, count);
-    if (c < 0) c = disk_write(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
-    return c == 0 ? 0 : 1 + c;
+    if (c >= 0) return 1 + c;
+    return disk_write(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
 }
 
 int dos_setdrive(int drive) {

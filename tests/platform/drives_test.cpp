@@ -1,0 +1,246 @@
+// The drive table: mounting, the drive options and their errors, raw sector access,
+// write-through to the image, critical errors and the extended error.
+#include "platform/dos.h"
+#include "platform/drives.h"
+#include "platform/machine.h"
+#include "support/images.h"
+#include "support/session.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DrivesTest : ::testing::Test {
+    std::string dir;
+    std::string floppy;                    // 1.44 MB FAT12, one file on it
+    char err[512] = "";
+    void SetUp() override {
+        dos_reset();
+        dir = vxtempdir();
+        floppy = mkfat(dir, "f.img", 1474560, "");
+        ASSERT_FALSE(floppy.empty());
+        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + floppy + " /etc/hostname ::HOST.TXT"), 0);
+    }
+    void TearDown() override { dos_reset(); }
+};
+
+// Handler calls seen by the INT 24h vector.
+struct hcall { uint16_t deverr, code; };
+std::vector<hcall> calls;
+int handler(uint16_t deverr, uint16_t code, void *) {
+    calls.push_back({deverr, code});
+    return 3;
+}
+
+TEST_F(DrivesTest, OptionsAndTheirErrors) {
+    struct row { const char *opts; const char *reason; };   // reason "" = mounts
+    const row rows[] = {
+        {"", ""},
+        {"ro,floppy,noioctl,notready", ""},
+        {"bad=5", ""},
+        {"bad=5-9:2,bad=0x10", ""},
+        {"floppy,fixed", "exclude"},
+        {"rw", "unknown drive option 'rw'"},
+        {"ro,", "empty drive option"},
+        {"part=0", "part=N"},
+        {"part=5", "part=N"},
+        {"part=x", "part=N"},
+        {"part=1", "no partition table"},  // a floppy has no 55AA... mkfs.fat writes one
+        {"bad=", "bad=A"},
+        {"bad=9-5", "ends before it starts"},
+        {"bad=1:13", "0..12"},
+        {"bad=1-2-3", "bad=A"},
+    };
+    for (const row &r : rows) {
+        dos_reset();
+        int rc = drive_mount('A', floppy.c_str(), r.opts, err, sizeof err);
+        if (!*r.reason) {
+            EXPECT_EQ(rc, 0) << r.opts << ": " << err;
+        } else if (std::string(r.opts) == "part=1") {
+            // mkfs.fat puts 55AA in its boot record, so the "table" is read: entry 1 is junk
+            // or empty, and either way the mount is refused.
+            EXPECT_EQ(rc, 1) << r.opts;
+        } else {
+            EXPECT_EQ(rc, 1) << r.opts;
+            EXPECT_NE(std::string(err).find(r.reason), std::string::npos) << r.opts << ": " << err;
+        }
+    }
+}
+
+TEST_F(DrivesTest, PathErrors) {
+    EXPECT_EQ(drive_mount('A', (dir + "/none.img").c_str(), "", err, sizeof err), 1);
+    EXPECT_NE(std::string(err).find("No such file"), std::string::npos) << err;
+    EXPECT_EQ(drive_mount('A', dir.c_str(), "", err, sizeof err), 1);
+    EXPECT_NE(std::string(err).find("not an image"), std::string::npos) << err;
+    run("truncate -s 0 " + dir + "/empty.img");
+    EXPECT_EQ(drive_mount('A', (dir + "/empty.img").c_str(), "", err, sizeof err), 1);
+    EXPECT_NE(std::string(err).find("empty"), std::string::npos) << err;
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0);
+    EXPECT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 1);
+    EXPECT_NE(std::string(err).find("already mounted"), std::string::npos) << err;
+    EXPECT_EQ(drive_mount_folder('B', floppy.c_str(), err, sizeof err), 1);
+    EXPECT_NE(std::string(err).find("not a directory"), std::string::npos) << err;
+}
+
+TEST_F(DrivesTest, ReadsMatchTheFileAndWritesGoThrough) {
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0);
+    EXPECT_EQ(drv_kind(0), DRV_IMAGE);
+    EXPECT_EQ(drv_sectors(0), 2880u);
+    EXPECT_EQ(drv_secsize(0), 512);
+    EXPECT_EQ(drv_removable(0), 1);
+    EXPECT_EQ(drv_readonly(0), 0);
+    std::vector<uint8_t> buf(512 * 3);
+    ASSERT_EQ(drv_read(0, 19, 3, buf.data()), 0);
+    EXPECT_EQ(std::string((char *)buf.data(), buf.size()), readbytes(floppy, 19 * 512, 512 * 3));
+
+    // A write reaches the file at once, and a read afterwards sees it (the cache too).
+    std::vector<uint8_t> w(512, 0xA5);
+    ASSERT_EQ(drv_write(0, 100, 1, w.data()), 0);
+    EXPECT_EQ(readbytes(floppy, 100 * 512, 512), std::string(512, '\xA5'));
+    ASSERT_EQ(drv_read(0, 99, 3, buf.data()), 0);
+    EXPECT_EQ(std::string((char *)buf.data() + 512, 512), std::string(512, '\xA5'));
+
+    // Past the end of the drive: sector not found.
+    EXPECT_EQ(drv_read(0, 2880, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 2879, 2, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 0xFFFFFFFFu, 2, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(5, 0, 1, buf.data()), 1 + CRIT_UNIT);
+}
+
+TEST_F(DrivesTest, DriveOptionErrorsOnReadAndWrite) {
+    struct row { const char *opts; uint32_t lba; int rd, wr; };   // 0, or 1 + code
+    const row rows[] = {
+        {"notready", 0, 1 + CRIT_NOTREADY, 1 + CRIT_NOTREADY},
+        {"ro", 10, 0, 1 + CRIT_WRITEPROT},
+        {"bad=10-12", 9, 0, 0},
+        {"bad=10-12", 10, 1 + CRIT_CRC, 1 + CRIT_CRC},
+        {"bad=10-12", 12, 1 + CRIT_CRC, 1 + CRIT_CRC},
+        {"bad=10-12", 13, 0, 0},
+        {"bad=7:11,bad=8:6", 7, 1 + CRIT_READFAULT, 1 + CRIT_READFAULT},
+        {"bad=7:11,bad=8:6", 8, 1 + CRIT_SEEK, 1 + CRIT_SEEK},
+        {"ro,bad=7", 7, 1 + CRIT_CRC, 1 + CRIT_WRITEPROT},   // write protection comes first
+    };
+    std::string before = readall(floppy);
+    for (const row &r : rows) {
+        dos_reset();
+        ASSERT_EQ(drive_mount('A', floppy.c_str(), r.opts, err, sizeof err), 0) << err;
+        std::vector<uint8_t> buf(512);
+        EXPECT_EQ(drv_read(0, r.lba, 1, buf.data()), r.rd) << r.opts << " " << r.lba;
+        if (r.rd == 0) EXPECT_EQ(drv_write(0, r.lba, 1, buf.data()), r.wr) << r.opts << " " << r.lba;
+        else {
+            std::vector<uint8_t> z(512, 0x11);
+            EXPECT_EQ(drv_write(0, r.lba, 1, z.data()), r.wr) << r.opts << " " << r.lba;
+        }
+    }
+    // Reads and failed writes left the image as it was (the successful writes wrote back
+    // what was read).
+    EXPECT_EQ(readall(floppy), before);
+}
+
+TEST_F(DrivesTest, TruncatedImageEndsWithSectorNotFound) {
+    // The boot record says 2880 sectors; the file holds 1000 and a half.
+    run("truncate -s " + std::to_string(1000 * 512 + 256) + " " + floppy);
+    ASSERT_EQ(drive_mount('C', floppy.c_str(), "fixed", err, sizeof err), 0) << err;
+    EXPECT_EQ(drv_sectors(2), 2880u);
+    std::vector<uint8_t> buf(1024);
+    EXPECT_EQ(drv_read(2, 999, 1, buf.data()), 0);
+    EXPECT_EQ(drv_read(2, 1000, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(2, 999, 2, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_write(2, 1500, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(readall(floppy).size(), 1000u * 512 + 256);   // the image did not grow
+}
+
+TEST_F(DrivesTest, ReadOnlyFileOpensReadOnly) {
+    if (geteuid() == 0) GTEST_SKIP() << "root can write any file";
+    run("chmod 444 " + floppy);
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0) << err;
+    EXPECT_EQ(drv_readonly(0), 1);
+    char name[256];
+    ASSERT_EQ(dos_drivename(0, name, sizeof name), 0);
+    EXPECT_NE(std::string(name).find("read-only"), std::string::npos) << name;
+}
+
+TEST_F(DrivesTest, DriveNames) {
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "ro", err, sizeof err), 0);
+    ASSERT_EQ(drive_mount_folder('D', dir.c_str(), err, sizeof err), 0);
+    ASSERT_EQ(drive_mount_demo('B', err, sizeof err), 0);
+    char name[512];
+    ASSERT_EQ(dos_drivename(0, name, sizeof name), 0);
+    EXPECT_EQ(std::string(name), "image " + floppy + ", read-only");
+    ASSERT_EQ(dos_drivename(1, name, sizeof name), 0);
+    EXPECT_STREQ(name, "demo disk (in memory)");
+    ASSERT_EQ(dos_drivename(3, name, sizeof name), 0);
+    EXPECT_EQ(std::string(name), "folder " + dir);
+    EXPECT_EQ(dos_drivename(2, name, sizeof name), DOSERR_DRIVE);
+    ASSERT_EQ(dos_drivename(0, name, 8), 0);               // cut, never overrun
+    EXPECT_STREQ(name, "image /");
+    EXPECT_EQ(drv_kind(3), DRV_FOLDER);
+    EXPECT_EQ(std::string(drv_folder(3)), dir);
+    EXPECT_EQ(drv_folder(0), nullptr);
+}
+
+TEST_F(DrivesTest, DefaultDriveAndVersion) {
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0);
+    ASSERT_EQ(drive_mount_folder('C', dir.c_str(), err, sizeof err), 0);
+    EXPECT_EQ(dos_setdrive(2), 26);
+    EXPECT_EQ(dos_getdrive(), 2);
+    dos_setdrive(1);                       // nothing on B: the default stays
+    EXPECT_EQ(dos_getdrive(), 2);
+    dos_setdrive(0);
+    EXPECT_EQ(dos_getdrive(), 0);
+    int major = 0, minor = 0;
+    dos_version(&major, &minor);
+    EXPECT_EQ(major, 6);
+    EXPECT_EQ(minor, 22);
+}
+
+TEST_F(DrivesTest, CriticalErrorsReachTheHandlerAndTheExtendedError) {
+    ASSERT_EQ(drive_mount('B', floppy.c_str(), "notready", err, sizeof err), 0);
+    calls.clear();
+    EXPECT_EQ(dos_getvect24(), nullptr);
+    dos_setvect24(handler);
+    EXPECT_EQ(dos_getvect24(), handler);
+    uint16_t avail, bps, total;
+    EXPECT_EQ(dos_freespace(2, &avail, &bps, &total), 0xFFFF);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, CRIT_NOTREADY);
+    EXPECT_EQ(calls[0].deverr & 0xFF, 1);                 // AL: the drive, 0 = A:
+    EXPECT_EQ(calls[0].deverr & 0x100, 0);                // a read
+    doserror e;
+    dos_exterror(&e);
+    EXPECT_EQ(e.code, DOSERR_NOTREADY);
+
+    crit_raise(1, CRIT_WRITEPROT, 1);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].code, CRIT_WRITEPROT);
+    EXPECT_EQ(calls[1].deverr & 0x100, 0x100);            // a write
+    dos_exterror(&e);
+    EXPECT_EQ(e.code, DOSERR_WRITEPROT);
+
+    // Without a handler the call still fails and 59h still tells why.
+    dos_setvect24(nullptr);
+    EXPECT_EQ(dos_freespace(2, &avail, &bps, &total), 0xFFFF);
+    EXPECT_EQ(calls.size(), 2u);
+    dos_exterror(&e);
+    EXPECT_EQ(e.code, DOSERR_NOTREADY);
+    // An invalid drive is no device error: no handler, extended error 15.
+    dos_setvect24(handler);
+    EXPECT_EQ(dos_freespace(9, &avail, &bps, &total), 0xFFFF);
+    EXPECT_EQ(calls.size(), 2u);
+    dos_exterror(&e);
+    EXPECT_EQ(e.code, DOSERR_DRIVE);
+}
+
+TEST_F(DrivesTest, ResetUnmountsEverything) {
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0);
+    dos_setvect24(handler);
+    dos_reset();
+    EXPECT_EQ(drv_kind(0), DRV_NONE);
+    EXPECT_EQ(dos_getvect24(), nullptr);
+    EXPECT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0);
+}
+
+}  // namespace
