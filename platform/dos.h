@@ -91,7 +91,11 @@ int dos_fcbfindfirst(const uint8_t *xfcb);
 // ---- programs (4Bh, 4Ch) ------------------------------------------------------------------
 // Runs a program as a child with the given arguments (argv-style, no shell string) and the
 // program's environment; the terminal is handed over and taken back. 0 or a DOS error.
+// args is the child's whole argument list with args[0] its name, ended by nullptr;
+// nullptr (or an empty list) runs it with its path alone. A path without a separator
+// is looked for along PATH.
 int dos_exec(const char *path, const char *const *args);
+int dos_childcode();                       // 4Dh: exit code of the last child (-1: none)
 [[noreturn]] void dos_exit(int code);      // 4Ch: the terminal is given back, the log completed
 
 // ---- environment ----------------------------------------------------------------------------

@@ -1,0 +1,354 @@
+// Directory back-ends and the path services: create, open, delete, attributes.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+
+#include "platform/dos.h"
+#include "platform/drives.h"
+#include "platform/fatfs.h"
+#include "platform/files.h"
+#include "platform/files_internal.h"
+#include "platform/rtl.h"
+
+namespace vxf {
+
+int fail(int err) {
+    dos_seterror(uint16_t(err));
+    rt_errno = err;
+    return err;
+}
+
+int hosterr(int e) {
+    switch (e) {
+    case ENOENT: return DOSERR_NOFILE;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DOSERR_NOPATH;
+    case EMFILE: case ENFILE: return DOSERR_NOHANDLES;
+    case EBADF: return DOSERR_HANDLE;
+    case EIO: return DOSERR_GENERAL;
+    default: return DOSERR_ACCESS;
+    }
+}
+
+// Opens a host file that must be a regular file; never blocks on a fifo.
+int hostopen(const std::string &path, int flags, int perm, int *fd) {
+    int f = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, perm);
+    if (f < 0 && errno == ENOENT) {
+        // A missing directory on the way is "path not found", as DOS tells them apart.
+        size_t slash = path.rfind('/');
+        struct stat st;
+        std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        if (slash != std::string::npos && (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            return DOSERR_NOPATH;
+        return DOSERR_NOFILE;
+    }
+    if (f < 0) return hosterr(errno);
+    struct stat st;
+    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(f);
+        return DOSERR_ACCESS;
+    }
+    fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    *fd = f;
+    return 0;
+}
+
+// DOS date and time of a host modification time (local time, 1980..2107).
+static void dostime(time_t t, uint16_t *time_, uint16_t *date) {
+    struct tm tm;
+    localtime_r(&t, &tm);
+    int y = tm.tm_year + 1900;
+    if (y < 1980) { *date = (0 << 9) | (1 << 5) | 1; *time_ = 0; return; }
+    if (y > 2107) y = 2107;
+    *date = uint16_t((y - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    *time_ = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+static void hostentry(const struct stat &st, dentry *e) {
+    e->attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+    if (!(st.st_mode & S_IWUSR)) e->attr |= 0x01;
+    e->size = S_ISDIR(st.st_mode) ? 0
+              : (uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(st.st_size));
+    dostime(st.st_mtime, &e->time, &e->date);
+}
+
+static bool inside(const std::string &real, const std::string &root) {
+    if (real == root) return true;
+    if (root == "/") return !real.empty() && real[0] == '/';
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+           real[root.size()] == '/';
+}
+
+int host_list(const dloc &dir, std::vector<dentry> *out) {
+    out->clear();
+    DIR *d = opendir(dir.host.c_str());
+    if (!d) return DOSERR_NOPATH;
+    while (struct dirent *de = readdir(d)) {
+        dentry e;
+        if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
+        if (!name_fromhost(de->d_name, &e.name)) continue;
+        std::string full = dir.host == "/" ? "/" + std::string(de->d_name)
+                                           : dir.host + "/" + de->d_name;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            // Followed only when it stays inside the folder.
+            char *r = realpath(full.c_str(), nullptr);
+            if (!r) continue;
+            std::string real = r;
+            free(r);
+            if (dir.kind == LOC_FOLDER && !inside(real, dir.root)) continue;
+            if (stat(real.c_str(), &st) != 0) continue;
+            full = real;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // no fifos, devices
+        hostentry(st, &e);
+        e.host = full;
+        out->push_back(e);
+    }
+    closedir(d);
+    std::sort(out->begin(), out->end(), [](const dentry &a, const dentry &b) {
+        return a.host < b.host;
+    });
+    if (dir.kind == LOC_FOLDER && dir.host != dir.root) {
+        struct stat st;
+        if (stat(dir.host.c_str(), &st) == 0) {
+            dentry dot, dotdot;
+            hostentry(st, &dot);
+            dot.name.fill(' ');
+            dot.name[0] = '.';
+            dotdot = dot;
+            dotdot.name[1] = '.';
+            out->insert(out->begin(), {dot, dotdot});
+        }
+    }
+    for (size_t i = 0; i < out->size(); i++) (*out)[i].index = uint32_t(i);
+    return 0;
+}
+
+static void fatentry(const uint8_t *ent, uint32_t slot, dentry *e) {
+    memcpy(e->name.data(), ent, 11);
+    if (e->name[0] == 0x05) e->name[0] = 0xE5;
+    e->attr = ent[11];
+    e->time = uint16_t(ent[22] | ent[23] << 8);
+    e->date = uint16_t(ent[24] | ent[25] << 8);
+    e->clus = uint16_t(ent[26] | ent[27] << 8);
+    e->size = uint32_t(ent[28] | ent[29] << 8 | ent[30] << 16 | uint32_t(ent[31]) << 24);
+    e->index = slot;
+}
+
+// Slots that a search or a lookup sees: not deleted, not long-name pieces.
+static bool fatlive(const uint8_t *ent) { return ent[0] != 0xE5 && ent[11] != 0x0F; }
+
+int loc_list(const dloc &dir, uint32_t from, const std::function<bool(const dentry &)> &fn) {
+    if (dir.kind == LOC_FAT) {
+        fatvol v;
+        if (int e = fat_volume(dir.d0, &v)) return e;
+        return fat_slots(v, dir.clus, from, [&](const uint8_t *ent, uint32_t slot) {
+            if (!fatlive(ent)) return true;
+            dentry e;
+            fatentry(ent, slot, &e);
+            return fn(e);
+        });
+    }
+    std::vector<dentry> all;
+    if (int e = host_list(dir, &all)) return e;
+    for (size_t i = from; i < all.size(); i++)
+        if (!fn(all[i])) break;
+    return 0;
+}
+
+int loc_lookup(const dloc &dir, const name11 &name, dentry *out) {
+    int found = 0;
+    int e = loc_list(dir, 0, [&](const dentry &d) {
+        if ((d.attr & 0x08) || !name_match(name, d.name) || name_isdots(d.name)) return true;
+        *out = d;
+        found = 1;
+        return false;
+    });
+    if (found) return 0;
+    if (e >= DOSERR_WRITEPROT && e <= DOSERR_GENERAL) return e;   // the device failed
+    return DOSERR_NOFILE;
+}
+
+int loc_dir(const dpath &p, dloc *dir) {
+    *dir = dloc{};
+    dir->d0 = p.d0;
+    int kind = drv_kind(p.d0);
+    if (kind == DRV_IMAGE) {
+        dir->kind = LOC_FAT;
+        fatvol v;
+        if (int e = fat_volume(p.d0, &v)) return e;
+    } else if (kind == DRV_FOLDER) {
+        dir->kind = LOC_FOLDER;
+        const char *f = drv_folder(p.d0);
+        char *r = f ? realpath(f, nullptr) : nullptr;
+        if (!r) return DOSERR_NOPATH;
+        dir->root = dir->host = r;
+        free(r);
+    } else {
+        return DOSERR_DRIVE;
+    }
+    for (const name11 &n : p.dirs) {
+        dentry e;
+        int rc = loc_lookup(*dir, n, &e);
+        if (rc >= DOSERR_WRITEPROT && rc <= DOSERR_GENERAL) return rc;
+        if (rc || !(e.attr & 0x10)) return DOSERR_NOPATH;
+        if (dir->kind == LOC_FAT) {
+            if (e.clus < 2) return DOSERR_NOPATH;   // a subdirectory never starts there
+            dir->clus = e.clus;
+        } else {
+            dir->host = e.host;
+        }
+    }
+    return 0;
+}
+
+} // namespace vxf
+
+using namespace vxf;
+
+// The configuration directory is made on the first file created in it.
+static void makeconfigdir(const std::string &path) {
+    std::string dir = dos_progpath();
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos) return;
+    dir.resize(slash);
+    size_t ps = path.rfind('/');
+    if (ps == std::string::npos || path.substr(0, ps) != dir) return;
+    for (size_t i = 1; i <= dir.size(); i++) {
+        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
+    }
+}
+
+int dos_create(const char *path, uint16_t attr, int *handle) {
+    dpath p;
+    if (int e = path_parse(path, P_HOST, &p)) return fail(e == DOSERR_NOFILE ? DOSERR_NOPATH : e);
+    int perm = (attr & 0x01) ? 0444 : 0666;
+    hentry h;
+    h.kind = HK_FD;
+    h.ownfd = 1;
+    h.mode = OPEN_RDWR;
+    int fd = -1;
+    if (p.host) {
+        makeconfigdir(p.hostpath);
+        if (int e = hostopen(p.hostpath, O_RDWR | O_CREAT | O_TRUNC, perm, &fd)) return fail(e);
+    } else {
+        if (!p.hasname) return fail(DOSERR_NOPATH);
+        dloc dir;
+        if (int e = loc_dir(p, &dir)) return fail(e);
+        if (dir.kind == LOC_FAT) return fail(DOSERR_ACCESS);   // images are read-only for now
+        dentry e;
+        int rc = loc_lookup(dir, p.name, &e);
+        if (rc == 0) {
+            if (e.attr & 0x11) return fail(DOSERR_ACCESS);       // a directory or read-only
+            if (int er = hostopen(e.host, O_RDWR | O_TRUNC, 0, &fd)) return fail(er);
+        } else {
+            char nm[13];
+            name_format(p.name, nm);
+            std::string full = dir.host + "/" + nm;
+            // O_EXCL: a host entry DOS cannot see (a link out of the folder) stays untouched.
+            if (int er = hostopen(full, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, perm, &fd))
+                return fail(er);
+        }
+    }
+    h.fd = fd;
+    if (int e = handle_new(h, handle)) {
+        close(fd);
+        return fail(e);
+    }
+    return 0;
+}
+
+int dos_open(const char *path, int mode, int *handle) {
+    mode &= 7;
+    if (mode > OPEN_RDWR) return fail(12);                       // invalid access code
+    dpath p;
+    if (int e = path_parse(path, P_HOST, &p)) return fail(e);
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    hentry h;
+    h.mode = mode;
+    if (p.host) {
+        int fd;
+        if (int e = hostopen(p.hostpath, flags[mode], 0, &fd)) return fail(e);
+        h.kind = HK_FD; h.fd = fd; h.ownfd = 1;
+    } else {
+        if (!p.hasname) return fail(DOSERR_ACCESS);
+        dloc dir;
+        if (int e = loc_dir(p, &dir)) return fail(e);
+        dentry e;
+        if (int rc = loc_lookup(dir, p.name, &e)) return fail(rc);
+        if (e.attr & 0x10) return fail(DOSERR_ACCESS);
+        if (dir.kind == LOC_FAT) {
+            if (mode != OPEN_READ) return fail(DOSERR_ACCESS);
+            h.kind = HK_FAT; h.d0 = p.d0; h.start = e.clus; h.size = e.size; h.attr = e.attr;
+        } else {
+            if (mode != OPEN_READ && (e.attr & 0x01)) return fail(DOSERR_ACCESS);
+            int fd;
+            if (int er = hostopen(e.host, flags[mode], 0, &fd)) return fail(er);
+            h.kind = HK_FD; h.fd = fd; h.ownfd = 1;
+        }
+    }
+    if (int e = handle_new(h, handle)) {
+        if (h.ownfd) close(h.fd);
+        return fail(e);
+    }
+    return 0;
+}
+
+int dos_delete(const char *path) {
+    dpath p;
+    if (int e = path_parse(path, P_HOST, &p)) return fail(e);
+    if (p.host) {
+        struct stat st;
+        if (lstat(p.hostpath.c_str(), &st) != 0) return fail(hosterr(errno));
+        if (S_ISDIR(st.st_mode)) return fail(DOSERR_ACCESS);
+        if (unlink(p.hostpath.c_str()) != 0) return fail(hosterr(errno));
+        return 0;
+    }
+    if (!p.hasname) return fail(DOSERR_NOFILE);
+    dloc dir;
+    if (int e = loc_dir(p, &dir)) return fail(e);
+    dentry e;
+    if (int rc = loc_lookup(dir, p.name, &e)) return fail(rc);
+    if (dir.kind == LOC_FAT || (e.attr & 0x11)) return fail(DOSERR_ACCESS);
+    if (unlink(e.host.c_str()) != 0) return fail(hosterr(errno));
+    return 0;
+}
+
+int dos_getattr(const char *path, uint16_t *attr) {
+    dpath p;
+    if (int e = path_parse(path, P_HOST, &p)) return fail(e);
+    if (p.host) {
+        struct stat st;
+        if (stat(p.hostpath.c_str(), &st) != 0) return fail(hosterr(errno));
+        dentry e;
+        hostentry(st, &e);
+        *attr = e.attr;
+        return 0;
+    }
+    if (!p.hasname) {
+        if (p.dirs.empty()) { *attr = 0x10; return 0; }
+        p.name = p.dirs.back();
+        p.dirs.pop_back();
+    }
+    dloc dir;
+    if (int e = loc_dir(p, &dir)) return fail(e);
+    dentry e;
+    if (int rc = loc_lookup(dir, p.name, &e)) return fail(rc);
+    *attr = e.attr;
+    return 0;
+}
+
+void files_reset() {
+    handles_reset();
+    curdir_reset();
+    find_reset();
+    env_reset();
+    streams_reset();
+}
