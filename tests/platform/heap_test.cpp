@@ -1,0 +1,149 @@
+// The memory map and the far heap: first fit, merging, the walk, filling free blocks,
+// damaged blocks found by the check, and huge blocks.
+#include "platform/machine.h"
+#include "platform/memory.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Heap : ::testing::Test {
+    void SetUp() override { bios_reset(25, 640); }
+    static std::vector<heapwalk> walk(int *end = nullptr) {
+        std::vector<heapwalk> v;
+        heapwalk w{0, 0, 0};
+        int st;
+        while ((st = heap_walk(&w)) == HEAP_FINE) v.push_back(w);
+        if (end) *end = st;
+        return v;
+    }
+};
+
+TEST_F(Heap, BlocksAreZeroedParagraphsOfTheMap) {
+    EXPECT_EQ(heap_check(), HEAP_EMPTY) << "nothing taken yet";
+    uint32_t before = heap_avail();
+    auto *p = static_cast<uint8_t *>(heap_alloc(100));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(mem_inmap(p));
+    EXPECT_EQ(mem_off(p), 0) << "a block starts on a paragraph";
+    EXPECT_EQ(mem_ptr(mem_seg(p), 0), p);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(p[i], 0);
+    EXPECT_EQ(heap_check(), HEAP_FINE);
+    EXPECT_EQ(heap_avail(), before - 112 - 16);
+    std::memset(p, 0x55, 100);
+    heap_free(p);
+    auto *q = static_cast<uint8_t *>(heap_alloc(100));
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(q[50], 0) << "zero-filled again";
+    heap_free(q);
+    EXPECT_EQ(heap_check(), HEAP_EMPTY);
+    EXPECT_EQ(heap_avail(), before) << "free neighbours merge back into one block";
+}
+
+TEST_F(Heap, FirstFitAndTheWalk) {
+    void *a = heap_alloc(1000), *b = heap_alloc(32), *c = heap_alloc(5000);
+    heap_free(a);
+    void *d = heap_alloc(40);
+    EXPECT_EQ(d, a) << "the first free block that fits";
+    int end;
+    auto v = walk(&end);
+    EXPECT_EQ(end, HEAP_END);
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[0].addr, mem_linear(d));
+    EXPECT_EQ(v[0].size, 40u);
+    EXPECT_EQ(v[0].used, 1);
+    EXPECT_EQ(v[1].used, 0);                        // what is left of a
+    EXPECT_EQ(v[1].size, 1008u - 48 - 16);
+    EXPECT_EQ(v[2].addr, mem_linear(b));
+    EXPECT_EQ(v[3].addr, mem_linear(c));
+    EXPECT_EQ(v[3].size, 5000u);
+    EXPECT_EQ(v[4].used, 0);
+    EXPECT_EQ(heap_largest(), v[4].size);
+    heapwalk bogus{mem_linear(b) + 16, 0, 0};
+    EXPECT_EQ(heap_walk(&bogus), HEAP_BADPTR);
+}
+
+TEST_F(Heap, FillFreeWritesOnlyFreeBlocks) {
+    auto *a = static_cast<uint8_t *>(heap_alloc(64));
+    auto *b = static_cast<uint8_t *>(heap_alloc(64));
+    std::memset(b, 0x11, 64);
+    heap_free(a);
+    EXPECT_EQ(heap_fillfree(0xFE), HEAP_FINE);
+    for (int i = 0; i < 64; i++) ASSERT_EQ(a[i], 0xFE) << i;
+    for (int i = 0; i < 64; i++) ASSERT_EQ(b[i], 0x11) << i;
+    EXPECT_EQ(b[64 + 16], 0xFE) << "the free rest of the arena too";
+    EXPECT_EQ(heap_check(), HEAP_FINE) << "filling keeps the headers";
+    heap_free(b);
+    EXPECT_EQ(heap_fillfree(0xFE), HEAP_EMPTY);
+}
+
+TEST_F(Heap, DamagedBlocksAreFound) {
+    struct { const char *what; int offset; int status; } cases[] = {
+        {"write past the end of the first block", 64, HEAP_BADNODE},
+        {"write before the first block", -16, HEAP_BADSTART},
+        {"write past the end of the second block", 64 + 16 + 64, HEAP_BADNODE},
+    };
+    for (auto &c : cases) {
+        bios_reset(25, 640);
+        auto *a = static_cast<uint8_t *>(heap_alloc(64));
+        auto *b = static_cast<uint8_t *>(heap_alloc(64));
+        ASSERT_EQ(b, a + 80);
+        a[c.offset] ^= 0x5A;
+        EXPECT_EQ(heap_check(), c.status) << c.what;
+        EXPECT_EQ(heap_fillfree(0xFE), c.status) << c.what;
+        int end;
+        walk(&end);
+        EXPECT_EQ(end, c.status) << c.what;
+    }
+    // a damaged heap gives no more blocks, and a release of a stray pointer is ignored
+    EXPECT_EQ(heap_alloc(5000), nullptr);
+    bios_reset(25, 640);
+    auto *a = static_cast<uint8_t *>(heap_alloc(64));
+    heap_free(a + 1);
+    heap_free(mem_ptr(0x9000, 0));
+    int x = 0;
+    heap_free(&x);
+    EXPECT_EQ(heap_check(), HEAP_FINE);
+    heap_free(a);
+    heap_free(a);                                    // twice: the second does nothing
+    EXPECT_EQ(heap_check(), HEAP_EMPTY);
+}
+
+TEST_F(Heap, SmallMemoryRunsOut) {
+    bios_reset(25, 64);
+    uint32_t avail = heap_avail();
+    EXPECT_LT(avail, 64u * 1024);
+    EXPECT_GT(avail, 32u * 1024);
+    EXPECT_EQ(heap_alloc(avail + 1), nullptr);
+    void *p = heap_alloc(avail);
+    EXPECT_NE(p, nullptr) << "the whole arena in one block";
+    EXPECT_EQ(heap_alloc(1), nullptr);
+    EXPECT_EQ(heap_alloc(0), nullptr);
+}
+
+TEST_F(Heap, MapReadsZeroOutsideMemory) {
+    bios_reset(25, 64);
+    *mem_ptr(0x0F00, 0) = 7;                         // below 64 KB: conventional memory
+    EXPECT_EQ(mem_peek(0x0F00, 0), 7);
+    *mem_ptr(0x2000, 0) = 9;                         // above it: nothing there
+    EXPECT_EQ(mem_peek(0x2000, 0), 0);
+    EXPECT_EQ(mem_peek(0xB800, 0), ' ') << "video memory";
+    EXPECT_EQ(mem_peek(0xF000, 0xFFF0), 0);
+    EXPECT_EQ(mem_linear(mem_ptr(0xFFFF, 0xFFFF)), 0x10FFEFu);
+}
+
+TEST_F(Heap, HugeBlocksComeFromTheHostAndAreCounted) {
+    uint32_t n = huge_count();
+    auto *h = static_cast<uint8_t *>(huge_alloc(3u << 20));
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(mem_inmap(h));
+    EXPECT_EQ(h[(3u << 20) - 1], 0);
+    EXPECT_EQ(huge_count(), n + 1);
+    huge_free(h);
+    huge_free(nullptr);
+    EXPECT_EQ(huge_count(), n);
+}
+
+}  // namespace
