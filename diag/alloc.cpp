@@ -60,7 +60,8 @@ void freep(void *p)
     }
     heap_free(p);
     int st = heap_fillfree(0xFE);
-    if (st != HEAP_FINE) {
+    // Releasing the last block leaves an empty heap, which is not a damaged one.
+    if (st != HEAP_FINE && st != HEAP_EMPTY) {
         seterr(nullptr, "alloc", ERR_ALLOC, "freep");
         errdetail("%s", heaptext(st));
     }

@@ -33,9 +33,7 @@ static int exterr()
 
 static bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
 
-// Geometry from the parameter image and the derived layout, into m. False when the
-// layout cannot be derived from it.
-static bool layout(drivemodel &m, const uint8_t *img)
+bool derivelayout(drivemodel &m, const uint8_t *img)
 {
     m.clustsecs = img[B_CLUSTSECS];
     m.ressecs = get16(img + B_RESSECS);
@@ -153,6 +151,12 @@ int logdrive(int d)
     if (!boot)
         return fail(DE_NOMEM, dp, nullptr);
     int r = m.bigdisk ? absreadbig(0x25, d - 1, 0, boot) : absread(0x25, d - 1, 0, boot);
+    // The free-space figure counts only the data area, so a drive just over 32 MiB can
+    // pass for a small one; DOS then refuses the classic form with 7.
+    if (r == DE_BADMEDIA && !m.bigdisk && absreadbig(0x25, d - 1, 0, boot) == -1) {
+        m.bigdisk = 1;
+        r = -1;
+    }
     if (r != -1)
         return fail(r, dp, boot);
 
@@ -184,7 +188,7 @@ int logdrive(int d)
         memcpy(img + B_SECSIZE, dp + DPB_BPB, BPBSIZE);
     // A sector size that disagrees on a drive without device parameters leaves no
     // usable source: the zeroed block fails the layout below.
-    if (!layout(m, img))
+    if (!derivelayout(m, img))
         return fail(DE_BADMEDIA, dp, boot);
     freep(boot);
     freep(dp);

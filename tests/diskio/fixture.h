@@ -1,0 +1,133 @@
+// In-process drives for the disk tests: a clean machine, images made by mkfs.fat,
+// captured console output, and the layout The Sleuth Kit reads from the same image.
+#pragma once
+#include "config/settings.h"
+#include "console/console.h"
+#include "diag/alloc.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "diskio/errors.h"
+#include "index/fileindex.h"
+#include "main/state.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "support/images.h"
+#include "support/session.h"
+#include <gtest/gtest.h>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace dtest {
+
+inline std::string out;           // what cprint produced
+inline int echoerr;               // also to standard error (death tests look there)
+inline void (*onprint)(const std::string &text);
+
+inline int capprint(const char *fmt, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    out += buf;
+    if (echoerr)
+        fputs(buf, stderr);
+    if (onprint)
+        onprint(buf);
+    return n;
+}
+
+inline const std::string &tmp()
+{
+    static std::string d = vxtempdir();
+    return d;
+}
+
+// A FAT image of the given size made by mkfs.fat (cached per name within the run).
+inline std::string image(const std::string &name, uint64_t bytes, const std::string &args)
+{
+    return vxmkfat(tmp(), name, bytes, args);
+}
+
+inline uint16_t le16(const std::string &s, size_t off)
+{
+    return (uint16_t)((uint8_t)s[off] | (uint8_t)s[off + 1] << 8);
+}
+inline uint32_t le32(const std::string &s, size_t off)
+{
+    return le16(s, off) | (uint32_t)le16(s, off + 2) << 16;
+}
+inline std::string bytes16(uint16_t v)
+{
+    return std::string{(char)(v & 0xFF), (char)(v >> 8)};
+}
+
+// The boot record of an image (at a byte offset for a partition).
+inline std::string bootof(const std::string &path, uint64_t off = 0)
+{
+    return readbytes(path, off, 512);
+}
+
+struct tsk { long rootsec = -1, dirend = -1, maxclust = -1; };
+// fsstat's root directory range and last cluster.
+inline tsk fsstat(const std::string &path, long offset = 0)
+{
+    std::string o = vxshout("fsstat " + (offset ? "-o " + std::to_string(offset) + " " : "") +
+                            "'" + path + "'");
+    tsk t;
+    size_t p = o.find("** Root Directory: ");
+    if (p != std::string::npos)
+        sscanf(o.c_str() + p, "** Root Directory: %ld - %ld", &t.rootsec, &t.dirend);
+    p = o.find("Total Cluster Range: ");
+    if (p != std::string::npos)
+        sscanf(o.c_str() + p, "Total Cluster Range: 2 - %ld", &t.maxclust);
+    return t;
+}
+
+inline void mount(char letter, const std::string &path, const char *opts = "")
+{
+    char err[256] = {0};
+    ASSERT_EQ(drive_mount(letter, path.c_str(), opts, err, sizeof err), 0) << err;
+}
+
+inline void mountfolder(char letter, const std::string &dir)
+{
+    char err[256] = {0};
+    ASSERT_EQ(drive_mount_folder(letter, dir.c_str(), err, sizeof err), 0) << err;
+}
+
+// Clean machine and program state; the console captured.
+struct Disk : ::testing::Test {
+    void SetUp() override
+    {
+        statereset();
+        indexreset();
+        bios_reset();
+        dos_reset();
+        diskreset();
+        allocreset();
+        settingsreset();
+        noerror();
+        cprint = capprint;
+        out.clear();
+        echoerr = 0;
+        onprint = nullptr;
+    }
+    void TearDown() override { dos_reset(); }
+
+    // Logs a drive at start and takes the sector buffers as start-up does.
+    int first(int drive)
+    {
+        int r = diskio(LOG_DRIVE, drive, nullptr);
+        if (r < 0) {
+            secbuf = (uint8_t *)alloc(1, diskinfo.secsize);
+            undobuf = (uint8_t *)alloc(1, diskinfo.secsize);
+            storebuf = (uint8_t *)alloc(1, diskinfo.secsize);
+        }
+        return r;
+    }
+};
+
+} // namespace dtest

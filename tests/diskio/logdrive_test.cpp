@@ -1,0 +1,267 @@
+// Logging drives: the layout of real images, the parameter sources and their failures.
+#include "fixture.h"
+#include "platform/dos.h"
+#include <cstring>
+
+using namespace dtest;
+
+namespace {
+
+struct Logging : Disk {};
+
+TEST_F(Logging, StandardFloppyExactly)
+{
+    mount('A', image("exact144.img", 1474560, ""));
+    EXPECT_EQ(diskio(LOG_DRIVE, 1, nullptr), LOG_BOOT);
+    const drivemodel &m = diskinfo;
+    EXPECT_EQ(m.drive, 1);
+    EXPECT_EQ(m.secsize, 512);
+    EXPECT_EQ(m.clustsecs, 1);
+    EXPECT_EQ(m.ressecs, 1);
+    EXPECT_EQ(m.nfats, 2);
+    EXPECT_EQ(m.rootents, 224);
+    EXPECT_EQ(m.nsectors, 2880u);
+    EXPECT_EQ(m.fatsecs, 9);
+    EXPECT_EQ(m.tracksecs, 18);
+    EXPECT_EQ(m.nheads, 2);
+    EXPECT_EQ(m.hidden, 0u);
+    EXPECT_EQ(m.rootsecs, 14);
+    EXPECT_EQ(m.rootsec, 19);
+    EXPECT_EQ(m.dirend, 32);
+    EXPECT_EQ(m.maxclust, 2848);
+    EXPECT_EQ(m.maxtrack, 79);
+    EXPECT_EQ(m.fatbits, 12);
+    EXPECT_EQ(m.clustbytes, 512);
+    EXPECT_EQ(m.disksize, 1474560u);
+    EXPECT_EQ(m.freeclust, 2847);
+    EXPECT_EQ(m.bigdisk, 0);
+    EXPECT_EQ(m.removable, 1);
+    EXPECT_STREQ(m.oemname, "mkfs.fat");
+    EXPECT_STREQ(m.volume, "?");
+    EXPECT_EQ(redisplay, 1);
+    EXPECT_EQ(ioerror, 0);
+    logreport(LOG_BOOT);
+    EXPECT_EQ(out, "");
+}
+
+// Every field against the image's own boot record and against fsstat.
+TEST_F(Logging, LayoutOfImages)
+{
+    // name, bytes, mkfs.fat arguments, mount options, partition start, result
+    struct row { const char *name; uint64_t bytes; const char *args; const char *opts;
+                 uint32_t part; int result; };
+    const row rows[] = {
+        {"f160", 163840, "", "", 0, LOG_BOOT},
+        {"f360", 368640, "", "", 0, LOG_BOOT},
+        {"f720", 737280, "", "", 0, LOG_BOOT},
+        {"f1200", 1228800, "", "", 0, LOG_BOOT},
+        {"f1440", 1474560, "", "", 0, LOG_BOOT},
+        {"f2880", 2949120, "", "", 0, LOG_BOOT},
+        {"h8m12", 8u << 20, "-F 12 -s 4", "", 0, LOG_DPB},
+        {"h16m", 16u << 20, "-F 16 -s 1 -R 1", "", 0, LOG_DPB},
+        {"h32m", 32u << 20, "-F 16 -s 2 -R 4", "", 0, LOG_DPB},
+        {"h100m", 100u << 20, "-F 16 -s 4 -f 1 -R 32", "", 0, LOG_DPB},
+        {"h500m", 500u << 20, "-F 16 -s 16", "", 0, LOG_DPB},
+        {"h2g", 2047ull << 20, "-F 16 -s 64 -R 32", "", 0, LOG_DPB},
+        {"s1024", 100u << 20, "-F 16 -S 1024 -s 2", "", 0, LOG_DPB},
+        {"s2048", 100u << 20, "-F 16 -S 2048 -s 1 -f 1", "", 0, LOG_DPB},
+        {"s4096", 100u << 20, "-F 16 -S 4096 -s 1", "", 0, LOG_DPB},
+        {"r16m", 16u << 20, "-F 16 -s 4", "floppy", 0, LOG_BOOT},
+        {"part", 20u << 20, "-F 16 --offset=2048 -h 2048", "part=1", 2048, LOG_DPB},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        dos_reset();
+        std::string p = image(std::string(r.name) + ".img", r.bytes, r.args);
+        if (r.part) {
+            uint32_t count = (uint32_t)(r.bytes / 512) - r.part;
+            std::string e(16, '\0');
+            e[4] = 0x06;
+            for (int i = 0; i < 4; i++) {
+                e[8 + i] = (char)(r.part >> 8 * i);
+                e[12 + i] = (char)(count >> 8 * i);
+            }
+            vxpatch(p, 446, e);
+            vxpatch(p, 510, "\x55\xAA");
+        }
+        mount('C', p, r.opts);
+        ASSERT_EQ(diskio(LOG_DRIVE, 3, nullptr), r.result);
+        std::string b = bootof(p, (uint64_t)r.part * 512);
+        tsk t = fsstat(p, r.part);
+        const drivemodel &m = diskinfo;
+        uint16_t bps = le16(b, 0x0B);
+        uint32_t n = le16(b, 0x13) ? le16(b, 0x13) : le32(b, 0x20);
+        EXPECT_EQ(m.drive, 3);
+        EXPECT_EQ(dos_getdrive(), 2);
+        EXPECT_EQ(m.secsize, bps);
+        EXPECT_EQ(m.clustsecs, (uint8_t)b[0x0D]);
+        EXPECT_EQ(m.ressecs, le16(b, 0x0E));
+        EXPECT_EQ(m.nfats, (uint8_t)b[0x10]);
+        EXPECT_EQ(m.rootents, le16(b, 0x11));
+        EXPECT_EQ(m.nsectors, n);
+        EXPECT_EQ(m.fatsecs, le16(b, 0x16));
+        EXPECT_EQ(m.tracksecs, le16(b, 0x18));
+        EXPECT_EQ(m.nheads, le16(b, 0x1A));
+        EXPECT_EQ(m.hidden, r.part);
+        EXPECT_EQ(m.rootsecs, m.dirend - m.rootsec + 1);
+        EXPECT_EQ(m.rootsec, t.rootsec);
+        EXPECT_EQ(m.dirend, t.dirend);
+        EXPECT_EQ(m.maxclust, t.maxclust);
+        EXPECT_EQ(m.clustbytes, bps * (uint8_t)b[0x0D]);
+        EXPECT_EQ(m.disksize, (uint32_t)bps * n);
+        EXPECT_EQ(m.maxtrack, (n + r.part) / le16(b, 0x18) / le16(b, 0x1A) - 1);
+        bool fat12 = vxshout("fsstat -o " + std::to_string(r.part) + " " + p).find(
+                         "File System Type: FAT12") != std::string::npos;
+        EXPECT_EQ(m.fatbits, fat12 ? 12 : 16);
+        EXPECT_EQ(m.bigdisk, (uint64_t)bps * n >= (32u << 20) ? 1 : 0);
+        EXPECT_EQ(m.removable, r.result == LOG_BOOT);
+        EXPECT_EQ(m.freeclust, r.result == LOG_BOOT ? m.maxclust - 1 : 0);
+        EXPECT_STREQ(m.oemname, "mkfs.fat");
+        EXPECT_STREQ(m.volume, "?");
+    }
+}
+
+// The parameter sources: drive kind, IOCTL, free-space query, boot record.
+TEST_F(Logging, SourceTable)
+{
+    // name, bytes, mkfs.fat arguments, mount options, patch offset and bytes,
+    // result or error, oemname, report line, secsize
+    struct row { const char *name; uint64_t bytes; const char *args; const char *opts;
+                 int at; std::string patch; int result; const char *oem; const char *report;
+                 uint16_t secsize; };
+    const uint64_t fl = 1474560, hd = 16u << 20;
+    const row rows[] = {
+        {"fixed", hd, "-F 16", "fixed", -1, "", LOG_DPB, "mkfs.fat", "", 512},
+        {"fixeddamaged", hd, "-F 16", "fixed", 0, "\x12", LOG_DPB, "?", "", 512},
+        {"fixednoioctl", hd, "-F 16", "fixed,noioctl", -1, "", LOG_BOOT, "mkfs.fat",
+         "\nDPB not supported (ramdrive?)", 512},
+        {"fixednoioctlbad", hd, "-F 16", "fixed,noioctl", 0, "\x12", 16, "", "", 0},
+        {"floppy", fl, "", "", -1, "", LOG_BOOT, "mkfs.fat", "", 512},
+        {"floppye900", fl, "", "", 0, std::string("\xE9\x3C\x00", 3), LOG_BOOT, "mkfs.fat", "", 512},
+        {"floppybad", fl, "", "", 0, "\x12", LOG_DPB, "?", "\nInvalid BOOT record. Using DPB.", 512},
+        {"floppythird", fl, "", "", 2, "\x91", LOG_DPB, "?", "\nInvalid BOOT record. Using DPB.", 512},
+        {"floppynofree", fl, "", "", 0x0D, std::string(1, '\0'), LOG_DPB, "mkfs.fat",
+         "\nInvalid BOOT record. Using DPB.", 512},
+        {"floppy1024", fl, "", "", 0x0B, bytes16(1024), LOG_BOOT, "mkfs.fat", "", 1024},
+        {"floppynoioctl", fl, "", "noioctl", -1, "", LOG_BOOT, "mkfs.fat", "", 512},
+        {"floppynoioctlbad", fl, "", "noioctl", 0, "\x12", 16, "", "", 0},
+        {"bigfloppy", hd, "-F 16", "floppy", -1, "", LOG_BOOT, "mkfs.fat", "", 512},
+        {"notreadyfloppy", fl, "", "notready", -1, "", 2, "", "", 0},
+        {"notreadyfixed", hd, "-F 16", "fixed,notready", -1, "", 2, "", "", 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        dos_reset();
+        diskreset();
+        noerror();
+        out.clear();
+        std::string p = image(std::string("src") + r.name + ".img", r.bytes, r.args);
+        if (r.at >= 0)
+            vxpatch(p, r.at, r.patch);
+        mount('A', p, r.opts);
+        int res = diskio(LOG_DRIVE, 1, nullptr);
+        EXPECT_EQ(res, r.result);
+        if (res > 0) {
+            EXPECT_EQ(lasterr.code, r.result);
+            EXPECT_STREQ(lasterr.message, diskmsgs[r.result]);
+            EXPECT_EQ(diskinfo.drive, 0);         // nothing taken over
+            EXPECT_EQ(ioerror, 1);
+            continue;
+        }
+        EXPECT_STREQ(diskinfo.oemname, r.oem);
+        EXPECT_EQ(diskinfo.secsize, r.secsize);
+        if (r.result == LOG_DPB && !diskinfo.removable) {
+            EXPECT_EQ(diskinfo.freeclust, 0);
+        }
+        logreport(res);
+        EXPECT_EQ(out, r.report);
+    }
+}
+
+// A failed free-space query leaves the critical error pending after the fallback.
+TEST_F(Logging, CriticalErrorOfTheQueryStaysPending)
+{
+    installharderr();
+    std::string p = image("crit.img", 1474560, "");
+    vxpatch(p, 0x0D, std::string(1, '\0'));
+    mount('A', p);
+    EXPECT_EQ(diskio(LOG_DRIVE, 1, nullptr), LOG_DPB);
+    EXPECT_EQ(diskinfo.clustsecs, 1);           // from the standard parameters
+    EXPECT_EQ(lasterr.code, 7);
+    EXPECT_STREQ(lasterr.label, "harderr");
+    EXPECT_STREQ(lasterr.message, "Unknown media type");
+}
+
+TEST_F(Logging, FatWidthThreshold)
+{
+    // highest cluster, fatbits
+    struct { uint16_t maxclust; int bits; } rows[] = {{4095, 12}, {4096, 16}};
+    for (auto r : rows) {
+        dos_reset();
+        std::string p = image("w" + std::to_string(r.maxclust) + ".img", 4u << 20, "-F 16 -s 1 -R 1");
+        std::string b = bootof(p);
+        uint32_t data = le16(b, 0x0E) + 2u * le16(b, 0x16) + le16(b, 0x11) * 32u / 512;
+        vxpatch(p, 0x13, bytes16((uint16_t)(data + r.maxclust - 1)));
+        mount('C', p, "fixed");
+        ASSERT_EQ(diskio(LOG_DRIVE, 3, nullptr), LOG_DPB);
+        EXPECT_EQ(diskinfo.maxclust, r.maxclust);
+        EXPECT_EQ(diskinfo.fatbits, r.bits);
+    }
+}
+
+// Geometry the layout cannot be derived from is refused; nothing divides by zero.
+TEST(Geometry, UnusableIsRefused)
+{
+    uint8_t base[42] = {0xEB, 0x3C, 0x90};
+    auto put = [](uint8_t *img, int off, uint32_t v, int n) {
+        for (int i = 0; i < n; i++)
+            img[off + i] = (uint8_t)(v >> 8 * i);
+    };
+    put(base, 0x0B, 512, 2);
+    put(base, 0x0D, 1, 1);
+    put(base, 0x0E, 1, 2);
+    put(base, 0x10, 2, 1);
+    put(base, 0x11, 224, 2);
+    put(base, 0x13, 2880, 2);
+    put(base, 0x16, 9, 2);
+    put(base, 0x18, 18, 2);
+    put(base, 0x1A, 2, 2);
+    // name, secsize, field offset, size, value, usable
+    struct { const char *name; uint16_t secsize; int off, n; uint32_t v; bool ok; } rows[] = {
+        {"standard", 512, 0x0D, 1, 1, true},
+        {"secsize0", 0, 0x0D, 1, 1, false},
+        {"secsize16", 16, 0x0D, 1, 1, false},
+        {"secsize48", 48, 0x0D, 1, 1, false},
+        {"secsize32", 32, 0x0D, 1, 1, true},
+        {"clustsecs0", 512, 0x0D, 1, 0, false},
+        {"tracksecs0", 512, 0x18, 2, 0, false},
+        {"heads0", 512, 0x1A, 2, 0, false},
+        {"fat32", 512, 0x16, 2, 0, false},
+        {"clust64k", 512, 0x0D, 1, 128, false},
+        {"clust32k", 512, 0x0D, 1, 64, true},
+        {"nodata", 512, 0x13, 2, 33, false},
+        {"onecluster", 512, 0x13, 2, 34, true},
+        {"tiny", 512, 0x13, 2, 5, false},
+        {"nosectors", 512, 0x13, 2, 0, false},
+        {"bigfat", 512, 0x16, 2, 40000, false},
+        {"maxclusters", 512, 0x20, 4, 33 + 0xFFF5, true},
+        {"toomany", 512, 0x20, 4, 33 + 0xFFF6, false},
+        {"huge", 512, 0x20, 4, 0xFFFFFFFF, false},
+    };
+    for (auto r : rows) {
+        uint8_t img[42];
+        memcpy(img, base, sizeof img);
+        if (r.off == 0x20)
+            put(img, 0x13, 0, 2);
+        put(img, r.off, r.v, r.n);
+        drivemodel m{};
+        m.secsize = r.secsize;
+        EXPECT_EQ(derivelayout(m, img), r.ok) << r.name;
+        if (r.ok) {
+            EXPECT_GE(m.maxclust, 2) << r.name;
+            EXPECT_LE(m.maxclust, 0xFFF6) << r.name;
+        }
+    }
+}
+
+} // namespace
