@@ -2,6 +2,7 @@
 // owner, to free clusters, and to a file by name. All need "files" and a built index;
 // the searches run over the cluster numbers in order, not along the FAT chain.
 #include "main/commands.h"
+#include "main/moveindex.h"
 #include "main/moveutil.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
@@ -19,12 +20,14 @@ int16_t entryof(unsigned c) { return c >= 2 && c <= diskinfo.maxclust ? clustmap
 
 int isowner(int16_t e) { return e >= 1 && e <= (int)nfiles - 1; }
 
-// The next cluster after from (dir > 0 upwards, else downwards) whose entry is e,
-// wrapping between maxclust and 2; 0 when the search comes back to from.
-unsigned search(unsigned from, int dir, int16_t e)
+void gotoclust(unsigned c) { diskio(SET_SECTOR, (int32_t)clustsector((uint16_t)c), secbuf); }
+
+} // namespace
+
+unsigned clustsearch(unsigned from, int dir, int16_t e)
 {
     unsigned lo = 2, hi = diskinfo.maxclust;
-    if (hi < lo)
+    if (hi < lo || !clustmap)
         return 0;
     // At most one pass: a start past maxclust (the sectors after the last whole
     // cluster) is never met again.
@@ -42,9 +45,20 @@ unsigned search(unsigned from, int dir, int16_t e)
     return 0;
 }
 
-void gotoclust(unsigned c) { diskio(SET_SECTOR, (int32_t)clustsector((uint16_t)c), secbuf); }
-
-} // namespace
+unsigned clustedge(int16_t e, int last)
+{
+    unsigned found = 0;
+    if (!clustmap)
+        return 0;
+    for (unsigned c = 2; c <= diskinfo.maxclust; c++) {
+        if (clustmap[c] != e)
+            continue;
+        found = c;
+        if (!last)
+            break;
+    }
+    return found;
+}
 
 static void fileclust(int dir)
 {
@@ -54,7 +68,7 @@ static void fileclust(int dir)
     int16_t e = entryof(cur);
     if (e == 0)
         return;
-    unsigned c = search(cur, dir, e);
+    unsigned c = clustsearch(cur, dir, e);
     if (c == 0)
         return;
     say(dir > 0 ? " next" : " back");
@@ -71,15 +85,7 @@ static void fileedge(int home)
     if (!isowner(e))
         return;
     say(home ? " home file" : " end file");
-    unsigned hi = diskinfo.maxclust;
-    unsigned found = 0;
-    for (unsigned c = 2; c <= hi; c++) {
-        if (clustmap[c] != e)
-            continue;
-        found = c;
-        if (home)
-            break;
-    }
+    unsigned found = clustedge(e, !home);
     if (found)
         gotoclust(found);
 }
@@ -98,7 +104,7 @@ static void freeclust(int dir)
     unsigned cur = sectclust(sector);
     if (cur < 2)
         cur = 2;                // the system area searches as if from cluster 2
-    unsigned c = search(cur, dir, 0);
+    unsigned c = clustsearch(cur, dir, 0);
     if (c)
         gotoclust(c);
 }

@@ -29,6 +29,8 @@ void tagsector(int)
 // to where the last move came from.
 void gototag(int key)
 {
+    if (key < '0' || key > '9')
+        return;
     uint32_t t = tags[key - '0'];
     if (t == 0)
         return;
