@@ -63,10 +63,12 @@ int bios_start(const hostopts *o, char *err, size_t errlen) {
     }
     if (slog_open(o->screenlog, err, errlen) != 0) return 1;
 
+    // Ours before the terminal library's, which would end the program with exit 1.
+    sig_install(0);
     int rows = SCR_MINROWS;
     int term = !o->headless && term_open(&rows) == 0;
     if (rows != SCR_MINROWS) scr_reset(rows);
-    sig_install(term);
+    if (term) sig_install(1);
     if (!started) std::atexit(stopatexit);
     started = 1;
     return 0;

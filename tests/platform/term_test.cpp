@@ -1,0 +1,127 @@
+// The real terminal under tmux: every named key arrives as its BIOS code, the screen shows
+// code page 437 glyphs, and the terminal is given back after a normal exit and a SIGTERM.
+#include "keys_cases.h"
+#include "support/session.h"
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct pane {
+    std::string sock, dir;
+    std::string tmux(const std::string &args) const {
+        return vxshout("tmux -L " + sock + " " + args + " 2>/dev/null");
+    }
+    void keys(const std::string &args) const { tmux("send-keys -t t " + args); }
+    std::string screen() const { return tmux("capture-pane -p -t t"); }
+    bool alternate() const { return tmux("display -p -t t '#{alternate_on}'") == "1\n"; }
+};
+
+template <class F> bool waitfor(F ok, int ms = 5000) {
+    for (int t = 0; t < ms; t += 10) {
+        if (ok()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ok();
+}
+
+std::string shquote(const std::string &s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Terminal : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override {
+        if (vxsh("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        p.dir = vxtempdir();
+        std::string term = GetParam();
+        p.sock = "vxterm-" + std::to_string(getpid()) + "-" + term;
+        vxwritefile(p.dir + "/tmux.conf", "set -g default-terminal \"" + term + "\"\nset -g status off\n");
+        ASSERT_EQ(vxsh("tmux -L " + p.sock + " -u -f " + shquote(p.dir + "/tmux.conf") +
+                       " new-session -d -x 80 -y 25 -s t sh"), 0);
+    }
+    void TearDown() override {
+        if (!p.sock.empty()) p.tmux("kill-server");
+    }
+    // Starts keylog in the pane between two stty -a; waits until it reads keys.
+    void start(const std::string &tag, int count) {
+        std::string d = p.dir + "/" + tag;
+        vxsh("mkdir -p " + shquote(d));
+        vxwritefile(d + "/run.sh", "stty -a > before.txt\nASAN_OPTIONS=detect_leaks=0 " +
+                    shquote(std::string(VX_BINARY_DIR) + "/keylog") + " log.txt " +
+                    std::to_string(count) + "\necho $? > rc.txt.tmp\nstty -a > after.txt\n" +
+                    "mv rc.txt.tmp rc.txt\n");
+        p.keys(shquote("cd " + shquote(d) + " && sh run.sh") + " Enter");
+        log = d + "/log.txt";
+        rc = d + "/rc.txt";
+        before = d + "/before.txt";
+        after = d + "/after.txt";
+        ASSERT_TRUE(waitfor([&] { return vxreadfile(log).find('\n') != std::string::npos; }))
+            << "keylog did not start:\n" << p.screen();
+        ASSERT_TRUE(waitfor([&] { return p.screen().find("keylog ready") != std::string::npos; }));
+    }
+    void given_back(int code) {
+        ASSERT_TRUE(waitfor([&] { return !vxreadfile(rc).empty(); })) << p.screen();
+        EXPECT_EQ(vxreadfile(rc), std::to_string(code) + "\n");
+        EXPECT_FALSE(p.alternate()) << "the alternate screen is still on";
+        EXPECT_EQ(vxreadfile(after), vxreadfile(before)) << "stty -a differs after the run";
+    }
+    pane p;
+    std::string log, rc, before, after;
+};
+
+TEST_P(Terminal, KeysGlyphsAndGivingTheTerminalBack) {
+    auto cases = namedkeys();
+    struct typed { std::string send; uint16_t code; std::string what; };
+    std::vector<typed> all;
+    for (auto &k : cases)
+        all.push_back({k.tmux == "<" ? "-l '<'" : k.tmux, fromterminal(k), k.notation});
+    for (auto &c : std::vector<std::pair<std::string, uint16_t>>{
+             {"a", 0x1E61}, {"Z", 0x2C5A}, {"1", 0x0231}, {"!", 0x0221}, {"~", 0x297E}, {"/", 0x352F}})
+        all.push_back({"-l " + shquote(c.first), c.second, c.first});
+    start("keys", (int)all.size());
+    if (HasFatalFailure()) return;
+
+    std::string s = p.screen();
+    EXPECT_NE(s.find("\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B"
+                     "\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190"
+                     "\u221F\u2194\u25B2\u25BC"), std::string::npos) << s;
+    EXPECT_NE(s.find("\u2302\u2591\u2592\u2593\u2554\u2550\u2557\u03B1\u00DF\u00E9\u221A"), std::string::npos) << s;
+    EXPECT_TRUE(p.alternate());
+
+    for (size_t i = 0; i < all.size(); i++) {
+        p.keys(all[i].send);
+        bool got = waitfor([&] { return vxlines(vxreadfile(log)).size() >= i + 2; }, 3000);
+        ASSERT_TRUE(got) << all[i].what << " (" << all[i].send << ") was not read";
+        auto lines = vxlines(vxreadfile(log));
+        char want[8];
+        snprintf(want, sizeof want, "%04X", all[i].code);
+        EXPECT_EQ(lines[i + 1], want) << all[i].what << " sent as " << all[i].send;
+    }
+    given_back(0);
+}
+
+TEST_P(Terminal, SigtermGivesTheTerminalBack) {
+    start("sigterm", 1000);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(p.alternate());
+    int pid = std::atoi(vxreadfile(log).substr(4).c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    given_back(128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, Terminal, ::testing::Values("tmux-256color", "screen", "xterm-256color"),
+                         [](const auto &info) {
+                             std::string n = info.param;
+                             for (auto &c : n) if (c == '-') c = '_';
+                             return n;
+                         });
+
+}  // namespace

@@ -1,0 +1,49 @@
+// Key logger for the terminal tests: draws code page 437 glyphs from the cell model, then
+// writes the BIOS code of every key it reads (INT 16h) to a file, one per line.
+//   keylog LOGFILE COUNT     exits 0 after COUNT keys
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: keylog LOGFILE COUNT\n");
+        return 64;
+    }
+    hostopts o;
+    char err[256];
+    if (bios_start(&o, err, sizeof err) != 0) {
+        std::fprintf(stderr, "keylog: %s\n", err);
+        return 64;
+    }
+    FILE *log = std::fopen(argv[1], "w");
+    if (!log) return 1;
+    long count = std::strtol(argv[2], nullptr, 10);
+
+    for (const char *s = "keylog ready\r\n"; *s; s++) bios_teletype((uint8_t)*s);
+    bios_setcursor(2, 0);
+    for (int c = 1; c < 32; c++) {                 // the controls as glyphs
+        bios_writeglyph((uint8_t)c, 1);
+        bios_setcursor(2, (uint8_t)c);
+    }
+    bios_setcursor(3, 0);
+    const uint8_t more[] = {0x7F, 0xB0, 0xB1, 0xB2, 0xC9, 0xCD, 0xBB, 0xE0, 0xE1, 0x82, 0xFB};
+    for (size_t i = 0; i < sizeof more; i++) {
+        bios_setcursor(3, (uint8_t)i);
+        bios_writechar(more[i], i == 0 ? 0x0F : 0x07);
+    }
+    bios_setcursor(5, 0);
+    std::fprintf(log, "pid %d\n", (int)getpid());
+    std::fflush(log);
+    for (long i = 0; i < count; i++) {
+        uint16_t k = bios_getkey();
+        std::fprintf(log, "%04X\n", k);
+        std::fflush(log);
+    }
+    std::fclose(log);
+    dos_exit(0);
+}
