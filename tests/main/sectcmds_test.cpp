@@ -256,6 +256,23 @@ TEST(sectcmds, logdiskdeclined)
     EXPECT_EQ(lastsector(r.log), 100);
 }
 
+// A drive that cannot be logged leaves the previous one, its position, and no bad mark
+// on the sector shown.
+TEST(sectcmds, logdisknotready)
+{
+    std::string dir = vxtempdir();
+    std::string b = vxmkfat(dir, "b.img", 1474560);
+    vxsession s;
+    s.args = {floppy(dir), "--drive", "B:=" + b + ",notready"};
+    s.keys = "<C-s>100<Enter>lby<Space>";
+    s.ini = "signon off\n";
+    vxresult r = vxrun(s);
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_TRUE(loghas(r.log, "*l disk B:log disk?  Drive Not Ready"));
+    EXPECT_EQ(countprefix(r.log, "Sector 100, Cluster 69:1"), 2);
+    EXPECT_FALSE(loghas(r.log, "<BAD>"));
+}
+
 // Ctrl-L takes the layout from the boot record again: a boot record with 112 root
 // entries instead of 224 makes sector 26 the first data sector.
 TEST(sectcmds, relog)
