@@ -129,7 +129,7 @@ int logdrive(int d)
         uint16_t ax = dos_freespace(d, &avail, &bps, &total);
         if (ax < 255 && lasterr.code == -1) {
             secsize = bps;
-            size = (uint32_t)bps * total * ax;
+            size = (uint64_t)bps * total * ax;
             m.freeclust = avail;
         } else {
             int x = exterr();
