@@ -39,6 +39,7 @@ struct {
     int valid = 0;                       // shadow matches the terminal
     long frames = 0;
     long long last = 0;                  // ns of the last frame
+    long long mingap = -1;
     char restore[256];                   // what gives the modes back, for a signal handler
     size_t restorelen = 0;
 } T;
@@ -136,6 +137,7 @@ int term_open(int *rows) {
     T.valid = 0;
     T.frames = 0;
     T.last = 0;
+    T.mingap = -1;
     scr.tick = term_tick;
     scr.bell = ring;
     scr.frame = term_frame;
@@ -168,8 +170,10 @@ void term_frame() {
     if (scr.row < LINES && scr.col < COLS) move(scr.row, scr.col);
     wnoutrefresh(stdscr);
     doupdate();
+    long long now = nowns();
+    if (T.frames > 0 && (T.mingap < 0 || now - T.last < T.mingap)) T.mingap = now - T.last;
     T.frames++;
-    T.last = nowns();
+    T.last = now;
     scr.dirty = 0;
 }
 
@@ -196,6 +200,8 @@ void term_flushinput() {
 }
 
 long term_frames() { return T.frames; }
+
+long long term_mingap() { return T.mingap; }
 
 int term_escdelay() { return T.active ? get_escdelay() : 25; }
 

@@ -14,4 +14,5 @@ void term_tick();                  // output streams: a frame when the last is ~
 int term_read(uint8_t *buf, size_t max, int timeout_ms);
 void term_flushinput();            // drops what the terminal has not delivered yet
 long term_frames();                // frames drawn since term_open
+long long term_mingap();           // shortest time between two frames, ns (-1: fewer than two)
 int term_escdelay();               // ms to wait after an Esc for the rest of a sequence
