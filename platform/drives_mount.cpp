@@ -136,16 +136,16 @@ bool devmounted(dev_t rdev) {
 int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errlen) {
     struct stat st;
     if (stat(path, &st) != 0) {
-        snprintf(err, errlen, "%s: %s", path, strerror(errno));
+        snprintf(err, errlen, "%s", strerror(errno));
         return 1;
     }
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-        snprintf(err, errlen, "%s: not an image file or block device", path);
+        snprintf(err, errlen, "not an image file or block device");
         return 1;
     }
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        snprintf(err, errlen, "%s: %s", path, strerror(errno));
+        snprintf(err, errlen, "%s", strerror(errno));
         return 1;
     }
     p->device = S_ISBLK(st.st_mode);
@@ -158,7 +158,7 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
     }
     int rc = 0;
     if (p->filesize < 512) {
-        snprintf(err, errlen, "%s: %s", path, p->filesize ? "smaller than one sector" : "empty");
+        snprintf(err, errlen, "%s", p->filesize ? "smaller than one sector" : "empty");
         rc = 1;
     }
     p->devsize = p->filesize;
@@ -167,13 +167,13 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
         mbrpart pt;
         char why[128];
         if (pread(fd, mbr, 512, 0) != 512) {
-            snprintf(err, errlen, "%s: cannot read the partition table", path);
+            snprintf(err, errlen, "cannot read the partition table");
             rc = 1;
         } else if (mbr_entry(mbr, o.part, &pt, why, sizeof why)) {
-            snprintf(err, errlen, "%s: %s", path, why);
+            snprintf(err, errlen, "%s", why);
             rc = 1;
         } else if ((uint64_t)pt.first * 512 >= p->filesize) {
-            snprintf(err, errlen, "%s: partition %d starts beyond the end of the disk", path, o.part);
+            snprintf(err, errlen, "partition %d starts beyond the end of the disk", o.part);
             rc = 1;
         } else {
             p->base = (uint64_t)pt.first * 512;
@@ -240,7 +240,11 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     drvent e;
     if (drvopts_parse(opts, &e.o, err, errlen)) return 1;
     probe p;
-    if (doprobe(path, e.o, &p, err, errlen)) return 1;
+    if (doprobe(path, e.o, &p, err, errlen)) {
+        std::string why(err);
+        snprintf(err, errlen, "%s: %s", path, why.c_str());
+        return 1;
+    }
 
     int fd = -1;
     int writable = 0;

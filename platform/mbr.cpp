@@ -8,6 +8,13 @@ int mbr_entry(const uint8_t *mbr, int n, mbrpart *p, char *err, size_t errlen) {
         snprintf(err, errlen, "no partition table (no 55AA signature in sector 0)");
         return 1;
     }
+    for (int i = 0; i < 4; i++) {
+        uint8_t status = mbr[446 + 16 * i];
+        if (status != 0x00 && status != 0x80) {
+            snprintf(err, errlen, "no valid partition table in sector 0");
+            return 1;
+        }
+    }
     if (n < 1 || n > 4) {
         snprintf(err, errlen, "partition %d out of range 1..4", n);
         return 1;

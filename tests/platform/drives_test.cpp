@@ -48,7 +48,7 @@ TEST_F(DrivesTest, OptionsAndTheirErrors) {
         {"part=0", "part=N"},
         {"part=5", "part=N"},
         {"part=x", "part=N"},
-        {"part=1", "no partition table"},  // a floppy has no 55AA... mkfs.fat writes one
+        {"part=1", "partition table"},     // a floppy's boot record is no partition table
         {"bad=", "bad=A"},
         {"bad=9-5", "ends before it starts"},
         {"bad=1:13", "0..12"},
@@ -59,10 +59,6 @@ TEST_F(DrivesTest, OptionsAndTheirErrors) {
         int rc = drive_mount('A', floppy.c_str(), r.opts, err, sizeof err);
         if (!*r.reason) {
             EXPECT_EQ(rc, 0) << r.opts << ": " << err;
-        } else if (std::string(r.opts) == "part=1") {
-            // mkfs.fat puts 55AA in its boot record, so the "table" is read: entry 1 is junk
-            // or empty, and either way the mount is refused.
-            EXPECT_EQ(rc, 1) << r.opts;
         } else {
             EXPECT_EQ(rc, 1) << r.opts;
             EXPECT_NE(std::string(err).find(r.reason), std::string::npos) << r.opts << ": " << err;

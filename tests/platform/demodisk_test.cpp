@@ -1,0 +1,101 @@
+// The embedded demo disk: a sound FAT12 floppy that the real tools read as built.
+#include "platform/demodisk.h"
+#include "platform/dos.h"
+#include "platform/drives.h"
+#include "platform/machine.h"
+#include "support/images.h"
+#include "support/session.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DemoTest : ::testing::Test {
+    std::string dir, img;
+    char err[256] = "";
+    const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
+    void SetUp() override {
+        dos_reset();
+        dir = vxtempdir();
+        img = dir + "/demo.img";
+        ASSERT_EQ(drive_mount_demo('A', err, sizeof err), 0) << err;
+        ASSERT_EQ(drive_writeout('A', img.c_str()), 0);
+    }
+    void TearDown() override { dos_reset(); }
+};
+
+TEST_F(DemoTest, PassesFsckAndListsAsBuilt) {
+    EXPECT_EQ(readall(img).size(), 1474560u);
+    std::string fsck = runout("fsck.fat -n " + img + " 2>&1; echo rc=$?");
+    EXPECT_NE(fsck.find("rc=0"), std::string::npos) << fsck;
+    std::string dirs = runout(mt + "mdir -i " + img + " -/ :: 2>&1");
+    for (const char *want : {"Volume in drive : is VORBIX DEMO", "README   TXT", "TREASURE TXT",
+                             "FRAGMENT TXT", "HELLO    TXT", "DOCS         <DIR>",
+                             "Directory for ::/DOCS/LETTERS", "LETTER1  TXT", "NUMBERS  BIN"})
+        EXPECT_NE(dirs.find(want), std::string::npos) << want << "\n" << dirs;
+    EXPECT_EQ(dirs.find("OLDPLAN"), std::string::npos);
+    std::string treasure = runout(mt + "mtype -i " + img + " ::TREASURE.TXT");
+    EXPECT_NE(treasure.find("buried ten paces east"), std::string::npos) << treasure;
+    std::string frag = runout(mt + "mtype -i " + img + " ::FRAGMENT.TXT");
+    EXPECT_NE(frag.find("line 01:"), std::string::npos);
+    EXPECT_NE(frag.find("line 40:"), std::string::npos);
+    EXPECT_EQ(frag.size(), 2320u);
+    std::string numbers = runout(mt + "mtype -i " + img + " ::DATA/NUMBERS.BIN");
+    ASSERT_EQ(numbers.size(), 2048u);
+    for (int i = 0; i < 2048; i++) ASSERT_EQ((uint8_t)numbers[i], (uint8_t)i) << i;
+}
+
+TEST_F(DemoTest, DeletedAndFragmentedFiles) {
+    // The deleted entry is there, and its text is still in the data area.
+    std::string fls = runout("fls -d " + img);
+    EXPECT_NE(fls.find("_LDPLAN.TXT"), std::string::npos) << fls;
+    EXPECT_NE(readall(img).find("Old plan (deleted)"), std::string::npos);
+    // Some chain jumps over clusters: fsstat shows a run that continues elsewhere.
+    std::string st = runout("fsstat " + img);
+    std::regex run("\\n(\\d+)-(\\d+) \\((\\d+)\\) -> (\\d+)");
+    bool jump = false;
+    for (auto it = std::sregex_iterator(st.begin(), st.end(), run); it != std::sregex_iterator(); ++it)
+        jump |= std::stoul((*it)[4]) != std::stoul((*it)[2]) + 1;
+    EXPECT_TRUE(jump) << st;
+}
+
+TEST_F(DemoTest, BootRecordAndDriveServices) {
+    std::string b = readbytes(img, 0, 512);
+    EXPECT_EQ((uint8_t)b[0], 0xEB);
+    EXPECT_EQ((uint8_t)b[2], 0x90);
+    EXPECT_EQ(b.substr(3, 8), demo_oem);
+    size_t target = 2 + (uint8_t)b[1];
+    EXPECT_GE(target, 0x3Eu);                              // past the extended BPB
+    EXPECT_EQ((uint8_t)b[target], 0xFA);                   // code is there
+    EXPECT_EQ(b.substr(0x2B, 11), "VORBIX DEMO");
+    EXPECT_EQ((uint8_t)b[510], 0x55);
+    EXPECT_EQ((uint8_t)b[511], 0xAA);
+
+    char name[64];
+    ASSERT_EQ(dos_drivename(0, name, sizeof name), 0);
+    EXPECT_STREQ(name, "demo disk (in memory)");
+    uint16_t avail, bps, total;
+    EXPECT_EQ(dos_freespace(1, &avail, &bps, &total), 1);
+    EXPECT_EQ(bps, 512);
+    EXPECT_EQ(total, 2847);
+    std::string fsck = runout("fsck.fat -n " + img);
+    EXPECT_NE(fsck.find(std::to_string(2847 - avail) + "/2847 clusters"), std::string::npos) << fsck;
+    int removable = 0;
+    ASSERT_EQ(dos_ioctl_removable(1, &removable), 0);
+    EXPECT_EQ(removable, 1);
+
+    // Writes change the disk in memory only.
+    std::vector<uint8_t> buf(512, 0x42);
+    uint8_t al;
+    ASSERT_EQ(dos_abswrite(0, 1, 2000, buf.data(), &al), 0);
+    std::vector<uint8_t> back(512);
+    ASSERT_EQ(dos_absread(0, 1, 2000, back.data(), &al), 0);
+    EXPECT_EQ(back, buf);
+    ASSERT_EQ(drive_writeout('A', (dir + "/after.img").c_str()), 0);
+    EXPECT_EQ(readbytes(dir + "/after.img", 2000 * 512, 512), std::string(512, '\x42'));
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The host command line: errors (exit 64, one line naming the argument), images by
+// position, the working-directory folder, the demo disk, and what VORBIX gets.
+#include "platform/dos.h"
+#include "platform/drives.h"
+#include "platform/machine.h"
+#include "platform/version.h"
+#include "support/images.h"
+#include "support/session.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct parsed {
+    int rc;
+    std::string out, err;
+    std::vector<std::string> rest;
+    hostopts o;
+    std::vector<std::string> args;         // what o's texts point into
+};
+
+// Runs host_parseargs in the given working directory, catching standard output and error.
+parsed parse(const std::string &cwd, const std::vector<std::string> &given) {
+    parsed p;
+    p.args = given;
+    p.args.insert(p.args.begin(), "vorbix");
+    std::vector<std::string> &args = p.args;
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char *rest[256];
+    int nrest = 0;
+    std::string outf = cwd + "/../stdout.txt", errf = cwd + "/../stderr.txt";
+    fflush(stdout);
+    fflush(stderr);
+    int o1 = dup(1), o2 = dup(2);
+    int f1 = open(outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int f2 = open(errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(f1, 1);
+    dup2(f2, 2);
+    char old[4096];
+    if (!getcwd(old, sizeof old)) old[0] = 0;
+    if (chdir(cwd.c_str()) != 0) ADD_FAILURE() << cwd;
+    p.rc = host_parseargs((int)args.size(), argv.data(), &p.o, rest, &nrest);
+    if (chdir(old) != 0) ADD_FAILURE() << old;
+    fflush(stdout);
+    fflush(stderr);
+    dup2(o1, 1);
+    dup2(o2, 2);
+    close(o1); close(o2); close(f1); close(f2);
+    p.out = readall(outf);
+    p.err = readall(errf);
+    for (int i = 1; i < nrest; i++) p.rest.push_back(rest[i]);
+    return p;
+}
+
+std::string what(int d0) {
+    char name[512];
+    if (dos_drivename(d0, name, sizeof name) != 0) return "";
+    return name;
+}
+
+struct HostArgsTest : ::testing::Test {
+    std::string top, cwd, fl, fl2, hd;
+    void SetUp() override {
+        dos_reset();
+        top = vxtempdir();
+        cwd = top + "/cwd";
+        run("mkdir -p " + cwd);
+        fl = mkfat(cwd, "floppy.img", 1474560, "");
+        fl2 = mkfat(cwd, "small.img", 368640, "");
+        hd = mkfat(top, "hd.img", 16ull << 20, "-F 16");
+        ASSERT_FALSE(fl.empty() || fl2.empty() || hd.empty());
+    }
+    void TearDown() override { dos_reset(); }
+};
+
+TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
+    run("touch " + cwd + "/plain.txt");
+    const std::vector<std::vector<std::string>> rows = {
+        {"--bogus"},
+        {"--drive"},
+        {"--drive", "C:"},
+        {"--drive", "C:=" + top + "/none.img"},
+        {"--drive", "1:=" + hd},
+        {"--drive", "C:=" + hd + ",rw"},
+        {"--drive", "C:=" + hd + ",part=2"},
+        {"--drive", "C:=" + hd + ",bad=x"},
+        {"--drive", "C:=" + hd, "--drive", "c:=" + fl},
+        {"--drive", "C:=" + top},
+        {"--folder", "D:=" + hd},
+        {"--folder", "D:=" + top + "/nodir"},
+        {"--memory", "0"},
+        {"--memory", "641"},
+        {"--memory", "12k"},
+        {"--keys"},
+        {"--keys-file", top + "/none.keys"},
+        {"--screen-log"},
+        {"--headless=yes"},
+        {top + "/missing.img"},
+        {"plain.txt"},
+        {"--drive", "C:=" + hd + ",part=1"},
+    };
+    for (const auto &args : rows) {
+        std::string shown;
+        for (auto &a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        // A good image first: nothing stays mounted (or opened) when a later argument is bad.
+        std::vector<std::string> a = {hd};
+        a.insert(a.end(), args.begin(), args.end());
+        parsed p = parse(cwd, a);
+        EXPECT_EQ(p.rc, EXIT_BADARGS);
+        ASSERT_FALSE(p.err.empty());
+        EXPECT_EQ(p.err.find('\n'), p.err.size() - 1) << p.err;   // exactly one line
+        EXPECT_EQ(p.err.rfind("vorbix: ", 0), 0u) << p.err;
+        // The line names the argument (its first word, the option).
+        EXPECT_NE(p.err.find(args.back().substr(0, 6)), std::string::npos) << p.err;
+        for (int d = 0; d < 26; d++) EXPECT_EQ(drv_kind(d), DRV_NONE) << d;
+    }
+}
+
+TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
+    parsed p = parse(cwd, {"floppy.img", hd, "small.img", "-t", "a:"});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(what(0), "image " + fl);
+    EXPECT_EQ(what(1), "image " + fl2);
+    EXPECT_EQ(what(2), "image " + hd);
+    EXPECT_EQ(what(3), "folder " + cwd);
+    EXPECT_EQ(dos_getdrive(), 0);
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"-t", "a:"}));
+
+    dos_reset();
+    p = parse(cwd, {hd, "--drive", "A:=" + fl + ",ro", "--no-folder"});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(what(2), "image " + hd);
+    EXPECT_EQ(what(0), "image " + fl + ", read-only");
+    EXPECT_EQ(drv_kind(3), DRV_NONE);
+    EXPECT_EQ(dos_getdrive(), 2);                          // the first image named
+    EXPECT_EQ(p.o.nofolder, 1);
+
+    dos_reset();
+    p = parse(cwd, {"--folder", "F:=" + top, "--drive=C:=" + hd, "floppy.img"});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(what(5), "folder " + top);
+    EXPECT_EQ(what(0), "image " + fl);
+    EXPECT_EQ(drv_kind(3), DRV_NONE);                      // --folder replaces the cwd folder
+    EXPECT_EQ(dos_getdrive(), 2);
+}
+
+TEST_F(HostArgsTest, NoImageMeansTheDemoDisk) {
+    parsed p = parse(cwd, {"+f"});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(what(0), "demo disk (in memory)");
+    EXPECT_EQ(what(2), "folder " + cwd);
+    EXPECT_EQ(dos_getdrive(), 0);
+    EXPECT_EQ(p.rest, std::vector<std::string>{"+f"});
+}
+
+TEST_F(HostArgsTest, VorbixOptionsAreNeverImages) {
+    // Files named like options, and the value of /s, stay with VORBIX.
+    run("cd " + cwd + " && cp floppy.img a: && cp floppy.img ./-t && cp floppy.img README.TXT");
+    parsed p = parse(cwd, {"a:", "-t", "/s", "README.TXT", "/fabc", "--", "floppy.img"});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(p.rest, (std::vector<std::string>{"a:", "-t", "/s", "README.TXT", "/fabc", "floppy.img"}));
+    EXPECT_EQ(what(0), "demo disk (in memory)");
+    EXPECT_EQ(drv_kind(1), DRV_NONE);
+}
+
+TEST_F(HostArgsTest, HostOptionsFillTheOptions) {
+    vxwritefile(top + "/k.keys", "q");
+    parsed p = parse(cwd, {"--headless", "--keys", "ab<Enter>", "--screen-log=-", "--memory", "128",
+                           "--keys-file", top + "/k.keys", hd});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(p.o.headless, 1);
+    EXPECT_STREQ(p.o.keys, "ab<Enter>");
+    EXPECT_STREQ(p.o.screenlog, "-");
+    EXPECT_EQ(p.o.memorykb, 128u);
+    EXPECT_EQ(std::string(p.o.keysfile), top + "/k.keys");
+    EXPECT_TRUE(p.rest.empty());
+}
+
+TEST_F(HostArgsTest, HelpAndVersion) {
+    parsed p = parse(cwd, {"--version"});
+    EXPECT_EQ(p.rc, -1);
+    EXPECT_EQ(p.out, std::string(VX_VERSION) + "\n");
+    EXPECT_EQ(p.out.rfind("VORBIX 1.0", 0), 0u);
+    p = parse(cwd, {"--help"});
+    EXPECT_EQ(p.rc, -1);
+    for (const char *w : {"--drive", "part=N", "bad=A[-B][:CODE]", "--folder", "--no-folder",
+                          "--memory", "--keys-file", "--screen-log", "--headless", "/?"})
+        EXPECT_NE(p.out.find(w), std::string::npos) << w;
+    EXPECT_TRUE(p.err.empty());
+}
+
+}  // namespace
