@@ -169,6 +169,9 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
         if (pread(fd, mbr, 512, 0) != 512) {
             snprintf(err, errlen, "cannot read the partition table");
             rc = 1;
+        } else if ((mbr[0] == 0xEB || mbr[0] == 0xE9) && bpb_usable(mbr)) {
+            snprintf(err, errlen, "sector 0 holds a FAT boot record, not a partition table");
+            rc = 1;
         } else if (mbr_entry(mbr, o.part, &pt, why, sizeof why)) {
             snprintf(err, errlen, "%s", why);
             rc = 1;
