@@ -9,6 +9,9 @@
 #include "support/session.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -153,6 +156,24 @@ TEST_F(Screen, LogEndsAtTheLastTextOrTheCursorRow) {
     openlog();
     slog_finish();
     EXPECT_EQ(vxreadfile(path), "\n") << "a blank screen is its cursor row";
+}
+
+TEST_F(Screen, SignalThatEndsTheProgramCompletesTheLog) {
+    // not in a test directory: the child's exit removes those
+    std::string log = "/tmp/vxsig-" + std::to_string(getpid()) + ".log";
+    EXPECT_EXIT(
+        {
+            hostopts o;
+            o.headless = 1;
+            o.screenlog = log.c_str();
+            char err[200];
+            if (bios_start(&o, err, sizeof err) != 0) std::exit(1);
+            put("bye");
+            raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(vxreadfile(log), "bye\n");
+    std::remove(log.c_str());
 }
 
 TEST_F(Screen, ConsoleDeviceExpandsTabs) {
