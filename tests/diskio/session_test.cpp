@@ -13,7 +13,7 @@ TEST(DiskSession, WriteToReadOnlyFloppyIsReportedAndBad)
     vxsession s;
     s.args = {"--no-folder", "--drive", "A:=" + img + ",ro"};
     s.ini = "write on\nverify off\n";
-    s.keys = "<A-w>w";
+    s.keys = "<Space><A-w>w<Space>";   // sign-on pause, write on, write, redraw
     vxresult r = vxrun(s);
     EXPECT_TRUE(loghas(r.log, "Write Protected Disk"));
     EXPECT_TRUE(loghas(r.log, " <BAD>"));
