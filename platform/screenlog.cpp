@@ -16,6 +16,7 @@ struct {
     int own = 0;                  // we opened it (not standard output)
     char buf[1 << 16];
     size_t len = 0;
+    volatile int dying = 0;
 } L;
 
 void flushbuf() {
@@ -74,6 +75,7 @@ int slog_open(const char *path, char *err, size_t errlen) {
         L.own = 1;
     }
     L.len = 0;
+    L.dying = 0;
     return 0;
 }
 
@@ -91,7 +93,8 @@ void slog_finish() {
 }
 
 void slog_emergency() {
-    if (L.fd < 0) return;
+    if (L.fd < 0 || L.dying) return;
+    L.dying = 1;                  // a signal while writing finds it done
     finalscreen();
-    L.fd = -1;                    // a second signal finds it done
+    L.fd = -1;
 }

@@ -15,7 +15,15 @@ const int crashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct sigaction before[65];
 bool installed[65];
 
+volatile sig_atomic_t inside = 0;
+
 void onsignal(int sig, siginfo_t *info, void *) {
+    if (inside) {                     // a signal while giving back (a broken pipe, say)
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    inside = 1;
     term_emergency();
     slog_emergency();
     sigaction(sig, &before[sig], nullptr);
@@ -25,6 +33,7 @@ void onsignal(int sig, siginfo_t *info, void *) {
     bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
     if (fault && info && info->si_code > 0) return;
     raise(sig);
+    inside = 0;
 }
 
 void install(int sig) {

@@ -50,18 +50,19 @@ protected:
         if (!p.sock.empty()) p.tmux("kill-server");
     }
     // Starts keylog in the pane between two stty -a; waits until it reads keys.
-    void start(const std::string &tag, int count) {
+    void start(const std::string &tag, int count, const std::string &mode = "") {
         std::string d = p.dir + "/" + tag;
         vxsh("mkdir -p " + shquote(d));
         vxwritefile(d + "/run.sh", "stty -a > before.txt\nASAN_OPTIONS=detect_leaks=0 " +
                     shquote(std::string(VX_BINARY_DIR) + "/keylog") + " log.txt " +
-                    std::to_string(count) + "\necho $? > rc.txt.tmp\nstty -a > after.txt\n" +
+                    std::to_string(count) + " " + mode + "\necho $? > rc.txt.tmp\nstty -a > after.txt\n" +
                     "mv rc.txt.tmp rc.txt\n");
         p.keys(shquote("cd " + shquote(d) + " && sh run.sh") + " Enter");
         log = d + "/log.txt";
         rc = d + "/rc.txt";
         before = d + "/before.txt";
         after = d + "/after.txt";
+        child = d + "/child.txt";
         ASSERT_TRUE(waitfor([&] { return vxreadfile(log).find('\n') != std::string::npos; }))
             << "keylog did not start:\n" << p.screen();
         ASSERT_TRUE(waitfor([&] { return p.screen().find("keylog ready") != std::string::npos; }));
@@ -73,7 +74,7 @@ protected:
         EXPECT_EQ(vxreadfile(after), vxreadfile(before)) << "stty -a differs after the run";
     }
     pane p;
-    std::string log, rc, before, after;
+    std::string log, rc, before, after, child;
 };
 
 TEST_P(Terminal, KeysGlyphsAndGivingTheTerminalBack) {
@@ -115,6 +116,21 @@ TEST_P(Terminal, SigtermGivesTheTerminalBack) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     given_back(128 + SIGTERM);
+}
+
+TEST_P(Terminal, ChildGetsANormalTerminalAndCtrlCEndsADosRead) {
+    start("child", 1000, "ds");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(vxreadfile(child), vxreadfile(before)) << "the child's stty -a differs";
+    EXPECT_TRUE(p.alternate()) << "taken back after the child";
+    EXPECT_NE(p.screen().find("\u263A\u263B\u2665"), std::string::npos) << "repainted:\n" << p.screen();
+    p.keys("F3");
+    ASSERT_TRUE(waitfor([&] { return vxlines(vxreadfile(log)).size() >= 3; }));
+    auto lines = vxlines(vxreadfile(log));
+    EXPECT_EQ(lines[1], "0000");
+    EXPECT_EQ(lines[2], "003D") << "F3 as 0, then its scan code";
+    p.keys("C-c");
+    given_back(130);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tmux, Terminal, ::testing::Values("tmux-256color", "screen", "xterm-256color"),

@@ -1,12 +1,16 @@
 // Key logger for the terminal tests: draws code page 437 glyphs from the cell model, then
 // writes the BIOS code of every key it reads (INT 16h) to a file, one per line.
-//   keylog LOGFILE COUNT     exits 0 after COUNT keys
+//   keylog LOGFILE COUNT [MODE]   exits 0 after COUNT keys
+// MODE: 'd' reads with DOS 08h instead (logs each byte, Ctrl-C ends the program);
+//       's' first hands the terminal to a child (stty -a > child.txt) and takes it back.
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "platform/term.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 int main(int argc, char **argv) {
@@ -23,6 +27,8 @@ int main(int argc, char **argv) {
     FILE *log = std::fopen(argv[1], "w");
     if (!log) return 1;
     long count = std::strtol(argv[2], nullptr, 10);
+    const char *mode = argc > 3 ? argv[3] : "";
+    bool dos = std::strchr(mode, 'd') != nullptr;
 
     for (const char *s = "keylog ready\r\n"; *s; s++) bios_teletype((uint8_t)*s);
     bios_setcursor(2, 0);
@@ -37,10 +43,16 @@ int main(int argc, char **argv) {
         bios_writechar(more[i], i == 0 ? 0x0F : 0x07);
     }
     bios_setcursor(5, 0);
+    if (std::strchr(mode, 's')) {
+        term_suspend();
+        int rc = std::system("stty -a > child.txt");
+        term_resume();
+        if (rc != 0) return 1;
+    }
     std::fprintf(log, "pid %d\n", (int)getpid());
     std::fflush(log);
     for (long i = 0; i < count; i++) {
-        uint16_t k = bios_getkey();
+        uint16_t k = dos ? (uint16_t)dos_getch() : bios_getkey();
         std::fprintf(log, "%04X\n", k);
         std::fflush(log);
     }
