@@ -180,9 +180,9 @@ int loc_dir(const dpath &p, dloc *dir) {
     *dir = dloc{};
     dir->d0 = p.d0;
     int kind = drv_kind(p.d0);
+    fatvol v;
     if (kind == DRV_IMAGE) {
         dir->kind = LOC_FAT;
-        fatvol v;
         if (int e = fat_volume(p.d0, &v)) return e;
     } else if (kind == DRV_FOLDER) {
         dir->kind = LOC_FOLDER;
@@ -200,7 +200,7 @@ int loc_dir(const dpath &p, dloc *dir) {
         if (rc >= DOSERR_WRITEPROT && rc <= DOSERR_GENERAL) return rc;
         if (rc || !(e.attr & 0x10)) return DOSERR_NOPATH;
         if (dir->kind == LOC_FAT) {
-            if (e.clus < 2) return DOSERR_NOPATH;   // a subdirectory never starts there
+            if (e.clus < 2 || e.clus > v.maxclust) return DOSERR_NOPATH;   // off the data area
             dir->clus = e.clus;
         } else {
             dir->host = e.host;
