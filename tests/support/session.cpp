@@ -19,8 +19,10 @@ namespace {
 
 struct tempdirs {
     std::vector<std::string> dirs;
+    pid_t owner = getpid();
     ~tempdirs() {
-        if (std::getenv("VX_KEEP_TEMP")) return;
+        // A death test's child exits through here too: only the parent cleans up.
+        if (getpid() != owner || std::getenv("VX_KEEP_TEMP")) return;
         for (auto &d : dirs) vxsh("rm -rf '" + d + "'");
     }
 };
