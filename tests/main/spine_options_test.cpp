@@ -1,0 +1,266 @@
+// Sessions of the command-line options, the places of VORBIX.INI and the toggles.
+#include "support/session.h"
+#include <string>
+
+namespace {
+
+std::string floppy(const std::string &dir, const std::string &name = "a.img")
+{
+    return vxmkfat(dir, name, 1474560);
+}
+
+vxresult run(const std::string &keys, std::vector<std::string> args,
+             std::optional<std::string> ini = std::nullopt, std::map<std::string, std::string> env = {})
+{
+    vxsession s;
+    s.args = std::move(args);
+    s.keys = keys;
+    s.ini = ini;
+    s.env = std::move(env);
+    return vxrun(s);
+}
+
+// The two lines that 'Z' writes.
+std::string onoff(const vxresult &r)
+{
+    for (size_t i = 0; i + 2 < r.lines.size(); i++)
+        if (r.lines[i].find("Z parameters") != std::string::npos)
+            return r.lines[i + 1] + "\n" + r.lines[i + 2];
+    return "";
+}
+
+}  // namespace
+
+TEST(Options, SettingSwitches)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    struct {
+        std::vector<std::string> opts;
+        const char *ini;
+        const char *lines;
+    } cases[] = {
+        {{}, "", "ON:  display home mask verify strip convert partial logical\n"
+                 "OFF: get write files Debug ascii translate"},
+        {{"+t", "+D", "-h"}, "", "ON:  display mask verify strip convert Debug partial logical translate\n"
+                                 "OFF: get home write files ascii"},
+        {{"+h", "-t", "-D"}, "home off\ntranslate on\nDebug on\n",
+         "ON:  display home mask verify strip convert partial logical\n"
+         "OFF: get write files Debug ascii translate"},
+        // one letter an argument: -hf turns only home off
+        {{"-hf"}, "files on\n", "ON:  display mask verify strip convert files partial logical\n"
+                                "OFF: get home write Debug ascii translate"},
+        {{"-f"}, "files on\n", "ON:  display home mask verify strip convert partial logical\n"
+                               "OFF: get write files Debug ascii translate"},
+        // letters are compared exactly
+        {{"+T", "/H", "-d"}, "", "ON:  display home mask verify strip convert partial logical\n"
+                                 "OFF: get write files Debug ascii translate"},
+    };
+    for (auto &c : cases) {
+        std::vector<std::string> args = {img, "/@"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        SCOPED_TRACE(testing::PrintToString(c.opts));
+        vxresult r = run("Z<A-x>", args, c.ini);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(onoff(r), c.lines) << r.log;
+    }
+}
+
+TEST(Options, SaveAndRestoreSwitches)
+{
+    std::string d = vxtempdir(), a = floppy(d, "a.img"), b = floppy(d, "b.img");
+    // +s: quitting asks to save; -s after it undoes that
+    vxresult r = run("qyn<A-x>", {a, "/@", "+s"});
+    EXPECT_TRUE(loghas(r.log, "exit VORBIX? Yes save? No"));
+    r = run("qy", {a, "/@", "+s", "-s"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(loghas(r.log, "save?"));
+    // +r asks to restore at start; a drive letter after it clears it, +r after the letter
+    // turns it on again
+    struct {
+        std::vector<std::string> opts;
+        bool asked;
+    } cases[] = {
+        {{"+r"}, true},
+        {{"+r", "a:"}, false},
+        {{"a:", "+r"}, true},
+        {{"+r", "-r"}, false},
+        {{"+r", "q:"}, true},   // a letter DOS does not know is ignored
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.opts));
+        std::vector<std::string> args = {"--drive", "A:=" + a, "--drive", "B:=" + b, "/@"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        r = run("n<A-x>", args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(loghas(r.log, " restore? No"), c.asked) << r.log;
+    }
+}
+
+TEST(Options, DriveLetter)
+{
+    std::string d = vxtempdir(), a = floppy(d, "a.img"), b = vxmkfat(d, "b.img", 737280);
+    std::vector<std::string> base = {"--drive", "A:=" + a, "--drive", "B:=" + b, "/@"};
+    struct {
+        const char *arg;
+        const char *drive;
+    } cases[] = {{"b:", "B:"}, {"B", "B:"}, {"bcd", "B:"}, {"z:", "A:"}, {"9", "A:"}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        auto args = base;
+        args.push_back(c.arg);
+        vxresult r = run("<A-x>", args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(loghas(r.log, std::string("Current Drive: ") + c.drive));
+    }
+}
+
+TEST(Options, ValuesJoinedOrSeparate)
+{
+    std::string d = vxtempdir(), a = floppy(d, "a.img"), b = floppy(d, "b.img");
+    std::vector<std::string> base = {"--drive", "A:=" + a, "--drive", "B:=" + b, "/@"};
+    // /f takes the next argument when its own rest is empty: "bcd" is then no drive letter
+    // and the start-up find replaces the statistics and the help line
+    struct {
+        std::vector<std::string> opts;
+        bool found;             // the start-up find ran
+        const char *drive;
+    } cases[] = {
+        {{"/f", "bcd"}, true, "A:"},
+        {{"/fbcd"}, true, "A:"},
+        {{"/f"}, false, "A:"},
+        {{"/f", "", "b:"}, false, "B:"},    // an empty value is not consumed by /f
+        {{"/s", "", "b:"}, false, "B:"},    // but is by /s, which then does nothing
+        {{"/r", "bcd"}, false, "A:"},
+        {{"/x", "bcd"}, false, "A:"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.opts));
+        auto args = base;
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        vxresult r = run("<A-x>", args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(loghas(r.log, "'/' for help"), !c.found);
+        if (!c.found) {
+            EXPECT_TRUE(loghas(r.log, std::string("Current Drive: ") + c.drive));
+        }
+    }
+}
+
+TEST(Options, StartPosition)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    struct {
+        std::vector<std::string> opts;
+        const char *status;
+    } cases[] = {
+        {{"/s", "1234"}, "Sector 1234"},
+        {{"/s1234"}, "Sector 1234"},
+        {{"/sB"}, "Sector 0 "},
+        {{"/sF"}, "Sector 1 "},
+        {{"/s12abc"}, "Sector 12 "},
+        {{}, "Sector 19 "},                 // the current directory: the root
+        {{"/s-5"}, "Sector 19 "},           // neither letter nor digit: nothing
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.opts));
+        std::vector<std::string> args = {img, "/@"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        vxresult r = run("<A-x>", args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(loghas(r.log, "\n" + std::string(c.status))) << r.log;
+    }
+}
+
+TEST(Options, SmallBufferFiftyLinesNoSignOn)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    vxresult r = run("<A-x>", {img, "/@", "/m"});
+    EXPECT_TRUE(loghas(r.log, "Buffer Size: 8192"));
+    EXPECT_FALSE(loghas(r.log, "no warranty"));
+    r = run("<Space><A-x>", {img});
+    EXPECT_TRUE(loghas(r.log, "Buffer Size: 65024"));
+    EXPECT_TRUE(loghas(r.log, "no warranty"));
+    // the file turns the sign-on off, but nothing turns it back on
+    r = run("<A-x>", {img}, "signon off\n");
+    EXPECT_FALSE(loghas(r.log, "no warranty"));
+}
+
+TEST(IniPlaces, WhereTheFileIsFound)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    std::string cfg = vxtempdir();
+    vxwritefile(cfg + "/VORBIX.INI", "radix=16\n");
+    std::string empty = vxtempdir();
+    std::string withini = floppy(d, "ini.img");
+    std::string inifile = vxtempdir() + "/VORBIX.INI";
+    vxwritefile(inifile, "radix=8\n");
+    ASSERT_EQ(vxsh("MTOOLS_SKIP_CHECK=1 mcopy -i " + withini + " " + inifile + " ::VORBIX.INI"), 0);
+    struct {
+        const char *what;
+        std::string image;
+        std::optional<std::string> configini;   // next to the program
+        std::map<std::string, std::string> env;
+        std::vector<std::string> opts;
+        const char *prompt;
+    } cases[] = {
+        {"no file at all", img, std::nullopt, {}, {}, "(00000)*"},
+        {"next to the program", img, "radix=16\n", {}, {}, "(0000)*"},
+        {"INIT", img, "radix=10\n", {{"INIT", cfg}}, {}, "(0000)*"},
+        {"INIT with a trailing backslash", img, "radix=10\n", {{"INIT", cfg + "\\"}}, {}, "(0000)*"},
+        {"INIT without the file", img, "radix=16\n", {{"INIT", empty}}, {}, "(0000)*"},
+        {"the current directory before the program's", withini, "radix=16\n", {}, {}, "(00000)*"},
+        {"INIT before the current directory", withini, std::nullopt, {{"INIT", cfg}}, {}, "(0000)*"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {c.image, "/@"};
+        args.insert(args.end(), c.opts.begin(), c.opts.end());
+        vxresult r = run("<A-x>", args, c.configini, c.env);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(loghas(r.log, std::string("\n") + c.prompt + " exit VORBIX"));
+    }
+}
+
+TEST(IniPlaces, OverrideOnlyChangesWhatXShows)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    vxsession s;
+    s.dir = vxtempdir();
+    vxwritefile(s.dir + "/OTHER.INI", "; the other file\nradix=8\n");
+    s.args = {img, "/@", "/xC:\\OTHER.INI"};
+    s.ini = "radix=16\n";
+    s.keys = "x<A-x>";
+    vxresult r = vxrun(s);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(loghas(r.log, "\n(0000)*x"));
+    EXPECT_TRUE(loghas(r.log, "; the other file"));
+}
+
+TEST(Toggles, AltKeysAndParameters)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    vxresult r = run("<A-d><A-d><A-b><A-w><A-v><A-x>", {img, "/@"});
+    EXPECT_TRUE(logcontains(r.log, "(00000)*display:OFF\n(00000)*display:ON\n(00000)*\n(00000)*\n"
+                                   "(00000)*verify:OFF\n(00000)* exit VORBIX"));
+    // with the file's permission Alt-W switches writing on
+    r = run("<A-w>Z<A-x>", {img, "/@"}, "write on\n");
+    EXPECT_TRUE(loghas(r.log, "(00000)*write:ON"));
+    EXPECT_TRUE(loghas(r.log, "\nON:  display home mask verify write strip"));
+    // z takes the letters in table order
+    r = run("zmvw<Enter>Zzwm<Enter>Z<A-x>", {img, "/@"});
+    EXPECT_TRUE(logcontains(r.log,
+        "(00000)*z parameters\n"
+        "ON:  display home mask verify strip convert partial logical\n"
+        "OFF: get write files Debug ascii translate\n"
+        "mvw\n"
+        "(00000)*Z parameters\n"
+        "ON:  display home write strip convert partial logical\n"
+        "OFF: get mask verify files Debug ascii translate\n"
+        "(00000)*z parameters\n"
+        "ON:  display home write strip convert partial logical\n"
+        "OFF: get mask verify files Debug ascii translate\n"
+        "wm\n"
+        "(00000)*Z parameters\n"
+        "ON:  display home strip convert partial logical\n"
+        "OFF: get mask verify write files Debug ascii translate"));
+}
