@@ -1,5 +1,7 @@
-// The version line VORBIX prints for --version and in its own banner.
+// The version line VORBIX prints for --version, before its usage and in its statistics
+// (after " Serial No:", where it must leave the next column free: 12 characters at most).
 #pragma once
 
-#define VX_VERSION "VORBIX 1.0 - FAT12/FAT16 sector editor on a virtual PC"
+#define VX_VERSION "VORBIX 1.0"
 inline constexpr const char vx_version[] = VX_VERSION;
+static_assert(sizeof vx_version - 1 <= 12, "the statistics' first column holds 12 characters");
