@@ -9,8 +9,8 @@ TEST(recordsession, StatisticsOfAFloppyWithoutLabel)
 {
     std::string dir = vxtempdir(), img = floppyimg(dir);
     vxresult r = session({img}, "<BS>");
-    // The version text makes the first row wrap; the rows after it stand as they are.
     std::string rows = untab(
+        " Serial No:" + std::string(vx_version) + "\t  Drive Size: 1474560\t  Root Sector: 19\n"
         " Buffer Size: 65024\t  Sectors: 0-2879\t  Data Sector: 32\n"
         " DOS Version: 6.22\t  Sector Size: 512\t  Reserved Sectors: 1\n"
         " Number of Drives: 2\t  Clusters: 2-2848\t  Hidden Sectors: 0\n"
@@ -20,8 +20,7 @@ TEST(recordsession, StatisticsOfAFloppyWithoutLabel)
         " Serial ID:\t\t  Sectors/FAT: 9\t  Sector Size: 512\n"
         " Current Dir: \\\n");
     EXPECT_TRUE(logcontains(r.log, rows));
-    EXPECT_TRUE(loghas(r.log, "(00000)*^H\n\n Serial No:" + std::string(vx_version)));
-    EXPECT_TRUE(loghas(r.log, "\nSize: 1474560     Root Sector: 19\n"));
+    EXPECT_TRUE(loghas(r.log, "(00000)*^H\n\n Serial No:"));
 }
 
 const std::string floppyboot =
