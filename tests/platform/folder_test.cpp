@@ -300,9 +300,11 @@ TEST_F(FolderTest, HostPaths) {
     ASSERT_EQ(dos_write(h, "abc", 3, &n), 0);
     dos_close(h);
     EXPECT_EQ(vxreadfile(f), "abc");
+    std::string oldhome = getenv("HOME") ? getenv("HOME") : "/";
     setenv("HOME", host.c_str(), 1);
     int rc;
     EXPECT_EQ(slurp("~/Recovered File.bin", &rc), "abc");
+    setenv("HOME", oldhome.c_str(), 1);
     uint16_t attr;
     EXPECT_EQ(dos_getattr("~/Recovered File.bin", &attr), 0);
     EXPECT_EQ(dos_getattr((host + "/none").c_str(), &attr), DOSERR_NOFILE);
