@@ -304,9 +304,9 @@ TEST_F(FolderTest, HostPaths) {
     setenv("HOME", host.c_str(), 1);
     int rc;
     EXPECT_EQ(slurp("~/Recovered File.bin", &rc), "abc");
-    setenv("HOME", oldhome.c_str(), 1);
     uint16_t attr;
     EXPECT_EQ(dos_getattr("~/Recovered File.bin", &attr), 0);
+    setenv("HOME", oldhome.c_str(), 1);
     EXPECT_EQ(dos_getattr((host + "/none").c_str(), &attr), DOSERR_NOFILE);
     EXPECT_EQ(dos_create((host + "/no/such/dir.bin").c_str(), 0, &h), DOSERR_NOPATH);
     EXPECT_EQ(dos_open((host + "/none.bin").c_str(), OPEN_READ, &h), DOSERR_NOFILE);
