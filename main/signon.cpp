@@ -34,7 +34,7 @@ void signon()
         if (dos_drivename(d - 1, what, sizeof what) != 0) continue;
         what[sizeof what - 1] = 0;
         cprint("   %c:  %s\n", 'A' + d - 1, what);
-        if (strstr(what, "demo")) demo = 1;
+        if (strncmp(what, "demo disk", 9) == 0) demo = 1;
     }
     if (demo) {
         cprint("\n The embedded demo disk is in use: no image was given, and what you write to\n");

@@ -264,3 +264,22 @@ TEST(Toggles, AltKeysAndParameters)
         "ON:  display home strip convert partial logical\n"
         "OFF: get mask verify write files Debug ascii translate"));
 }
+
+TEST(Environment, ShellSeesTheTaggedPrompt)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    std::string script = d + "/shell.sh", out = d + "/prompt.txt";
+    vxwritefile(script, "#!/bin/sh\nprintf '%s' \"$PROMPT\" > '" + out + "'\n");
+    ASSERT_EQ(vxsh("chmod +x '" + script + "'"), 0);
+    struct {
+        std::optional<std::string> prompt;
+        const char *want;
+    } cases[] = {{"$p$g", "$p$g(VX)"}, {std::nullopt, "(VX)"}};
+    for (auto &c : cases) {
+        std::map<std::string, std::string> env = {{"COMSPEC", script}};
+        if (c.prompt) env["PROMPT"] = *c.prompt;
+        vxresult r = run("!<A-x>", {img, "/@"}, std::nullopt, env);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(vxreadfile(out), c.want);
+    }
+}
