@@ -68,36 +68,35 @@ static int firstlog(int sdrive)
     }
 }
 
-// An allocation that may fail and be retried smaller: the failure is not an error of
-// the run when a smaller block is had in the end.
-static void *tryalloc(uint16_t size)
-{
-    int pending = lasterr.code != -1;
-    void *p = alloc(1, size);
-    if (!p && !pending) noerror();
-    return p;
-}
-
+// The buffers are retried smaller or left out when memory is short; such failures are
+// no error of the run as long as the buffers that must exist were had.
 void allocbuffers()
 {
+    errrecord before = lasterr;
+    // The file buffer takes what memory allows, but never so much that the sector
+    // buffer cannot be had: then a smaller file buffer is tried.
     uint32_t size = smallbuf ? BUFSMALL : BUFBIG;
-    filebuf = nullptr;
-    for (; size >= BUFMIN; size -= BUFSTEP)
-        if ((filebuf = (uint8_t *)tryalloc((uint16_t)size))) break;
-    if (!filebuf) fatalerr(EXIT_NOMEM);
+    filebuf = secbuf = nullptr;
+    for (; size >= BUFMIN; size -= BUFSTEP) {
+        filebuf = (uint8_t *)alloc(1, (uint16_t)size);
+        if (!filebuf) continue;
+        secbuf = (uint8_t *)alloc(1, diskinfo.secsize);
+        if (secbuf) break;
+        freep(filebuf);
+        filebuf = nullptr;
+    }
+    if (!filebuf || !secbuf) fatalerr(EXIT_NOMEM);
     filebufmax = (uint16_t)size;
     filebuflen = 0;
 
-    secbuf = (uint8_t *)alloc(1, diskinfo.secsize);
-    if (!secbuf) fatalerr(EXIT_NOMEM);
-
-    undobuf = (uint8_t *)tryalloc(diskinfo.secsize);
-    storebuf = undobuf ? (uint8_t *)tryalloc(diskinfo.secsize) : nullptr;
+    undobuf = (uint8_t *)alloc(1, diskinfo.secsize);
+    storebuf = undobuf ? (uint8_t *)alloc(1, diskinfo.secsize) : nullptr;
     if (!undobuf || !storebuf) {
         if (undobuf) freep(undobuf);
         if (storebuf) freep(storebuf);
         undobuf = storebuf = nullptr;
     }
+    lasterr = before;
 }
 
 static void gosector(uint32_t s)

@@ -297,3 +297,38 @@ TEST(SignOn, NoticeListsTheDrivesAndTheDemoDisk)
     EXPECT_TRUE(loghas(r.log, "   A:  image " + img));
     EXPECT_FALSE(loghas(r.log, "demo disk is in use"));
 }
+
+TEST(Memory, FileBufferSizedToMemory)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    struct {
+        const char *kb;
+        bool small;
+        int code;
+        const char *shows;
+    } cases[] = {
+        {"640", false, 0, "Buffer Size: 65024"},
+        {"640", true, 0, "Buffer Size: 8192"},
+        {"20", false, 0, "Buffer Size: "},          // smaller, leaving room for the sector
+        {"6", false, 1, "Not Enough Memory"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kb) + (c.small ? " /m" : ""));
+        std::vector<std::string> args = {"--memory", c.kb, img, "/@"};
+        if (c.small) args.push_back("/m");
+        vxresult r = runkeys("<A-x>", args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(loghas(r.log, c.shows));
+        if (c.code == 0) {
+            EXPECT_FALSE(loghas(r.log, "Not Enough Memory")) << "a smaller buffer is no error";
+            size_t at = r.log.find("Buffer Size: ");
+            ASSERT_NE(at, std::string::npos);
+            long size = strtol(r.log.c_str() + at + 13, nullptr, 10);
+            EXPECT_EQ(size % 512, 0);
+            EXPECT_GE(size, 5120);
+            if (std::string(c.kb) == "20") {
+                EXPECT_LT(size, 20 * 1024);
+            }
+        }
+    }
+}
