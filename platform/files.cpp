@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <set>
 
 #include "platform/dos.h"
 #include "platform/drives.h"
@@ -115,6 +116,11 @@ int host_list(const dloc &dir, std::vector<dentry> *out) {
     std::sort(out->begin(), out->end(), [](const dentry &a, const dentry &b) {
         return a.host < b.host;
     });
+    // Host names that differ only in case are one DOS name: the first one stands.
+    std::set<name11> seen;
+    out->erase(std::remove_if(out->begin(), out->end(),
+                              [&](const dentry &e) { return !seen.insert(e.name).second; }),
+               out->end());
     if (dir.kind == LOC_FOLDER && dir.host != dir.root) {
         struct stat st;
         if (stat(dir.host.c_str(), &st) == 0) {

@@ -17,22 +17,21 @@ struct rtfile {
     int push = -1;                    // a byte read ahead by the CR LF test
     int rpos = 0, rlen = 0;
     int wlen = 0;
-    uint8_t rbuf[RT_BUFSIZE];
-    uint8_t wbuf[RT_BUFSIZE];
+    uint8_t rbuf[RT_BUFSIZE] = {};
+    uint8_t wbuf[RT_BUFSIZE] = {};
 };
 
-static rtfile g_out, g_err;
+// The standard streams are ready before any constructor runs: text, unbuffered.
+static rtfile g_out{.inuse = 1, .handle = 1, .wr = 1, .unbuf = 1};
+static rtfile g_err{.inuse = 1, .handle = 2, .wr = 1, .unbuf = 1};
 static rtfile g_pool[RT_NFILES];
 rtfile *rt_stdout = &g_out;
 rtfile *rt_stderr = &g_err;
 
 static void stdsetup() {
-    g_out = rtfile{};
-    g_out.inuse = 1; g_out.handle = 1; g_out.wr = 1; g_out.unbuf = 1;
-    g_err = g_out;
-    g_err.handle = 2;
+    g_out = rtfile{.inuse = 1, .handle = 1, .wr = 1, .unbuf = 1};
+    g_err = rtfile{.inuse = 1, .handle = 2, .wr = 1, .unbuf = 1};
 }
-static const int g_stdready = (stdsetup(), 1);
 
 namespace vxf {
 void streams_reset() {

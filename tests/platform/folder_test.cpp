@@ -135,6 +135,10 @@ TEST_F(FolderTest, HostNamesAsDosSeesThem) {
     int rc;
     EXPECT_EQ(slurp("readme.txt", &rc), "lower-case host name");
     EXPECT_EQ(listing("*.*", 0x10), "DATA.BIN MIXED/ README.TXT REL.TXT SUB/ INSUB/");
+    // Two host names that differ only in case: DOS sees one file, the first by name.
+    put("Readme.TXT", "other case");
+    EXPECT_EQ(listing("READ*.*", 0), "README.TXT");
+    EXPECT_EQ(slurp("README.TXT", &rc), "other case");
 }
 
 TEST_F(FolderTest, SearchPatternsAndAttributes) {
