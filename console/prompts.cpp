@@ -17,7 +17,7 @@ static int answerkey()
 int yesno(const char *prompt, int options)
 {
     if (options & YN_START) savecursor(1);
-    cprint(prompt);
+    cprint("%s", prompt);
     cputc('?');
     cputc(' ');
     if (options & YN_BEHIND) savecursor(1);
