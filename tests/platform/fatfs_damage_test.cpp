@@ -256,3 +256,32 @@ TEST_F(FatDamageTest, BrokenBootRecordAndFailingSectors) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FatDamageTest, SectorWritesAreSeenByTheNextCall) {
+    int x = first("X.TXT");
+    int h;
+    ASSERT_EQ(dos_open("X.TXT", OPEN_READ, &h), 0);
+    uint8_t buf[32];
+    uint16_t n;
+    ASSERT_EQ(dos_read(h, buf, 3, &n), 0);
+    EXPECT_EQ(std::string((char *)buf, n), "one");
+    patch(datasec + x - 2, 0, {'N', 'E', 'W', '!'});         // the editor writes the data
+    uint32_t pos;
+    ASSERT_EQ(dos_seek(h, SEEK_FROMSTART, 0, &pos), 0);
+    ASSERT_EQ(dos_read(h, buf, 4, &n), 0);
+    EXPECT_EQ(std::string((char *)buf, n), "NEW!");
+    dos_close(h);
+    // ... and the directory entry: a new size and a new name show at the next search.
+    patch(rootsec, 32 + 28, {5, 0, 0, 0});
+    patch(rootsec, 32, {'Z'});
+    uint8_t dta[DTA_LEN];
+    dos_setdta(dta);
+    ASSERT_EQ(dos_findfirst("Z.TXT", 0), 0);
+    EXPECT_EQ(dta[DTA_SIZE], 5);
+    EXPECT_EQ(dos_findfirst("X.TXT", 0), DOSERR_NOMORE);
+    dos_setdta(nullptr);
+}
+
+} // namespace
