@@ -68,6 +68,7 @@ int loc_list(const dloc &dir, uint32_t from, const std::function<bool(const dent
 // Host directory listing with DOS's view of names (folder drives, host paths), sorted;
 // "." and ".." first below the root of a folder.
 int host_list(const dloc &dir, std::vector<dentry> *out);
+int host_stat(const std::string &path, dentry *e);        // attributes, size, time
 
 // Failing DOS call: records the extended error and the run-time error number.
 int fail(int err);
