@@ -96,6 +96,17 @@ TEST(Options, SaveAndRestoreSwitches)
     }
 }
 
+TEST(Options, RestoreWithoutVerify)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    vxresult r = run("<A-x>", {img, "/@", "+r"}, "verify off\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(loghas(r.log, "restoring..."));
+    EXPECT_FALSE(loghas(r.log, "restore?"));
+    r = run("<A-x>", {img, "/@", "+r"}, "verify off\ndisplay off\n");
+    EXPECT_FALSE(loghas(r.log, "restoring"));
+}
+
 TEST(Options, DriveLetter)
 {
     std::string d = vxtempdir(), a = floppy(d, "a.img"), b = vxmkfat(d, "b.img", 737280);
