@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/rtl.h"
 #include "support/images.h"
 #include "support/session.h"
 
@@ -237,6 +238,15 @@ TEST_P(FatTest, LabelAttributesFcbAndDirectories) {
     ASSERT_EQ(dos_getcwd(0, cwd), 0);
     EXPECT_STREQ(cwd, "");
     EXPECT_EQ(dos_chdir("HELLO.TXT"), DOSERR_NOPATH);
+    // A text stream over an image file: CR LF becomes LF, a lone CR and 0x1A stay.
+    rtfile *f = rt_fopen("D:\\CRLF.TXT", "r");
+    ASSERT_NE(f, nullptr);
+    char text[64];
+    size_t got = rt_fread(text, 1, sizeof text, f);
+    EXPECT_EQ(std::string(text, got), "one\ntwo\n\x1a three\r");
+    rt_fclose(f);
+    EXPECT_EQ(rt_fopen("D:\\CRLF.TXT", "a"), nullptr);
+    EXPECT_EQ(rt_errno, DOSERR_ACCESS);
     // Writing into an image is refused for now.
     EXPECT_EQ(dos_create("NEW.TXT", 0, &h), DOSERR_ACCESS);
     EXPECT_EQ(dos_open("HELLO.TXT", OPEN_WRITE, &h), DOSERR_ACCESS);
