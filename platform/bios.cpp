@@ -5,6 +5,7 @@
 #include "platform/memory_map.h"
 #include "platform/screen.h"
 #include "platform/screenlog.h"
+#include "platform/files.h"
 #include "platform/signals.h"
 #include "platform/termdev.h"
 
@@ -62,6 +63,8 @@ int bios_start(const hostopts *o, char *err, size_t errlen) {
         return 1;
     }
     if (slog_open(o->screenlog, err, errlen) != 0) return 1;
+    // With the log on standard output, DOS's standard output is the screen, not the log.
+    files_setlogstdout(o->screenlog && std::strcmp(o->screenlog, "-") == 0);
 
     // Ours before the terminal library's, which would end the program with exit 1.
     sig_install(0);
