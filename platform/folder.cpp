@@ -85,8 +85,9 @@ int host_list(const dloc &dir, std::vector<dentry> *out) {
         dentry e;
         if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
         if (!name_fromhost(de->d_name, &e.name)) continue;
-        std::string full = dir.host == "/" ? "/" + std::string(de->d_name)
-                                           : dir.host + "/" + de->d_name;
+        std::string full = dir.host;
+        if (full != "/") full += '/';
+        full += de->d_name;
         struct stat st;
         if (lstat(full.c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) {

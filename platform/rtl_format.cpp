@@ -23,21 +23,21 @@ struct sink {
     void pad(char c, int count) { for (int i = 0; i < count; i++) put(c); }
 };
 
-struct spec {
+struct convspec {
     bool left = false, plus = false, space = false, alt = false, zero = false;
     int width = 0, prec = -1;
     char len = 0;        // 'H' hh, 'h', 'l', 'q' ll, 'j', 'z', 't', 'L'
 };
 
 // A field of text with width and left/right alignment.
-void field(sink &o, const spec &s, const char *text, size_t len) {
+void field(sink &o, const convspec &s, const char *text, size_t len) {
     int padn = s.width > int(len) ? s.width - int(len) : 0;
     if (!s.left) o.pad(' ', padn);
     o.puts(text, len);
     if (s.left) o.pad(' ', padn);
 }
 
-void integer(sink &o, const spec &s, uintmax_t v, bool neg, int base, bool upper, bool issigned) {
+void integer(sink &o, const convspec &s, uintmax_t v, bool neg, int base, bool upper, bool issigned) {
     char digits[72];
     int nd = 0;
     const char *set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -60,7 +60,7 @@ void integer(sink &o, const spec &s, uintmax_t v, bool neg, int base, bool upper
     if (s.left) o.pad(' ', padn);
 }
 
-void farptr(sink &o, const spec &s, const void *p, bool nearp) {
+void farptr(sink &o, const convspec &s, const void *p, bool nearp) {
     uint16_t seg, off;
     if (!p) {
         seg = off = 0;
@@ -78,7 +78,7 @@ void farptr(sink &o, const spec &s, const void *p, bool nearp) {
     field(o, s, t, strlen(t));
 }
 
-void floating(sink &o, const spec &s, char conv, va_list *ap) {
+void floating(sink &o, const convspec &s, char conv, va_list *ap) {
     std::string f = "%";
     if (s.left) f += '-';
     if (s.plus) f += '+';
@@ -86,7 +86,7 @@ void floating(sink &o, const spec &s, char conv, va_list *ap) {
     if (s.alt) f += '#';
     if (s.zero) f += '0';
     f += std::to_string(s.width);
-    if (s.prec >= 0) f += "." + std::to_string(s.prec);
+    if (s.prec >= 0) { f += '.'; f += std::to_string(s.prec); }
     char tmp[128];
     int n;
     if (s.len == 'L') {
@@ -123,7 +123,7 @@ int rt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap0) {
     for (const char *p = fmt; *p; p++) {
         if (*p != '%') { o.put(*p); continue; }
         const char *start = p++;
-        spec s;
+        convspec s;
         for (;; p++) {
             if (*p == '-') s.left = true;
             else if (*p == '+') s.plus = true;
