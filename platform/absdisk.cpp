@@ -15,7 +15,7 @@ int classic(int drive, uint16_t count, uint16_t sector, void *buf, uint8_t *al, 
     if (!e || e->kind != DRV_IMAGE) rc = 1 + CRIT_UNIT;
     else if ((uint64_t)e->nsectors * e->secsize >= bigdrive) rc = 1 + CRIT_MEDIA;
     else if (writing) rc = drv_write(drive, sector, count, buf);
-    else rc = drv_read(drive, sector, count, buf);
+    else rc = drv_readent(e, sector, count, buf);
     if (al) *al = rc ? (uint8_t)(rc - 1) : 0;
     return rc ? 1 : 0;
 }
@@ -33,7 +33,7 @@ int big(int drive, const uint8_t *pk, uint8_t *al, int writing) {
         uint64_t bytes = (uint64_t)count * e->secsize;
         if (linear + bytes > 0x100000) rc = 1 + CRIT_GENERAL;   // the buffer leaves the map
         else if (writing) rc = drv_write(drive, sector, count, mem_ptr(seg, off));
-        else rc = drv_read(drive, sector, count, mem_ptr(seg, off));
+        else rc = drv_readent(e, sector, count, mem_ptr(seg, off));
     }
     if (al) *al = rc ? (uint8_t)(rc - 1) : 0;
     return rc ? 1 : 0;

@@ -17,15 +17,6 @@ bool inmedium(const disk &dk, uint64_t off, size_t n) {
 
 uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
 
-int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
-    if (!inmedium(dk, off, n)) return 1 + 8;
-    if (dk.fd < 0) {
-        std::memcpy(buf, dk.mem.data() + off, n);
-        return 0;
-    }
-    return cache_read(dk, off, n, buf);
-}
-
 int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
     if (!inmedium(dk, off, n)) return 1 + 8;
     if (!dk.writable) return 1 + 0;
@@ -38,18 +29,11 @@ int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
     while (done < n) {
         ssize_t w = pwrite(dk.fd, p + done, n - done, (off_t)(dk.base + off + done));
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            // Part of the range may be on the medium now: forget what the cache held.
-            cache_drop(dk.id);
-            return 1 + 10;
-        }
+        if (w <= 0) return 1 + 10;
         done += (size_t)w;
     }
-    if (fdatasync(dk.fd) != 0) {
-        cache_drop(dk.id);
-        return 1 + 10;
-    }
-    cache_update(dk, off, n, buf);
+    if (fdatasync(dk.fd) != 0) return 1 + 10;
+    // The cache's windows share the host's page cache, which now holds the new bytes.
     return 0;
 }
 

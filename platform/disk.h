@@ -16,17 +16,32 @@ struct disk {
 
 // 0, or 1 + a critical-error code (so write-protect, code 0, is not success). A range
 // that reaches past the medium is "sector not found".
-int disk_read(disk &dk, uint64_t off, size_t n, void *buf);
+int disk_read(disk &dk, uint64_t off, size_t n, void *buf);   // inline, below
 int disk_write(disk &dk, uint64_t off, size_t n, const void *buf);
 void disk_close(disk &dk);         // closes the file and drops its cached blocks
 uint32_t disk_newid();
 
 // ---- the read-ahead cache (cache.cpp) ----------------------------------------------------
-// Blocks of a fixed size, aligned in the drive, a bounded number of them.
-enum : uint32_t { CACHE_BLOCK = 128 * 1024, CACHE_BLOCKS = 16 };
+// Reads of image files come from a few windows of the file mapped into memory, so a
+// sector costs one copy out of the host's page cache. A window starts at 64 KiB and
+// doubles while the misses are sequential, up to CACHE_WINDOW, where the next window is
+// also asked for ahead of time; at most CACHE_WINDOWS are mapped at once. Writes go
+// through the host's page cache, which the windows share, so they never go stale. A file
+// that cannot be mapped is read with plain host reads.
+constexpr uint64_t CACHE_MINWINDOW = 64 * 1024, CACHE_WINDOW = 2 * 1024 * 1024;
+constexpr int CACHE_WINDOWS = 4;
 int cache_read(disk &dk, uint64_t off, size_t n, void *buf);   // as disk_read
-void cache_update(const disk &dk, uint64_t off, size_t n, const void *buf);
-void cache_drop(uint32_t id);      // forgets one disk's blocks
+void cache_drop(uint32_t id);      // unmaps one disk's windows
 void cache_clear();
-struct cachestats { uint64_t hits, misses, bytesread; };
+struct cachestats { uint64_t hits, misses, bytesread; };   // bytesread: bytes mapped
 cachestats cache_stats();
+
+// Reads are the hot path of a drive-wide scan: kept inline so a sector costs a copy.
+inline int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
+    if (off > dk.length || n > dk.length - off) return 1 + 8;
+    if (dk.fd < 0) {
+        if (n) __builtin_memcpy(buf, dk.mem.data() + off, n);
+        return 0;
+    }
+    return cache_read(dk, off, n, buf);
+}

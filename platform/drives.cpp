@@ -14,11 +14,6 @@
 
 dosstate dos;
 
-drvent *drv_get(int d0) {
-    if (d0 < 0 || d0 >= 26 || dos.drives[d0].kind == DRV_NONE) return nullptr;
-    return &dos.drives[d0];
-}
-
 drvent *drv_fromdos(int drive) {
     if (drive == 0) return drv_get(dos.current);
     return drv_get(drive - 1);
@@ -60,38 +55,14 @@ int drv_freeletter(int from) {
     return -1;
 }
 
-namespace {
-
-// Checks that are common to reads and writes; 0 or a critical-error code.
-int drv_check(const drvent *e, uint32_t lba, uint32_t count) {
-    if (!e || e->kind != DRV_IMAGE) return CRIT_UNIT;
-    if (e->o.notready) return CRIT_NOTREADY;
-    if (lba >= e->nsectors || count > e->nsectors - lba) return CRIT_NOTFOUND;
-    return -1;
-}
-
-int drv_badcode(const drvent *e, uint32_t lba, uint32_t count) {
-    uint32_t last = lba + count - 1;
-    for (const badrange &b : e->o.bad)
-        if (b.first <= last && b.last >= lba) return b.code;
-    return -1;
-}
-
-}  // namespace
-
 int drv_read(int d0, uint32_t lba, uint32_t count, void *buf) {
-    drvent *e = drv_get(d0);
-    if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
-    int c = drv_check(e, lba, count);
-    if (c < 0) c = drv_badcode(e, lba, count);
-    if (c >= 0) return 1 + c;
-    return disk_read(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
+    return drv_readent(drv_get(d0), lba, count, buf);
 }
 
 int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf) {
     drvent *e = drv_get(d0);
     if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
-    int c = drv_check(e, lba, count);
+    int c = drv_failure(e, lba, count);
     if (c < 0 && e->readonly) c = CRIT_WRITEPROT;
     if (c < 0) c = drv_badcode(e, lba, count);
     if (c >= 0) return 1 + c;

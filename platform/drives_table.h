@@ -2,6 +2,7 @@
 // services (IOCTL, free space, absolute disk access, the host command line).
 #pragma once
 #include "platform/disk.h"
+#include "platform/drives.h"
 #include "platform/dos.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct drvopts {
 };
 
 struct drvent {
-    int kind = 0;                  // DRV_NONE, DRV_IMAGE, DRV_FOLDER
+    int kind = DRV_NONE;
     std::string path;              // host path of the image, device or folder
     disk dk;
     drvopts o;
@@ -42,7 +43,33 @@ extern dosstate dos;
 // The entry for a DOS drive number in the "0 = default, 1 = A:" numbering, or nullptr.
 drvent *drv_fromdos(int drive);
 // The entry for 0 = A:, or nullptr when nothing is mounted there.
-drvent *drv_get(int d0);
+inline drvent *drv_get(int d0) {
+    if (d0 < 0 || d0 >= 26 || dos.drives[d0].kind == DRV_NONE) return nullptr;
+    return &dos.drives[d0];
+}
+
+// Checks common to reads and writes: -1, or the critical-error code.
+inline int drv_failure(const drvent *e, uint32_t lba, uint32_t count) {
+    if (!e || e->kind != DRV_IMAGE) return CRIT_UNIT;
+    if (e->o.notready) return CRIT_NOTREADY;
+    if (lba >= e->nsectors || count > e->nsectors - lba) return CRIT_NOTFOUND;
+    return -1;
+}
+// The code of a bad= range the sectors touch, or -1.
+inline int drv_badcode(const drvent *e, uint32_t lba, uint32_t count) {
+    uint32_t last = lba + count - 1;
+    for (const badrange &b : e->o.bad)
+        if (b.first <= last && b.last >= lba) return b.code;
+    return -1;
+}
+// drv_read for an entry: 0, or 1 + the critical-error code.
+inline int drv_readent(drvent *e, uint32_t lba, uint32_t count, void *buf) {
+    if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
+    int c = drv_failure(e, lba, count);
+    if (c < 0) c = drv_badcode(e, lba, count);
+    if (c >= 0) return 1 + c;
+    return disk_read(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
+}
 
 // Parses --drive options; 0, or 1 with the reason in err.
 int drvopts_parse(const char *text, drvopts *o, char *err, size_t errlen);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,21 @@ TEST_F(DrivesTest, TruncatedImageEndsWithSectorNotFound) {
     EXPECT_EQ(drv_read(2, 999, 2, buf.data()), 1 + CRIT_NOTFOUND);
     EXPECT_EQ(drv_write(2, 1500, 1, buf.data()), 1 + CRIT_NOTFOUND);
     EXPECT_EQ(readall(floppy).size(), 1000u * 512 + 256);   // the image did not grow
+}
+
+// Another program shortens the image while its pages are mapped by the read cache: the
+// reads past the new end fail with "sector not found"; the program goes on.
+TEST_F(DrivesTest, ImageShortenedUnderTheCache) {
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0) << err;
+    std::vector<uint8_t> buf(512);
+    ASSERT_EQ(drv_read(0, 0, 1, buf.data()), 0);          // maps the start of the image
+    ASSERT_EQ(drv_read(0, 100, 1, buf.data()), 0);
+    ASSERT_EQ(truncate(floppy.c_str(), 8 * 512), 0);
+    EXPECT_EQ(drv_read(0, 7, 1, buf.data()), 0);
+    EXPECT_EQ(drv_read(0, 100, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 101, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 2000, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 3, 1, buf.data()), 0);
 }
 
 TEST_F(DrivesTest, ReadOnlyFileOpensReadOnly) {
