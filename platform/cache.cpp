@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,7 +93,7 @@ int makewindow(disk &dk, uint64_t off) {
     static const uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
     uint64_t fileoff = dk.base + start, mapoff = fileoff / page * page;
     size_t delta = (size_t)(fileoff - mapoff), maplen = (size_t)(delta + len);
-    void *m = mmap(nullptr, maplen, PROT_READ, MAP_SHARED | MAP_POPULATE, dk.fd, (off_t)mapoff);
+    void *m = mmap(nullptr, maplen, PROT_READ, MAP_SHARED, dk.fd, (off_t)mapoff);
     if (m == MAP_FAILED) return -1;
 #if defined(__SANITIZE_ADDRESS__)
     // The address sanitizer may still mark these addresses as a freed heap block.
@@ -126,11 +125,6 @@ int makewindow(disk &dk, uint64_t off) {
     cs.nextstart = start + len;
     cs.stats.misses++;
     cs.stats.bytesread += len;
-    // Streaming: ask the host for the next window now, so it is read while this one is used.
-    if (cs.size == CACHE_WINDOW && cs.nextstart < dk.length) {
-        uint64_t ahead = dk.base + cs.nextstart, a0 = ahead / page * page;
-        posix_fadvise(dk.fd, (off_t)a0, (off_t)(ahead - a0 + CACHE_WINDOW), POSIX_FADV_WILLNEED);
-    }
     return v;
 }
 

@@ -24,8 +24,8 @@ uint32_t disk_newid();
 // ---- the read-ahead cache (cache.cpp) ----------------------------------------------------
 // Reads of image files come from a few windows of the file mapped into memory, so a
 // sector costs one copy out of the host's page cache. A window starts at 64 KiB and
-// doubles while the misses are sequential, up to CACHE_WINDOW, where the next window is
-// also asked for ahead of time; at most CACHE_WINDOWS are mapped at once. Writes go
+// doubles while the misses are sequential, up to CACHE_WINDOW (the host reads ahead as
+// the pages are touched), and at most CACHE_WINDOWS are mapped at once. Writes go
 // through the host's page cache, which the windows share, so they never go stale. A file
 // that cannot be mapped is read with plain host reads.
 constexpr uint64_t CACHE_MINWINDOW = 64 * 1024, CACHE_WINDOW = 2 * 1024 * 1024;
