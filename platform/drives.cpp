@@ -2,15 +2,11 @@
 // (notready, bad sectors, write protection), the default drive and the drive names.
 #include "platform/drives.h"
 #include "platform/drives_table.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 
 #include <cstdio>
 #include <cstring>
-
-#if __has_include("platform/files.h")
-#include "platform/files.h"
-#define VX_HAVE_FILES 1
-#endif
 
 dosstate dos;
 
@@ -117,7 +113,5 @@ void dos_reset() {
     dos.current = 0;
     dos.vect24 = nullptr;
     dos.lasterror = {};
-#ifdef VX_HAVE_FILES
     files_reset();
-#endif
 }
