@@ -125,7 +125,7 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
             } else if (name == "--help" || name == "--version") {
                 if (hasval) return bad(a, "takes no value");
                 if (name == "--help") fputs(helptext, stdout);
-                else printf("%s\n", vx_version);
+                else printf("%s - %s\n", vx_version, VX_VERSION_TEXT);
                 return -1;
             } else if (name == "--headless" || name == "--no-folder") {
                 if (hasval) return bad(a, "takes no value");

@@ -187,7 +187,7 @@ TEST_F(HostArgsTest, HostOptionsFillTheOptions) {
 TEST_F(HostArgsTest, HelpAndVersion) {
     parsed p = parse(cwd, {"--version"});
     EXPECT_EQ(p.rc, -1);
-    EXPECT_EQ(p.out, std::string(VX_VERSION) + "\n");
+    EXPECT_EQ(p.out, std::string(VX_VERSION) + " - " VX_VERSION_TEXT "\n");
     EXPECT_EQ(p.out.rfind("VORBIX 1.0", 0), 0u);
     p = parse(cwd, {"--help"});
     EXPECT_EQ(p.rc, -1);
