@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +91,13 @@ bool isimage(const char *a, uint64_t *size) {
         return true;
     }
     if (!S_ISBLK(st.st_mode)) return false;
-    *size = 0;                     // a device is never taken for a floppy by size
+    *size = 0;                     // a device's size: a read-only look
+    int fd = open(a, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        off_t end = lseek(fd, 0, SEEK_END);
+        if (end > 0) *size = (uint64_t)end;
+        close(fd);
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -173,6 +174,44 @@ TEST_F(DrivesTest, ReadOnlyFileOpensReadOnly) {
     char name[256];
     ASSERT_EQ(dos_drivename(0, name, sizeof name), 0);
     EXPECT_NE(std::string(name).find("read-only"), std::string::npos) << name;
+}
+
+// Block devices: one the host has mounted (the root file system's) opens read-only and
+// says so; nothing here ever writes to it. A free loop device works like its image.
+TEST_F(DrivesTest, BlockDevices) {
+    std::string root = runout("awk '$5 == \"/\" { print $3 }' /proc/self/mountinfo | head -1");
+    std::string dev;
+    if (!root.empty()) {
+        root.pop_back();
+        dev = runout("grep DEVNAME= /sys/dev/block/" + root + "/uevent 2>/dev/null | cut -d= -f2");
+        if (!dev.empty()) dev = "/dev/" + dev.substr(0, dev.size() - 1);
+    }
+    int fd = dev.empty() ? -1 : open(dev.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        close(fd);
+        ASSERT_EQ(drive_mount('C', dev.c_str(), "", err, sizeof err), 0) << err;
+        EXPECT_EQ(drv_readonly(2), 1);
+        char name[512];
+        ASSERT_EQ(dos_drivename(2, name, sizeof name), 0);
+        EXPECT_EQ(std::string(name), "device " + dev + ", read-only (mounted on the host)");
+        std::vector<uint8_t> buf(512);
+        EXPECT_EQ(drv_read(2, 0, 1, buf.data()), 0);
+        dos_reset();
+    }
+    std::string loop = runout("losetup -f --show " + floppy + " 2>/dev/null");
+    if (loop.empty()) GTEST_SKIP() << "no loop devices here";
+    loop.pop_back();
+    ASSERT_EQ(drive_mount('A', loop.c_str(), "", err, sizeof err), 0) << err;
+    EXPECT_EQ(drv_readonly(0), 0);
+    EXPECT_EQ(drv_sectors(0), 2880u);
+    EXPECT_EQ(drv_removable(0), 1);                       // floppy-sized: removable
+    std::vector<uint8_t> w(512, 0x6B), r(512);
+    EXPECT_EQ(drv_write(0, 50, 1, w.data()), 0);
+    EXPECT_EQ(drv_read(0, 50, 1, r.data()), 0);
+    EXPECT_EQ(r, w);
+    dos_reset();
+    run("losetup -d " + loop);
+    EXPECT_EQ(readbytes(floppy, 50 * 512, 512), std::string(512, '\x6B'));
 }
 
 TEST_F(DrivesTest, DriveNames) {
