@@ -214,6 +214,56 @@ TEST_F(DrivesTest, BlockDevices) {
     EXPECT_EQ(readbytes(floppy, 50 * 512, 512), std::string(512, '\x6B'));
 }
 
+// A loop device the host has mounted (and, where the host makes partition devices, the
+// whole disk of a mounted partition) opens read-only and says why.
+TEST_F(DrivesTest, MountedDevicesAreReadOnly) {
+    struct cleanup {
+        std::vector<std::string> cmds;
+        ~cleanup() { for (auto it = cmds.rbegin(); it != cmds.rend(); ++it) run(*it); }
+    } c;
+    std::string img = dir + "/p.img", mnt = dir + "/mnt";
+    // A disk with one partition from sector 2048 (type 83).
+    run("truncate -s 16M " + img + " && mkdir -p " + mnt);
+    uint8_t mbr[512] = {};
+    uint8_t *e = mbr + 446;
+    e[4] = 0x83;
+    e[9] = 0x08;                                           // first sector 2048
+    e[13] = 0x70;                                          // 28672 sectors
+    mbr[510] = 0x55; mbr[511] = 0xAA;
+    vxwritefile(dir + "/mbr.bin", std::string((char *)mbr, 512));
+    run("dd if=" + dir + "/mbr.bin of=" + img + " conv=notrunc status=none");
+    std::string loop = runout("losetup -f -P --show " + img + " 2>/dev/null");
+    if (loop.empty()) GTEST_SKIP() << "no loop devices here";
+    loop.pop_back();
+    c.cmds.push_back("losetup -d " + loop);
+    std::string part = loop + "p1";
+    for (int i = 0; i < 25 && access(part.c_str(), F_OK) != 0; i++) usleep(20000);
+    std::vector<std::string> devs = {part, loop};
+    if (access(part.c_str(), F_OK) != 0) {
+        part = loop;                                       // no partition devices: the whole disk
+        devs = {loop};
+    }
+    if (run("mkfs.ext2 -q " + part + " >/dev/null 2>&1 && mount " + part + " " + mnt + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "cannot mount a file system here";
+    c.cmds.push_back("umount " + mnt);
+    run("sync");
+    std::string before = readall(img);
+    char name[512];
+    for (const std::string &d : devs) {
+        SCOPED_TRACE(d);
+        dos_reset();
+        ASSERT_EQ(drive_mount('C', d.c_str(), "", err, sizeof err), 0) << err;
+        EXPECT_EQ(drv_readonly(2), 1);
+        ASSERT_EQ(dos_drivename(2, name, sizeof name), 0);
+        EXPECT_EQ(std::string(name), "device " + d + ", read-only (mounted on the host)");
+        std::vector<uint8_t> buf(512, 0);
+        EXPECT_EQ(drv_read(2, 2, 1, buf.data()), 0);
+        EXPECT_EQ(drv_write(2, 2, 1, buf.data()), 1 + CRIT_WRITEPROT);
+    }
+    dos_reset();
+    EXPECT_EQ(readall(img), before);
+}
+
 TEST_F(DrivesTest, DriveNames) {
     ASSERT_EQ(drive_mount('A', floppy.c_str(), "ro", err, sizeof err), 0);
     ASSERT_EQ(drive_mount_folder('D', dir.c_str(), err, sizeof err), 0);
