@@ -196,8 +196,10 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
             continue;
         }
         // Not an option form and not there, but written like a file name: a missing image.
-        if (!value && !hostdone && !optionform(a) && (std::strchr(a, '/') || std::strchr(a, '.')))
-            return bad(a, errno == ENOENT ? "no such image file" : "not an image file or block device");
+        if (!value && !hostdone && !optionform(a) && (std::strchr(a, '/') || std::strchr(a, '.'))) {
+            struct stat st;
+            return bad(a, stat(a, &st) == 0 ? "not an image file or block device" : "no such image file");
+        }
         value = takesnext(a);
         if (*nrest >= 255) return bad(a, "too many arguments");
         rest[(*nrest)++] = a;

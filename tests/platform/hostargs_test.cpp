@@ -103,6 +103,7 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {"--screen-log"},
         {"--headless=yes"},
         {top + "/missing.img"},
+        {top + "/"},
         {"plain.txt"},
         {"--drive", "C:=" + hd + ",part=1"},
     };
