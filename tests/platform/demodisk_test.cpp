@@ -1,6 +1,7 @@
 // The embedded demo disk: a sound FAT12 floppy that the real tools read as built.
 #include "platform/demodisk.h"
 #include "platform/dos.h"
+#include "platform/fatbuild.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
 #include "support/images.h"
@@ -96,6 +97,62 @@ TEST_F(DemoTest, BootRecordAndDriveServices) {
     EXPECT_EQ(back, buf);
     ASSERT_EQ(drive_writeout('A', (dir + "/after.img").c_str()), 0);
     EXPECT_EQ(readbytes(dir + "/after.img", 2000 * 512, 512), std::string(512, '\x42'));
+}
+
+// The builder under the demo disk, on other layouts: directories that outgrow a
+// cluster, files on chosen clusters, deletion; fsck.fat and mtools must agree.
+TEST(FatBuild, OtherLayoutsAreSound) {
+    struct row { uint16_t secsize; uint8_t spc; uint16_t res; uint8_t nfats; uint16_t root; uint32_t bytes; };
+    const row rows[] = {
+        // secsize spc res fats root bytes
+        {512, 2, 1, 2, 112, 737280},
+        {512, 4, 1, 2, 512, 16u << 20},
+        {2048, 1, 4, 1, 256, 24u << 20},
+        {4096, 1, 2, 2, 512, 64u << 20},
+    };
+    std::string dir = vxtempdir();
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.secsize) + " " + std::to_string(r.bytes));
+        fatlayout l;
+        l.secsize = r.secsize; l.spc = r.spc; l.res = r.res; l.nfats = r.nfats; l.rootents = r.root;
+        l.nsectors = r.bytes / r.secsize;
+        l.media = r.bytes > 2949120 ? 0xF8 : 0xF9;
+        l.spt = 32; l.heads = 4;
+        uint32_t clusters = (l.nsectors - r.res - r.root * 32 / r.secsize) / r.spc;
+        bool fat16 = clusters >= 4085;
+        l.fatsecs = (uint16_t)(((clusters + 2) * (fat16 ? 4 : 3) / 2 + r.secsize - 1) / r.secsize);
+        std::vector<uint8_t> img;
+        fatvol v;
+        fbtime t = fb_time(2001, 2, 3, 4, 5, 6);
+        ASSERT_EQ(fb_format(img, l, "TESTOEM", "LAYOUT", 1234, &v), FB_OK);
+        EXPECT_EQ(v.fatbits, fat16 ? 16 : 12);
+        ASSERT_EQ(fb_mkdir(v, "D1", t), FB_OK);
+        ASSERT_EQ(fb_mkdir(v, "D1\\D2", t), FB_OK);
+        EXPECT_EQ(fb_mkdir(v, "D1", t), FB_EXISTS);
+        EXPECT_EQ(fb_mkdir(v, "NONE\\X", t), FB_NOTFOUND);
+        EXPECT_EQ(fb_writefile(v, "BAD NAME.TXT", "x", 1, t), FB_BADNAME);
+        std::string text(3 * r.secsize * r.spc + 17, 'q');
+        for (int i = 0; i < 150; i++) {                   // more entries than one cluster holds
+            char name[32];
+            snprintf(name, sizeof name, "D1\\D2\\F%03d.TXT", i);
+            ASSERT_EQ(fb_writefile(v, name, text.data(), (uint32_t)(i % 3 ? 10 : text.size()), t), FB_OK) << name;
+        }
+        uint32_t b = v.nextfree + 10;
+        const uint32_t cl[] = {b + 3, b, b + 7, b + 1};
+        ASSERT_EQ(fb_writefile(v, "JUMPY.BIN", text.data(), (uint32_t)text.size(), t, cl), FB_OK);
+        EXPECT_EQ(fb_writefile(v, "CLASH.BIN", "x", 1, t, cl), FB_FULL);   // clusters in use
+        ASSERT_EQ(fb_delete(v, "D1\\D2\\F001.TXT"), FB_OK);
+        EXPECT_EQ(fb_delete(v, "D1\\D2\\F001.TXT"), FB_NOTFOUND);
+        std::string path = dir + "/layout.img";
+        vxwritefile(path, std::string((char *)img.data(), img.size()));
+        std::string fsck = runout("fsck.fat -n " + path + " 2>&1; echo rc=$?");
+        EXPECT_NE(fsck.find("rc=0"), std::string::npos) << fsck;
+        std::string listing = runout("MTOOLS_SKIP_CHECK=1 mdir -i " + path + " -b -/ :: 2>&1");
+        EXPECT_NE(listing.find("::/D1/D2/F149.TXT"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("F001.TXT"), std::string::npos);
+        std::string jumpy = runout("MTOOLS_SKIP_CHECK=1 mtype -i " + path + " ::JUMPY.BIN");
+        EXPECT_EQ(jumpy, text);
+    }
 }
 
 }  // namespace
