@@ -78,6 +78,12 @@ bool optionform(const char *a) {
     return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && a[1] == ':';
 }
 
+// A VORBIX option with its value attached may hold a host path of its own (/x/tmp/A.INI);
+// when no such image exists it is that option, not a missing image.
+bool valueoption(const char *a) {
+    return a[0] == '/' && a[1] && std::strchr("frxsFRXS", a[1]);
+}
+
 // The VORBIX options that take their value from the next argument when they have none.
 bool takesnext(const char *a) {
     return a[0] == '/' && std::strchr("frxs", a[1]) && a[1] && a[2] == 0;
@@ -196,7 +202,8 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
             continue;
         }
         // Not an option form and not there, but written like a file name: a missing image.
-        if (!value && !hostdone && !optionform(a) && (std::strchr(a, '/') || std::strchr(a, '.'))) {
+        if (!value && !hostdone && !optionform(a) && !valueoption(a) &&
+            (std::strchr(a, '/') || std::strchr(a, '.'))) {
             struct stat st;
             return bad(a, stat(a, &st) == 0 ? "not an image file or block device" : "no such image file");
         }

@@ -199,3 +199,12 @@ TEST_F(HostArgsTest, HelpAndVersion) {
 }
 
 }  // namespace
+
+TEST_F(HostArgsTest, OptionValuesWithHostPathsAreNotImages) {
+    // /x and /r may name a host file; /f takes any text. None of them is a missing image.
+    const std::vector<std::string> opts = {"/x" + top + "/A.INI", "/r" + top + "/B.SAV",
+                                           "/f/usr/bin", "/X" + top + "/C.INI"};
+    parsed p = parse(cwd, {hd, opts[0], opts[1], opts[2], opts[3]});
+    ASSERT_EQ(p.rc, 0) << p.err;
+    EXPECT_EQ(p.rest, opts);
+}
