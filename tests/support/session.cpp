@@ -1,4 +1,5 @@
 #include "support/session.h"
+#include "support/images.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,39 +49,18 @@ std::string vxtempdir() {
     return buf.data();
 }
 
-int vxsh(const std::string &cmd) {
-    int st = std::system(cmd.c_str());
-    if (st == -1) return -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-}
+int vxsh(const std::string &cmd) { return run(cmd); }
 
-std::string vxshout(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string vxshout(const std::string &cmd) { return runout(cmd); }
 
 std::string vxmkfat(const std::string &dir, const std::string &name, uint64_t bytes,
                     const std::string &mkfsargs) {
-    std::string path = dir + "/" + name;
-    std::string cmd = "rm -f " + quote(path) + " && truncate -s " + std::to_string(bytes) + " " +
-                      quote(path) + " && mkfs.fat " + mkfsargs + " " + quote(path) + " >/dev/null 2>&1";
-    int rc = vxsh(cmd);
-    if (rc != 0) ADD_FAILURE() << "mkfs.fat failed (" << rc << "): " << cmd;
+    std::string path = mkfat(dir, name, bytes, mkfsargs);
+    if (path.empty()) ADD_FAILURE() << "mkfs.fat " << mkfsargs << " failed for " << dir << "/" << name;
     return path;
 }
 
-std::string vxreadfile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+std::string vxreadfile(const std::string &path) { return readall(path); }
 
 void vxwritefile(const std::string &path, const std::string &data) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
