@@ -76,8 +76,10 @@ int diskio(int request, int32_t arg, void *buf)
         savedsector = sector;
         return 0;
     case RESTORE_POSITION:
+        // The physical place goes back with the sector (nothing is read).
         redisplay = 1;
         sector = savedsector;
+        physpos(sector);
         return 0;
     case SET_SECTOR:
         if (arg < 0 || (uint32_t)arg >= diskinfo.nsectors)

@@ -2,6 +2,7 @@
 #include "diskio/diskio.h"
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
+#include "diskio/position.h"
 #include "console/console.h"
 #include "config/settings.h"
 #include "diag/alloc.h"
@@ -74,7 +75,10 @@ int relog(int d)
         diskio(SET_SECTOR, diskinfo.rootsec, secbuf);
     else if (sector >= diskinfo.nsectors)
         diskio(SET_SECTOR, (int32_t)(diskinfo.nsectors - 1), secbuf);
-    else
+    else {
+        // Same sector number, new geometry: its track, head and sector change.
+        physpos(sector);
         diskio(READ_SECTOR, -1, secbuf);
+    }
     return 1;
 }

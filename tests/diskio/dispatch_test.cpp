@@ -115,6 +115,10 @@ TEST_F(Dispatch, SaveMoveRestore)
     EXPECT_EQ(sector, 100u);
     EXPECT_EQ(redisplay, 1);
     EXPECT_EQ(mark(), 102);          // nothing read
+    // the physical place is that of sector 100 again
+    EXPECT_EQ(track, 2);
+    EXPECT_EQ(head, 1);
+    EXPECT_EQ(tracksec, 11);
 }
 
 TEST_F(Dispatch, WriteGoesToTheImage)

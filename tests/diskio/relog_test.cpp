@@ -62,6 +62,10 @@ TEST_F(Relog, SameSectorNumberWhenItExists)
     EXPECT_EQ(relog(2), 1);
     EXPECT_EQ(sector, 700u);
     EXPECT_EQ(diskinfo.drive, 2);
+    // the place of sector 700 on the 9-sector tracks of the new drive
+    EXPECT_EQ(track, 38);
+    EXPECT_EQ(head, 1);
+    EXPECT_EQ(tracksec, 8);
     // same sector size: no buffer replaced (only the logging's own two blocks)
     EXPECT_EQ(secbuf, s);
     EXPECT_EQ(undobuf, u);
