@@ -52,8 +52,9 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
         return false;
     uint32_t rootsecs = m.rootents / (m.secsize / 32u);
     uint32_t dataStart = rootsecs + (uint32_t)m.nfats * m.fatsecs + m.ressecs;
-    // The system area must fit the 16-bit sector fields and leave room for a cluster.
-    if (dataStart > 0xFFFF || dataStart >= m.nsectors)
+    // The system area holds at least the boot record, fits the 16-bit sector fields
+    // and leaves room for a cluster.
+    if (dataStart == 0 || dataStart > 0xFFFF || dataStart >= m.nsectors)
         return false;
     if ((m.nsectors - dataStart) / m.clustsecs + 1 > MAXCLUSTER)
         return false;
@@ -64,7 +65,9 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
     m.clustbytes = (uint16_t)(m.secsize * m.clustsecs);
     m.disksize = (uint32_t)m.secsize * m.nsectors;
     m.maxclust = (uint16_t)((m.nsectors - (m.dirend + 1u)) / m.clustsecs + 1);
-    m.maxtrack = (uint16_t)((m.nsectors + m.hidden) / m.tracksecs / m.nheads - 1);
+    // A drive inside its first cylinder (small partitions of 255 heads) has track 0 only.
+    uint32_t cyls = (m.nsectors + m.hidden) / m.tracksecs / m.nheads;
+    m.maxtrack = (uint16_t)(cyls ? cyls - 1 : 0);
     m.fatbits = m.maxclust < 0x1000 ? 12 : 16;
     return true;
 }

@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "platform/dos.h"
 #include <cstring>
+#include <vector>
 
 using namespace dtest;
 
@@ -210,57 +211,90 @@ TEST_F(Logging, FatWidthThreshold)
 }
 
 // Geometry the layout cannot be derived from is refused; nothing divides by zero.
+struct bootimage {
+    uint8_t b[42] = {0xEB, 0x3C, 0x90};
+    void put(int off, uint32_t v, int n)
+    {
+        for (int i = 0; i < n; i++)
+            b[off + i] = (uint8_t)(v >> 8 * i);
+    }
+    bootimage()     // the 1.44 MB floppy
+    {
+        put(0x0B, 512, 2);
+        put(0x0D, 1, 1);
+        put(0x0E, 1, 2);
+        put(0x10, 2, 1);
+        put(0x11, 224, 2);
+        put(0x13, 2880, 2);
+        put(0x16, 9, 2);
+        put(0x18, 18, 2);
+        put(0x1A, 2, 2);
+    }
+};
+
 TEST(Geometry, UnusableIsRefused)
 {
-    uint8_t base[42] = {0xEB, 0x3C, 0x90};
-    auto put = [](uint8_t *img, int off, uint32_t v, int n) {
-        for (int i = 0; i < n; i++)
-            img[off + i] = (uint8_t)(v >> 8 * i);
+    struct patch { int off, n; uint32_t v; };
+    // name, secsize, fields changed (offset, size, value), usable
+    struct row { const char *name; uint16_t secsize; std::vector<patch> p; bool ok; };
+    const row rows[] = {
+        {"standard", 512, {}, true},
+        {"secsize0", 0, {}, false},
+        {"secsize16", 16, {}, false},
+        {"secsize48", 48, {}, false},
+        {"secsize32", 32, {}, true},
+        {"clustsecs0", 512, {{0x0D, 1, 0}}, false},
+        {"tracksecs0", 512, {{0x18, 2, 0}}, false},
+        {"heads0", 512, {{0x1A, 2, 0}}, false},
+        {"fat32", 512, {{0x16, 2, 0}}, false},
+        {"clust64k", 512, {{0x0D, 1, 128}}, false},
+        {"clust32k", 512, {{0x0D, 1, 64}}, true},
+        {"nodata", 512, {{0x13, 2, 33}}, false},
+        {"onecluster", 512, {{0x13, 2, 34}}, true},
+        {"tiny", 512, {{0x13, 2, 5}}, false},
+        {"nosectors", 512, {{0x13, 2, 0}}, false},
+        {"bigfat", 512, {{0x16, 2, 40000}}, false},
+        {"maxclusters", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF5}}, true},
+        {"toomany", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF6}}, false},
+        {"huge", 512, {{0x13, 2, 0}, {0x20, 4, 0xFFFFFFFF}}, false},
+        // no reserved sector, no FAT copy, no root: the last root sector would be -1
+        {"nosystemarea", 512, {{0x0E, 2, 0}, {0x10, 1, 0}, {0x11, 2, 0}}, false},
+        {"noreserved", 512, {{0x0E, 2, 0}}, true},
     };
-    put(base, 0x0B, 512, 2);
-    put(base, 0x0D, 1, 1);
-    put(base, 0x0E, 1, 2);
-    put(base, 0x10, 2, 1);
-    put(base, 0x11, 224, 2);
-    put(base, 0x13, 2880, 2);
-    put(base, 0x16, 9, 2);
-    put(base, 0x18, 18, 2);
-    put(base, 0x1A, 2, 2);
-    // name, secsize, field offset, size, value, usable
-    struct { const char *name; uint16_t secsize; int off, n; uint32_t v; bool ok; } rows[] = {
-        {"standard", 512, 0x0D, 1, 1, true},
-        {"secsize0", 0, 0x0D, 1, 1, false},
-        {"secsize16", 16, 0x0D, 1, 1, false},
-        {"secsize48", 48, 0x0D, 1, 1, false},
-        {"secsize32", 32, 0x0D, 1, 1, true},
-        {"clustsecs0", 512, 0x0D, 1, 0, false},
-        {"tracksecs0", 512, 0x18, 2, 0, false},
-        {"heads0", 512, 0x1A, 2, 0, false},
-        {"fat32", 512, 0x16, 2, 0, false},
-        {"clust64k", 512, 0x0D, 1, 128, false},
-        {"clust32k", 512, 0x0D, 1, 64, true},
-        {"nodata", 512, 0x13, 2, 33, false},
-        {"onecluster", 512, 0x13, 2, 34, true},
-        {"tiny", 512, 0x13, 2, 5, false},
-        {"nosectors", 512, 0x13, 2, 0, false},
-        {"bigfat", 512, 0x16, 2, 40000, false},
-        {"maxclusters", 512, 0x20, 4, 33 + 0xFFF5, true},
-        {"toomany", 512, 0x20, 4, 33 + 0xFFF6, false},
-        {"huge", 512, 0x20, 4, 0xFFFFFFFF, false},
-    };
-    for (auto r : rows) {
-        uint8_t img[42];
-        memcpy(img, base, sizeof img);
-        if (r.off == 0x20)
-            put(img, 0x13, 0, 2);
-        put(img, r.off, r.v, r.n);
+    for (const row &r : rows) {
+        bootimage img;
+        for (const patch &p : r.p)
+            img.put(p.off, p.v, p.n);
         drivemodel m{};
         m.secsize = r.secsize;
-        EXPECT_EQ(derivelayout(m, img), r.ok) << r.name;
+        EXPECT_EQ(derivelayout(m, img.b), r.ok) << r.name;
         if (r.ok) {
             EXPECT_GE(m.maxclust, 2) << r.name;
             EXPECT_LE(m.maxclust, 0xFFF6) << r.name;
+            EXPECT_LT(m.dirend, m.nsectors) << r.name;
         }
+    }
+}
+
+// The highest track: whole cylinders of the physical disk up to the drive's end, and 0
+// for a drive that lies inside its first cylinder.
+TEST(Geometry, HighestTrack)
+{
+    // sectors, hidden, sectors per track, heads, maxtrack
+    struct { uint32_t n; uint16_t hidden, tracksecs, heads, maxtrack; } rows[] = {
+        {2880, 0, 18, 2, 79}, {8192, 0, 63, 255, 0}, {8192, 63, 63, 255, 0},
+        {16002, 63, 63, 255, 0}, {16003, 63, 63, 255, 0}, {40000, 63, 63, 255, 1},
+    };
+    for (auto r : rows) {
+        bootimage img;
+        img.put(0x13, r.n, 2);
+        img.put(0x1C, r.hidden, 2);
+        img.put(0x18, r.tracksecs, 2);
+        img.put(0x1A, r.heads, 2);
+        drivemodel m{};
+        m.secsize = 512;
+        ASSERT_TRUE(derivelayout(m, img.b)) << r.n;
+        EXPECT_EQ(m.maxtrack, r.maxtrack) << r.n << " " << r.hidden;
     }
 }
 
