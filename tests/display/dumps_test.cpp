@@ -108,6 +108,36 @@ TEST_F(dumps, FilterModeShowsControlsAndFFAsDots)
     EXPECT_EQ(lines(out())[1].substr(52), "..\xe5.. \x7f\xfe" "aZ....\x80.");
 }
 
+// While a file is tracked the addresses are the file's offsets, eight decimal or six hex
+// digits whatever the buffer's length.
+TEST_F(dumps, TrackedFileOffsetsAsAddresses)
+{
+    fillcount(512);
+    tracking = 1;
+    uint32_t base = trackoffset();
+    // radix, first address, header of the paged text view
+    struct { int radix; const char *dumpfmt, *textfmt; } rows[] = {
+        {10, "%08lu", "%lu:"}, {16, "%06lx", "%lx:"},
+    };
+    for (auto r : rows) {
+        char a[16], t[16];
+        clear();
+        EXPECT_EQ(dump16(buf, 496, 512, 32, r.radix), 16);
+        auto l = lines(out());
+        ASSERT_EQ(l.size(), 4u);
+        snprintf(a, sizeof a, r.dumpfmt, (unsigned long)(base + 496));
+        EXPECT_EQ(addr(l[1]), a) << r.radix;
+        EXPECT_EQ(l[2], "");
+        snprintf(a, sizeof a, r.dumpfmt, (unsigned long)base);
+        EXPECT_EQ(addr(l[3]), a) << r.radix;
+        clear();
+        showtext(buf, 100, 512, 1, r.radix);
+        snprintf(t, sizeof t, r.textfmt, (unsigned long)(base + 100));
+        EXPECT_EQ(lines(out())[1], t) << r.radix;
+    }
+    tracking = 0;
+}
+
 // ---- the text view ----------------------------------------------------------------------
 
 struct textcase {
