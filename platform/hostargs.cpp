@@ -158,6 +158,8 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                     if (comma != std::string::npos) {
                         r.opts = r.path.substr(comma + 1);
                         r.path = r.path.substr(0, comma);
+                        // "img," names an option as much as "img,ro,": an empty one
+                        if (r.opts.empty()) return bad(r.arg.c_str(), "empty drive option");
                     }
                     if (r.path.empty()) return bad(r.arg.c_str(), "no image path");
                 } else {

@@ -106,6 +106,8 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {top + "/"},
         {"plain.txt"},
         {"--drive", "C:=" + hd + ",part=1"},
+        {"--drive", "C:=" + hd + ","},
+        {"--drive", "C:=" + hd + ",ro,"},
     };
     for (const auto &args : rows) {
         std::string shown;
