@@ -152,6 +152,9 @@ TEST_F(AbsdiskTest, ErrorsInAl) {
         {3, 0, 699, -1},
         {3, 0, 700, CRIT_NOTFOUND},        // the image ends before its boot record says
         {3, 0, 2879, CRIT_NOTFOUND},
+        {3, 1, 699, -1},
+        {3, 1, 700, CRIT_NOTFOUND},        // never grows the image
+        {3, 1, 2879, CRIT_NOTFOUND},
         {4, 0, 0, CRIT_UNIT},              // a folder has no sectors
         {7, 0, 0, CRIT_UNIT},              // nothing mounted
     };
@@ -169,6 +172,7 @@ TEST_F(AbsdiskTest, ErrorsInAl) {
         if (r.al >= 0) { EXPECT_EQ(al, r.al); }
     }
     EXPECT_EQ(readall(img), before);       // nothing was written on the read-only drive
+    EXPECT_EQ(readall(trunc).size(), 700u * 512);
     // A packet whose buffer would leave the memory map is refused.
     packet out(0, 2, 0xFFFF, 0xFF00);
     uint8_t al = 0;
