@@ -75,20 +75,23 @@ static int step(uint8_t *dta) {
         uint32_t id = get32(dta + DS_ID);
         for (hostsearch &h : g_hs) {
             if (h.id != id || id == 0) continue;
-            for (size_t i = from; i < h.list.size(); i++)
+            for (size_t i = from; i < h.list.size() && h.list[i].index < 0xFFFF; i++)
                 if (wanted(dta, h.list[i])) { fill(dta, h.list[i]); return 0; }
             return DOSERR_NOMORE;
         }
         return DOSERR_NOMORE;
     }
     int d0 = (dta[DS_DRIVE] & 0x1F) - 1;
-    if (d0 < 0 || d0 > 25 || drv_kind(d0) != DRV_IMAGE || from > 0xFFFF) return DOSERR_NOMORE;
+    if (d0 < 0 || d0 > 25 || drv_kind(d0) != DRV_IMAGE) return DOSERR_NOMORE;
     dloc dir;
     dir.kind = LOC_FAT;
     dir.d0 = d0;
     dir.clus = uint16_t(get16(dta + DS_CLUS));
     int found = 0;
     int e = loc_list(dir, from, [&](const dentry &d) {
+        // The next search starts at a 16-bit slot number: a (damaged) directory longer
+        // than that ends here rather than wrapping round to its start for ever.
+        if (d.index >= 0xFFFF) return false;
         if (!wanted(dta, d)) return true;
         fill(dta, d);
         found = 1;

@@ -285,3 +285,37 @@ TEST_F(FatDamageTest, SectorWritesAreSeenByTheNextCall) {
 }
 
 } // namespace
+
+namespace {
+
+// A file's chain taken for a directory holds more slots than the search state's 16-bit
+// slot number can count: the search ends there instead of starting over for ever.
+TEST(FatDamageBig, SearchOfAHugeDirectoryEnds) {
+    dos_reset();
+    std::string dir = vxtempdir();
+    std::string img = mkfat(dir, "big.img", 20ull << 20, "-F 16 -s 8");
+    ASSERT_FALSE(img.empty());
+    vxwritefile(dir + "/a", std::string(3u << 20, 'A'));     // 98304 slots of "AAAAAAAA.AAA"
+    ASSERT_EQ(run(mt("mcopy -i " + img + " " + dir + "/a ::BIG.DAT")), 0);
+    std::string boot = readbytes(img, 0, 512);
+    uint32_t res = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
+    uint32_t fatsz = uint8_t(boot[22]) | uint8_t(boot[23]) << 8;
+    uint64_t root = uint64_t(res + 2 * fatsz) * 512;
+    std::string rootsec = readbytes(img, root, 512);
+    size_t at = rootsec.find("BIG     DAT");
+    ASSERT_NE(at, std::string::npos);
+    vxpatch(img, root + at + 11, "\x10");                   // now a directory
+    char err[512];
+    ASSERT_EQ(drive_mount('C', img.c_str(), "ro", err, sizeof err), 0) << err;
+    uint8_t dta[DTA_LEN];
+    dos_setdta(dta);
+    long found = 0;
+    int rc = dos_findfirst("C:\\BIG.DAT\\*.*", 0x16);
+    for (; rc == 0 && found < 70000; rc = dos_findnext()) found++;
+    dos_setdta(nullptr);
+    EXPECT_EQ(rc, DOSERR_NOMORE);
+    EXPECT_EQ(found, 65535);                                // slots 0..65534
+    dos_reset();
+}
+
+}  // namespace

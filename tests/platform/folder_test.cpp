@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -357,3 +358,32 @@ TEST_F(FolderTest, HandleTableErrors) {
 }
 
 } // namespace
+
+namespace {
+
+// A folder with more files than the search state's 16-bit slot number counts: the
+// search ends after the last countable one instead of starting over for ever.
+TEST(FolderBig, SearchOfAHugeFolderEnds) {
+    dos_reset();
+    std::string dir = vxtempdir();
+    for (int i = 0; i < 66000; i++) {
+        char n[32];
+        snprintf(n, sizeof n, "/F%07d", i);
+        int fd = open((dir + n).c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << n;
+        close(fd);
+    }
+    char err[512];
+    ASSERT_EQ(drive_mount_folder('D', dir.c_str(), err, sizeof err), 0) << err;
+    uint8_t dta[DTA_LEN];
+    dos_setdta(dta);
+    long found = 0;
+    int rc = dos_findfirst("D:\\*.*", 0x16);
+    for (; rc == 0 && found < 70000; rc = dos_findnext()) found++;
+    dos_setdta(nullptr);
+    EXPECT_EQ(rc, DOSERR_NOMORE);
+    EXPECT_EQ(found, 65535);
+    dos_reset();
+}
+
+}  // namespace
