@@ -1,5 +1,6 @@
 // The drive table: mounting, the drive options and their errors, raw sector access,
 // write-through to the image, critical errors and the extended error.
+#include "platform/disk.h"
 #include "platform/dos.h"
 #include "platform/drives.h"
 #include "platform/machine.h"
@@ -7,6 +8,8 @@
 #include "support/session.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -164,6 +167,59 @@ TEST_F(DrivesTest, ImageShortenedUnderTheCache) {
     EXPECT_EQ(drv_read(0, 101, 1, buf.data()), 1 + CRIT_NOTFOUND);
     EXPECT_EQ(drv_read(0, 2000, 1, buf.data()), 1 + CRIT_NOTFOUND);
     EXPECT_EQ(drv_read(0, 3, 1, buf.data()), 0);
+}
+
+// Bytes of the process's address space mapped from a file (what the read cache holds).
+uint64_t mappedfrom(const std::string &path) {
+    std::string maps = readall("/proc/self/maps");
+    uint64_t total = 0;
+    size_t at = 0;
+    while (at < maps.size()) {
+        size_t end = maps.find('\n', at);
+        if (end == std::string::npos) end = maps.size();
+        std::string line = maps.substr(at, end - at);
+        at = end + 1;
+        if (line.size() < path.size() || line.compare(line.size() - path.size(), path.size(), path) != 0)
+            continue;
+        unsigned long long lo = 0, hi = 0;
+        if (sscanf(line.c_str(), "%llx-%llx", &lo, &hi) == 2) total += hi - lo;
+    }
+    return total;
+}
+
+// However a drive is read (straight through, at random, two drives in turn), the read
+// cache keeps only a few windows of the images mapped.
+TEST_F(DrivesTest, ReadCacheStaysBounded) {
+    std::string a = mkfat(dir, "a.img", 64ull << 20, "-F 16");
+    std::string b = mkfat(dir, "b.img", 64ull << 20, "-F 16");
+    ASSERT_FALSE(a.empty() || b.empty());
+    ASSERT_EQ(drive_mount('C', a.c_str(), "", err, sizeof err), 0) << err;
+    ASSERT_EQ(drive_mount('D', b.c_str(), "ro", err, sizeof err), 0) << err;
+    const uint32_t n = drv_sectors(2);
+    const uint64_t bound = CACHE_WINDOWS * (CACHE_WINDOW + 2 * 4096);
+    std::vector<uint8_t> buf(512);
+    struct pass { const char *what; uint32_t step; bool both; };
+    const pass passes[] = {
+        {"every sector in order", 1, false},
+        {"scattered", 7919, false},
+        {"two drives in turn", 61, true},
+    };
+    for (const pass &p : passes) {
+        SCOPED_TRACE(p.what);
+        uint64_t most = 0;
+        for (uint32_t i = 0, s = 0; i < n; i++, s = (s + p.step) % n) {
+            ASSERT_EQ(drv_read(2, s, 1, buf.data()), 0) << s;
+            if (p.both) {
+                ASSERT_EQ(drv_read(3, n - 1 - s, 1, buf.data()), 0) << s;
+            }
+            if (i % 4096 == 0) most = std::max(most, mappedfrom(a) + mappedfrom(b));
+        }
+        most = std::max(most, mappedfrom(a) + mappedfrom(b));
+        EXPECT_GT(most, 0u) << "reads come from mapped windows";
+        EXPECT_LE(most, bound);
+    }
+    dos_reset();
+    EXPECT_EQ(mappedfrom(a) + mappedfrom(b), 0u) << "unmounting unmaps";
 }
 
 TEST_F(DrivesTest, ReadOnlyFileOpensReadOnly) {
