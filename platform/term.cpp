@@ -151,9 +151,12 @@ void term_frame() {
     if (gotwinch) resized();
     int rows = scr.rows < LINES ? scr.rows : LINES;
     int cols = SCR_COLS < COLS ? SCR_COLS : COLS;
+    // A terminal lower than the screen shows the rows down to the cursor's, where the
+    // output goes, not only the top ones.
+    int top = rows > 0 && scr.row >= rows ? scr.row - rows + 1 : 0;
     cchar_t line[SCR_COLS];
     for (int r = 0; r < rows; r++) {
-        const uint8_t *cells = scr.cells + r * SCR_COLS * 2;
+        const uint8_t *cells = scr.cells + (top + r) * SCR_COLS * 2;
         if (T.valid && std::memcmp(cells, T.shadow[r], SCR_COLS * 2) == 0) continue;
         for (int c = 0; c < cols; c++) {
             wchar_t wc[2] = {(wchar_t)cp437_uni[cells[2 * c]], 0};
@@ -167,7 +170,7 @@ void term_frame() {
         std::memcpy(T.shadow[r], cells, SCR_COLS * 2);
     }
     T.valid = 1;
-    if (scr.row < LINES && scr.col < COLS) move(scr.row, scr.col);
+    if (rows > 0 && scr.col < COLS) move(scr.row - top, scr.col);
     wnoutrefresh(stdscr);
     doupdate();
     long long now = nowns();

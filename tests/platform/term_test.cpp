@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -67,11 +68,16 @@ protected:
             << "keylog did not start:\n" << p.screen();
         ASSERT_TRUE(waitfor([&] { return p.screen().find("keylog ready") != std::string::npos; }));
     }
-    void given_back(int code) {
+    // resized: the window size differs from the start, so stty -a is compared without it
+    void given_back(int code, bool resized = false) {
         ASSERT_TRUE(waitfor([&] { return !vxreadfile(rc).empty(); })) << p.screen();
         EXPECT_EQ(vxreadfile(rc), std::to_string(code) + "\n");
         EXPECT_FALSE(p.alternate()) << "the alternate screen is still on";
-        EXPECT_EQ(vxreadfile(after), vxreadfile(before)) << "stty -a differs after the run";
+        auto modes = [&](const std::string &f) {
+            std::string s = vxreadfile(f);
+            return resized ? std::regex_replace(s, std::regex("rows \\d+; columns \\d+;"), "") : s;
+        };
+        EXPECT_EQ(modes(after), modes(before)) << "stty -a differs after the run";
     }
     pane p;
     std::string log, rc, before, after, child;
@@ -131,6 +137,31 @@ TEST_P(Terminal, ChildGetsANormalTerminalAndCtrlCEndsADosRead) {
     EXPECT_EQ(lines[2], "003D") << "F3 as 0, then its scan code";
     p.keys("C-c");
     given_back(130);
+}
+
+// A terminal made lower than the screen still shows the row with the cursor, where the
+// output goes.
+TEST_P(Terminal, ShrunkTerminalShowsTheCursorRow) {
+    p.tmux("resize-window -t t -x 80 -y 40");
+    start("shrink", 2, "b");
+    if (HasFatalFailure()) return;
+    auto lastline = [&] {
+        auto lines = vxlines(p.screen());
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines.empty() ? std::string() : lines.back();
+    };
+    EXPECT_TRUE(waitfor([&] { return lastline() == "bottom line"; })) << p.screen();
+    EXPECT_EQ(vxlines(p.screen()).size(), 40u);
+    p.tmux("resize-window -t t -x 80 -y 30");
+    // A key read after the resize: by then the program has redrawn for the new size.
+    p.keys("a");
+    ASSERT_TRUE(waitfor([&] { return vxlines(vxreadfile(log)).size() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(vxlines(p.screen()).size(), 30u);
+    EXPECT_EQ(lastline(), "bottom line") << p.screen();
+    EXPECT_EQ(p.tmux("display -p -t t '#{cursor_y} #{cursor_x}'"), "29 11\n");
+    p.keys("b");
+    given_back(0, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tmux, Terminal, ::testing::Values("tmux-256color", "screen", "xterm-256color"),

@@ -2,7 +2,8 @@
 // writes the BIOS code of every key it reads (INT 16h) to a file, one per line.
 //   keylog LOGFILE COUNT [MODE]   exits 0 after COUNT keys
 // MODE: 'd' reads with DOS 08h instead (logs each byte, Ctrl-C ends the program);
-//       's' first hands the terminal to a child (stty -a > child.txt) and takes it back.
+//       's' first hands the terminal to a child (stty -a > child.txt) and takes it back;
+//       'b' writes "bottom line" on the last row and leaves the cursor there.
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -43,6 +44,10 @@ int main(int argc, char **argv) {
         bios_writechar(more[i], i == 0 ? 0x0F : 0x07);
     }
     bios_setcursor(5, 0);
+    if (std::strchr(mode, 'b')) {                  // text on the last row, the cursor after it
+        bios_setcursor((uint8_t)(bios_rows() - 1), 0);
+        for (const char *s = "bottom line"; *s; s++) bios_teletype((uint8_t)*s);
+    }
     if (std::strchr(mode, 's')) {
         term_suspend();
         int rc = std::system("stty -a > child.txt");
