@@ -58,6 +58,12 @@ int bios_start(const hostopts *o, char *err, size_t errlen) {
         std::snprintf(err, errlen, "--keys: %s", kerr);
         return 1;
     }
+    // A NUL would end the text early: the keys after it would be lost without a word.
+    if (filekeys.find('\0') != std::string::npos) {
+        std::snprintf(err, errlen, "--keys-file %s: key notation: control character 0x00 (use a <name>)",
+                      o->keysfile);
+        return 1;
+    }
     if (keys_script(filekeys.c_str(), kerr, sizeof kerr) != 0) {
         std::snprintf(err, errlen, "--keys-file %s: %s", o->keysfile, kerr);
         return 1;

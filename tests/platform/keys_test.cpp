@@ -225,6 +225,11 @@ TEST_F(Keys, StartTakesKeysAndKeysFiles) {
     o.keysfile = missing.c_str();
     EXPECT_EQ(bios_start(&o, err, sizeof err), 1);
     EXPECT_NE(std::string(err).find("--keys-file " + missing), std::string::npos) << err;
+    vxwritefile(dir + "/nul", std::string("ab\0cd", 5));
+    std::string nul = dir + "/nul";
+    o.keysfile = nul.c_str();
+    EXPECT_EQ(bios_start(&o, err, sizeof err), 1) << "a NUL is refused, not the end of the keys";
+    EXPECT_NE(std::string(err).find("control character 0x00"), std::string::npos) << err;
     o.keysfile = nullptr;
     o.keys = "a<Bogus>";
     EXPECT_EQ(bios_start(&o, err, sizeof err), 1);
