@@ -2,6 +2,8 @@
 // "." and "..", and host paths of the machine.
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
 
 #include "platform/dos.h"
 #include "platform/drives.h"
@@ -98,8 +100,15 @@ int path_parse(const char *path, int flags, dpath *out) {
     if ((flags & P_HOST) && (path[0] == '/' || (path[0] == '~' && path[1] == '/'))) {
         std::string h;
         if (path[0] == '~') {
+            // Without HOME, the account's home; never "" (that would make ~/x the root's /x).
             const char *home = getenv("HOME");
-            h = home ? home : "";
+            if (!home || !*home) {
+                struct passwd *pw = getpwuid(getuid());
+                home = pw && pw->pw_dir && *pw->pw_dir ? pw->pw_dir : nullptr;
+            }
+            if (!home) return DOSERR_NOPATH;
+            h = home;
+            while (!h.empty() && h.back() == '/') h.pop_back();
             h += path + 1;
         } else {
             h = path;

@@ -311,6 +311,12 @@ TEST_F(FolderTest, HostPaths) {
     EXPECT_EQ(slurp("~/Recovered File.bin", &rc), "abc");
     uint16_t attr;
     EXPECT_EQ(dos_getattr("~/Recovered File.bin", &attr), 0);
+    // Without HOME, ~ is the account's home directory, never the root of the machine.
+    for (const char *unset : {(const char *)"", (const char *)nullptr}) {
+        if (unset) setenv("HOME", unset, 1);
+        else unsetenv("HOME");
+        EXPECT_NE(dos_getattr("~/etc/passwd", &attr), 0) << "HOME " << (unset ? "empty" : "unset");
+    }
     setenv("HOME", oldhome.c_str(), 1);
     EXPECT_EQ(dos_getattr((host + "/none").c_str(), &attr), DOSERR_NOFILE);
     EXPECT_EQ(dos_create((host + "/no/such/dir.bin").c_str(), 0, &h), DOSERR_NOPATH);
