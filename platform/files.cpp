@@ -208,7 +208,8 @@ int dos_delete(const char *path) {
     dentry e;
     if (int rc = loc_lookup(dir, p.name, &e)) return fail(rc);
     if (dir.kind == LOC_FAT || (e.attr & 0x11)) return fail(DOSERR_ACCESS);
-    if (unlink(e.host.c_str()) != 0) return fail(hosterr(errno));
+    // A link goes, not the file it leads to (that one keeps its own name in the folder).
+    if (unlink((e.link.empty() ? e.host : e.link).c_str()) != 0) return fail(hosterr(errno));
     return 0;
 }
 

@@ -50,6 +50,7 @@ struct dentry {
     uint32_t size = 0;
     uint32_t index = 0;           // slot in the directory (FAT) or place in the listing
     std::string host;             // host path of a folder or host entry
+    std::string link;             // a host link: its own path (host is where it leads)
 };
 enum { LOC_FAT, LOC_FOLDER, LOC_HOST };
 struct dloc {

@@ -98,6 +98,7 @@ int host_list(const dloc &dir, std::vector<dentry> *out) {
             free(r);
             if (dir.kind == LOC_FOLDER && !inside(real, dir.root)) continue;
             if (stat(real.c_str(), &st) != 0) continue;
+            e.link = full;
             full = real;
         }
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // no fifos, devices

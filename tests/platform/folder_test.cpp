@@ -110,6 +110,11 @@ TEST_F(FolderTest, CreateWriteReadBackDelete) {
     ASSERT_EQ(dos_delete("C:\\new.bin"), 0);
     EXPECT_EQ(dos_getattr("NEW.BIN", &attr), DOSERR_NOFILE);
     EXPECT_EQ(dos_delete("NEW.BIN"), DOSERR_NOFILE);
+    // Deleting a link takes the link, not the file it leads to.
+    ASSERT_EQ(dos_delete("REL.TXT"), 0);
+    EXPECT_EQ(dos_getattr("REL.TXT", &attr), DOSERR_NOFILE);
+    EXPECT_EQ(dos_getattr("README.TXT", &attr), 0);
+    EXPECT_EQ(access((dir + "/readme.txt").c_str(), F_OK), 0);
     // The mode of the handle is kept.
     ASSERT_EQ(dos_open("DATA.BIN", OPEN_READ, &h), 0);
     EXPECT_EQ(dos_write(h, "x", 1, &n), DOSERR_ACCESS);
