@@ -114,7 +114,7 @@ TEST(ConsoleHelpers, CenterMargins)
     struct {
         size_t len;
         int margin;
-    } cases[] = {{10, 35}, {80, 0}, {79, 0}, {1, 39}};
+    } cases[] = {{10, 35}, {80, 0}, {79, 0}, {1, 39}, {81, 79}};   // wider: the margin wraps, cut to 79
     for (auto &c : cases) {
         cleanmachine(2);
         std::string text(c.len, 'T');

@@ -40,6 +40,8 @@ struct moverow {
     long sector;            // where the session ends
     const char *has;        // text that must appear, or null
     const char *hasnot;     // text that must not appear, or null
+    const char *ini = "";   // more VORBIX.INI lines
+    const char *opt = nullptr;  // a VORBIX option
 };
 
 const moverow moverows[] = {
@@ -89,6 +91,21 @@ const moverow moverows[] = {
      nullptr},
     {"s on four heads", FAT16, "s10,7,3", 1350, " (t10,h3,s7)", nullptr},
     {"E on FAT16", FAT16, "E", 32767, nullptr, nullptr},
+    {"Home goes to the sector of /s", FLOPPY, "E<Home>", 100, " home", nullptr, "", "/s100"},
+    // radix 16: the entries read hex digits, tags are listed in upper-case hex
+    {"^S in hex", FLOPPY, "<C-s>b3f", 2879, " sector b3f", nullptr, "radix=16\n"},
+    {"^S in hex with the sector count", FLOPPY, "<C-s>b40", 19,
+     "Sector out of bounds (oh oh...)", nullptr, "radix=16\n"},
+    {"S in hex", FLOPPY, "Sb20", 2879, " cluster b20", nullptr, "radix=16\n"},
+    {"+ in hex", FLOPPY, "+10<Enter>", 35, nullptr, nullptr, "radix=16\n"},
+    {"- in hex wraps", FLOPPY, "-14<Enter>", 2879, nullptr, nullptr, "radix=16\n"},
+    {"s in hex", FLOPPY, "sa,1,1", 378, " (t10,h1,s1)", nullptr, "radix=16\n"},
+    {"s b first is the boot sector even in hex", FLOPPY, "sb", 0, nullptr, nullptr,
+     "radix=16\n"},
+    {"s with a hex b after a digit", FLOPPY, "s1b,1,0", 972, " (t27,h0,s1)", nullptr,
+     "radix=16\n"},
+    {"tags in hex", FLOPPY, "t1<C-s>1a<Enter>t2T1y", 19,
+     "T tagged sector list 1:13 2:1A", nullptr, "radix=16\n"},
 };
 
 TEST(moves, table)
@@ -99,9 +116,11 @@ TEST(moves, table)
         std::string img = row.img == FLOPPY ? floppy(dir) : row.img == TINY ? tiny(dir) : fat16(dir);
         vxsession s;
         s.args = {img};
+        if (row.opt)
+            s.args.push_back(row.opt);
         s.keys = row.keys;
         // The physical address in the status line shows where track and head moves land.
-        s.ini = "signon off\nlogical off\n";
+        s.ini = std::string("signon off\nlogical off\n") + row.ini;
         vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 4) << r.err;
         EXPECT_EQ(lastsector(r.log), row.sector) << r.log;

@@ -224,6 +224,29 @@ TEST(sectcmds, storeandretrieve)
     EXPECT_TRUE(vxreadfile(img) == before) << "a retrieve wrote to the disk";
 }
 
+// With "display" off and "verify" on, store and retrieve still name themselves for their
+// question, kill changes does not; tags, the tag list, w's refusal and the drive letter
+// of 'l' are written whatever "display" says.
+TEST(sectcmds, wordswithdisplayoff)
+{
+    std::string dir = vxtempdir();
+    std::string a = floppy(dir);
+    std::string b = vxmkfat(dir, "b.img", 1474560);
+    vxsession s;
+    s.args = {a, b};
+    s.keys = "kn>y<lt>yt1nT1ywlby";
+    s.ini = "signon off\ndisplay off\n";
+    vxresult r = vxrun(s);
+    EXPECT_EQ(r.code, 4) << r.err;
+    for (const char *line : {"(00000)*k? No", "(00000)*> store sector? Yes",
+                             "(00000)*< retrieve sector? Yes", "(00000)*t1", "(00000)*T 1:19",
+                             "(00000)*1 goto sector 19? Yes", "(00000)*w write not enabled",
+                             "(00000)*lB:log disk? Yes"}) {
+        EXPECT_TRUE(logcontains(r.log, line));
+    }
+    EXPECT_TRUE(loghas(r.log, "Current Drive: B:"));
+}
+
 // ---- drives ----------------------------------------------------------------------------
 TEST(sectcmds, logdisk)
 {
