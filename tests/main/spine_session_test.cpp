@@ -332,3 +332,25 @@ TEST(Memory, FileBufferSizedToMemory)
         }
     }
 }
+
+TEST(StartUp, StatisticsLeftOutOnlyWithFilesTranslateAndNoHome)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    struct {
+        const char *ini;
+        bool stats;
+    } cases[] = {
+        {"files on\nhome off\ntranslate on\n", false},
+        {"Expert\n", false},
+        {"files on\nhome off\n", true},
+        {"files on\ntranslate on\n", true},
+        {"home off\ntranslate on\n", true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.ini);
+        vxresult r = runkeys("<A-x>", {img, "/@"}, c.ini);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(loghas(r.log, "Current Drive: A:"), c.stats);
+        EXPECT_TRUE(loghas(r.log, "'/' for help"));
+    }
+}
