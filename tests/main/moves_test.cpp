@@ -7,16 +7,6 @@
 
 namespace {
 
-// The sector of the last status line ("Sector N ..."), or -1.
-long lastsector(const std::string &log)
-{
-    long s = -1;
-    for (auto &l : vxlines(log))
-        if (l.rfind("Sector ", 0) == 0)
-            s = std::strtol(l.c_str() + 7, nullptr, 10);
-    return s;
-}
-
 // A 1.44 MB floppy: 2880 sectors, 18 a track, 2 heads, root 19..32, clusters 2..2848.
 std::string floppy(const std::string &dir) { return vxmkfat(dir, "a.img", 1474560); }
 // 100 sectors on one head, 20 a track: root at 3, data 4..99.
@@ -123,7 +113,7 @@ TEST(moves, table)
         s.ini = std::string("signon off\nlogical off\n") + row.ini;
         vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 4) << r.err;
-        EXPECT_EQ(lastsector(r.log), row.sector) << r.log;
+        EXPECT_EQ(vxlastsector(r.log), row.sector) << r.log;
         if (row.has) {
             EXPECT_TRUE(loghas(r.log, row.has));
         }
@@ -142,7 +132,7 @@ TEST(moves, setpositionquiet)
     s.keys = "s5,3,1";
     s.ini = "signon off\ndisplay off\n";
     vxresult r = vxrun(s);
-    EXPECT_EQ(lastsector(r.log), 200);
+    EXPECT_EQ(vxlastsector(r.log), 200);
     EXPECT_TRUE(loghas(r.log, "*s5,3,1"));
     EXPECT_FALSE(loghas(r.log, " track "));
 }
@@ -160,7 +150,7 @@ TEST(moves, tagpastdriveend)
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_TRUE(loghas(r.log, " goto sector 5000? Yes"));
     EXPECT_TRUE(loghas(r.log, "Sector out of bounds (oh oh...)"));
-    EXPECT_EQ(lastsector(r.log), 19);
+    EXPECT_EQ(vxlastsector(r.log), 19);
 }
 
 } // namespace

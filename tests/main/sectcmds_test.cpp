@@ -10,15 +10,6 @@ namespace {
 
 const unsigned SECSIZE = 512;
 
-long lastsector(const std::string &log)
-{
-    long s = -1;
-    for (auto &l : vxlines(log))
-        if (l.rfind("Sector ", 0) == 0)
-            s = std::strtol(l.c_str() + 7, nullptr, 10);
-    return s;
-}
-
 int countprefix(const std::string &log, const std::string &prefix)
 {
     int n = 0;
@@ -118,7 +109,7 @@ TEST(sectcmds, write)
         s.ini = std::string("signon off\n") + row.ini;
         vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 4) << r.err;
-        EXPECT_EQ(lastsector(r.log), (long)row.target);
+        EXPECT_EQ(vxlastsector(r.log), (long)row.target);
         std::string after = vxreadfile(img);
         if (row.written) {
             EXPECT_TRUE(changedonly(before, after, row.target, sectorof(before, 40)));
@@ -186,7 +177,7 @@ TEST(sectcmds, killchanges)
     for (size_t i = 0; i < want.size(); i++)
         EXPECT_EQ(v[v.size() - want.size() + i].substr(0, zeros.size()), want[i]) << i;
     EXPECT_TRUE(loghas(r.log, "*k kill changes? Yes"));
-    EXPECT_EQ(lastsector(r.log), 19);
+    EXPECT_EQ(vxlastsector(r.log), 19);
     EXPECT_TRUE(vxreadfile(img) == before);
 }
 
@@ -216,7 +207,7 @@ TEST(sectcmds, storeandretrieve)
     vxresult r = vxrun(s);
     EXPECT_TRUE(loghas(r.log, "*> store sector? Yes"));
     EXPECT_TRUE(loghas(r.log, "*< retrieve sector? Yes"));
-    EXPECT_EQ(lastsector(r.log), 9);
+    EXPECT_EQ(vxlastsector(r.log), 9);
     auto v = firstlines(r.log);
     ASSERT_GE(v.size(), 2u);
     EXPECT_EQ(v[v.size() - 2].substr(0, 16), "000: 4e 49 4e 45");   // NINE as read
@@ -263,7 +254,7 @@ TEST(sectcmds, logdisk)
     EXPECT_TRUE(logcontains(r.log, "(00000)*l disk\n(00000)*^S sector 100"));
     EXPECT_TRUE(loghas(r.log, "*l disk C:log disk? "));
     EXPECT_TRUE(loghas(r.log, "Current Drive: C:"));
-    EXPECT_EQ(lastsector(r.log), 68);   // "home" on: the root of C:
+    EXPECT_EQ(vxlastsector(r.log), 68);   // "home" on: the root of C:
 }
 
 TEST(sectcmds, logdiskdeclined)
@@ -276,7 +267,7 @@ TEST(sectcmds, logdiskdeclined)
     vxresult r = vxrun(s);
     EXPECT_TRUE(loghas(r.log, "*l disk C:log disk? No"));
     EXPECT_FALSE(loghas(r.log, "Current Drive: C:"));
-    EXPECT_EQ(lastsector(r.log), 100);
+    EXPECT_EQ(vxlastsector(r.log), 100);
 }
 
 // A drive that cannot be logged leaves the previous one, its position, and no bad mark
@@ -334,7 +325,7 @@ TEST(sectcmds, relogstayswithhomeoff)
     vxresult r = vxrun(s);
     EXPECT_TRUE(loghas(r.log, "Current Drive: A:"));
     EXPECT_EQ(countprefix(r.log, "Sector 100"), 2);
-    EXPECT_EQ(lastsector(r.log), 100);
+    EXPECT_EQ(vxlastsector(r.log), 100);
 }
 
 TEST(sectcmds, filtertoggle)

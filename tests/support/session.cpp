@@ -86,6 +86,13 @@ std::vector<std::string> vxlines(const std::string &text) {
     return v;
 }
 
+long vxlastsector(const std::string &log) {
+    long s = -1;
+    for (auto &l : vxlines(log))
+        if (l.rfind("Sector ", 0) == 0) s = std::strtol(l.c_str() + 7, nullptr, 10);
+    return s;
+}
+
 vxresult vxrun(const vxsession &s) {
     vxresult r;
     std::string tmp = vxtempdir();

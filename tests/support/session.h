@@ -58,6 +58,9 @@ void vxpatch(const std::string &path, uint64_t offset, const std::string &bytes)
 
 std::vector<std::string> vxlines(const std::string &text);
 
+// The sector number of the last status line ("Sector N ...") in a screen log, or -1.
+long vxlastsector(const std::string &log);
+
 // True when the lines of block (split at '\n') appear one after another in the log,
 // each equal to a whole log line. On failure the message shows the whole log.
 ::testing::AssertionResult logcontains(const std::string &log, const std::string &block);
