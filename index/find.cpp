@@ -1,5 +1,8 @@
 // Find: nothing is searched yet.
 #include "index/find.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "main/state.h"
 
 int findstring(int where, int ask, int nocase)
 {
@@ -9,8 +12,11 @@ int findstring(int where, int ask, int nocase)
     return -2;
 }
 
+// The start-up find begins at the root directory; until the search exists, that is
+// where the start position stays (so the first view shows a sector that was read).
 void findatstart()
 {
+    diskio(SET_SECTOR, (int32_t)diskinfo.rootsec, secbuf);
 }
 
 void findcmd(int key)
