@@ -9,7 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/drives.h"
-#include "platform/fatfs.h"
+#include "platform/fatreader.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 #include "platform/rtl.h"

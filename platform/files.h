@@ -11,4 +11,4 @@ void files_reset();
 void files_setlogstdout(int on);
 // Sectors the FAT reader has asked its drives for since the start (tests bound the work
 // done on a damaged file system with it).
-uint64_t fatfs_reads();
+uint64_t fatreader_reads();

@@ -8,7 +8,7 @@
 #include "platform/console_dev.h"
 #include "platform/dos.h"
 #include "platform/drives.h"
-#include "platform/fatfs.h"
+#include "platform/fatreader.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 

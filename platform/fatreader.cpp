@@ -1,5 +1,5 @@
 // FAT12/FAT16 reading: the boot record, FAT entries, directory slots and file data.
-#include "platform/fatfs.h"
+#include "platform/fatreader.h"
 
 #include <cstring>
 #include <vector>
@@ -202,4 +202,4 @@ int fat_readfile(const fatvol &v, uint16_t start, uint32_t size, uint32_t pos, u
 
 } // namespace vxf
 
-uint64_t fatfs_reads() { return vxf::g_reads; }
+uint64_t fatreader_reads() { return vxf::g_reads; }

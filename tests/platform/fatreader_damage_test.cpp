@@ -130,10 +130,10 @@ TEST_F(FatDamageTest, FileChainThatLoops) {
     ASSERT_EQ(readall("LOOP.BIN", &before), 0);
     ASSERT_EQ(before, std::string(3000, 'L'));
     setfat(uint32_t(c + 2), uint16_t(c));       // the third cluster leads back to the first
-    uint64_t r0 = fatfs_reads();
+    uint64_t r0 = fatreader_reads();
     std::string got;
     EXPECT_EQ(readall("LOOP.BIN", &got), 13);
-    EXPECT_LT(fatfs_reads() - r0, BOUND);
+    EXPECT_LT(fatreader_reads() - r0, BOUND);
     EXPECT_LE(got.size(), 3u * 512);            // only what the sound part of the chain holds
     doserror e;
     dos_exterror(&e);
@@ -153,10 +153,10 @@ TEST_F(FatDamageTest, ChainsThatLeaveTheDiskOrEndTooSoon) {
     };
     for (const row &r : rows) {
         setfat(uint32_t(r.cluster), r.value);
-        uint64_t r0 = fatfs_reads();
+        uint64_t r0 = fatreader_reads();
         std::string got;
         EXPECT_EQ(readall("HOLE.BIN", &got), r.rc) << r.what;
-        EXPECT_LT(fatfs_reads() - r0, BOUND) << r.what;
+        EXPECT_LT(fatreader_reads() - r0, BOUND) << r.what;
     }
     // A start cluster out of range: the file opens, its data cannot be read.
     setstart(0, 1, 0xFF0);                      // X.TXT is the second root entry
@@ -174,17 +174,17 @@ TEST_F(FatDamageTest, DirectoryChainThatLoops) {
     EXPECT_EQ(end, DOSERR_NOMORE);
     EXPECT_NE(all.find("F29.TXT"), std::string::npos);
     setfat(uint32_t(c), uint16_t(c));           // its first cluster leads to itself
-    uint64_t r0 = fatfs_reads();
+    uint64_t r0 = fatreader_reads();
     std::string part = listing("LOOPDIR\\*.*", &end);
     EXPECT_EQ(end, DOSERR_NOMORE);
-    EXPECT_LT(fatfs_reads() - r0, BOUND * 4);   // every find next walks the directory again
+    EXPECT_LT(fatreader_reads() - r0, BOUND * 4);   // every find next walks the directory again
     EXPECT_NE(part.find("F13.TXT"), std::string::npos);
     EXPECT_EQ(part.find("F29.TXT"), std::string::npos);
-    r0 = fatfs_reads();
+    r0 = fatreader_reads();
     uint16_t a;
     EXPECT_EQ(dos_getattr("LOOPDIR\\F29.TXT", &a), DOSERR_NOFILE);
     EXPECT_EQ(dos_getattr("LOOPDIR\\F13.TXT", &a), 0);
-    EXPECT_LT(fatfs_reads() - r0, BOUND);
+    EXPECT_LT(fatreader_reads() - r0, BOUND);
 }
 
 TEST_F(FatDamageTest, DirectoryThatLeadsToItsParentOrNowhere) {
@@ -200,9 +200,9 @@ TEST_F(FatDamageTest, DirectoryThatLeadsToItsParentOrNowhere) {
     int rc = 0, steps = 0;
     uint64_t most = 0;
     for (; steps < 100; steps++) {
-        uint64_t r0 = fatfs_reads();
+        uint64_t r0 = fatreader_reads();
         rc = dos_chdir("B");
-        most = std::max(most, fatfs_reads() - r0);
+        most = std::max(most, fatreader_reads() - r0);
         if (rc) break;
     }
     EXPECT_EQ(rc, DOSERR_NOPATH);               // the current directory is full at last
