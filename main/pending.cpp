@@ -1,3 +1,0 @@
-// Commands still to come: each does nothing until its own file replaces its line here.
-#include "main/commands.h"
-
