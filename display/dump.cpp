@@ -42,10 +42,12 @@ uint16_t dump16(const uint8_t *buf, uint16_t start, uint16_t len, uint16_t end, 
 void dump24(const uint8_t *buf, uint16_t len, int radix)
 {
     int w = ndigits(len, radix);
+    // A line holds 80 columns with a three-digit address; a wider one (sectors of 1024
+    // bytes and more) gives up the blank after the colon so the line still fits.
+    const char *fmt = radix == 10 ? (w > 3 ? "%0*d:" : "%0*d: ") : (w > 3 ? "%0*x:" : "%0*x: ");
     cprint("\n");
     for (unsigned pos = 0; pos < len; pos += 24) {
-        if (radix == 10) cprint("%0*d: ", w, (int)pos);
-        else cprint("%0*x: ", w, pos);
+        cprint(fmt, w, pos);
         unsigned n = len - pos < 24 ? len - pos : 24;
         for (unsigned i = 0; i < n; i++) {
             cprint("%02x", buf[pos + i]);

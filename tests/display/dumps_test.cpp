@@ -99,6 +99,31 @@ TEST_F(dumps, FullDumpFillsEightyColumnsAndEndsWithEightBytes)
     EXPECT_EQ(s.substr(21 * 80), "504: f8f9fafbfcfdfeff \xf8\xf9\xfa\xfb\xfc\xfd\xfe.");
 }
 
+// Sectors of 1024 bytes and more have four-digit addresses; the full dump's lines must
+// still fill exactly 80 columns, or every line wraps.
+TEST_F(dumps, FullDumpOfLargeSectorsStaysWithinEightyColumns)
+{
+    struct row { uint16_t len; int radix; const char *first; const char *last; };
+    const row rows[] = {
+        // len   radix first   last line's address
+        {1024, 10, "0000:", "1008:"},
+        {2048, 10, "0000:", "2040:"},
+        {4096, 16, "0000:", "0ff0:"},
+    };
+    static_assert(sizeof rows / sizeof rows[0] == 3);
+    for (const row &r : rows) {
+        clear();
+        fillcount(r.len);
+        dump24(buf, r.len, r.radix);
+        std::string s = out().substr(1);
+        unsigned full = r.len / 24;
+        ASSERT_GE(s.size(), full * 80u) << r.len;
+        EXPECT_EQ(s.substr(0, 6), std::string(r.first) + "0") << r.len;
+        EXPECT_EQ(s.substr(80, 5), r.radix == 10 ? "0024:" : "0018:") << r.len;
+        EXPECT_EQ(s.substr(full * 80, 5), r.last) << r.len;
+    }
+}
+
 TEST_F(dumps, FilterModeShowsControlsAndFFAsDots)
 {
     const uint8_t b[16] = {0x07, 0xFF, 0xE5, 0x00, 0x1B, 0x20, 0x7F, 0xFE, 'a', 'Z', 0x0D, 0x0A,
