@@ -50,7 +50,8 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
     if (m.secsize < 32 || !powerof2(m.secsize) || m.clustsecs == 0 || m.tracksecs == 0 ||
         m.nheads == 0 || m.fatsecs == 0 || (uint32_t)m.secsize * m.clustsecs > 0xFFFF)
         return false;
-    uint32_t rootsecs = m.rootents / (m.secsize / 32u);
+    // A root directory whose entries do not fill its last sector still occupies it.
+    uint32_t rootsecs = (m.rootents + m.secsize / 32u - 1) / (m.secsize / 32u);
     uint32_t dataStart = rootsecs + (uint32_t)m.nfats * m.fatsecs + m.ressecs;
     // The system area holds at least the boot record, fits the 16-bit sector fields
     // and leaves room for a cluster.

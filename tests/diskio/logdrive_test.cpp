@@ -69,6 +69,8 @@ TEST_F(Logging, LayoutOfImages)
         {"s4096", 100u << 20, "-F 16 -S 4096 -s 1", "", 0, LOG_DPB},
         {"r16m", 16u << 20, "-F 16 -s 4", "floppy", 0, LOG_BOOT},
         {"part", 20u << 20, "-F 16 --offset=2048 -h 2048", "part=1", 2048, LOG_DPB},
+        {"r20", 1474560, "-r 20", "", 0, LOG_BOOT},
+        {"s4096r64", 8192000, "-F 12 -S 4096 -s 1 -f 1 -r 64", "", 0, LOG_DPB},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
