@@ -54,20 +54,24 @@ int bios_start(const hostopts *o, char *err, size_t errlen) {
     if (o->keysfile && readkeys(o->keysfile, filekeys, err, errlen)) return 1;
     char kerr[200];
     bios_reset(SCR_MINROWS, o->memorykb);
-    if (keys_script(keys.c_str(), kerr, sizeof kerr) != 0) {
+    auto textkeys = [&]() -> int {
+        if (keys_script(keys.c_str(), kerr, sizeof kerr) == 0) return 0;
         std::snprintf(err, errlen, "--keys: %s", kerr);
         return 1;
-    }
-    // A NUL would end the text early: the keys after it would be lost without a word.
-    if (filekeys.find('\0') != std::string::npos) {
-        std::snprintf(err, errlen, "--keys-file %s: key notation: control character 0x00 (use a <name>)",
-                      o->keysfile);
-        return 1;
-    }
-    if (keys_script(filekeys.c_str(), kerr, sizeof kerr) != 0) {
+    };
+    auto filekeysq = [&]() -> int {
+        // A NUL would end the text early: the keys after it would be lost without a word.
+        if (filekeys.find('\0') != std::string::npos) {
+            std::snprintf(err, errlen, "--keys-file %s: key notation: control character 0x00 (use a <name>)",
+                          o->keysfile);
+            return 1;
+        }
+        if (keys_script(filekeys.c_str(), kerr, sizeof kerr) == 0) return 0;
         std::snprintf(err, errlen, "--keys-file %s: %s", o->keysfile, kerr);
         return 1;
-    }
+    };
+    // Typed in the order the two options were given.
+    if (o->keysfilefirst ? filekeysq() || textkeys() : textkeys() || filekeysq()) return 1;
     if (slog_open(o->screenlog, err, errlen) != 0) return 1;
     // With the log on standard output, DOS's standard output is the screen, not the log.
     files_setlogstdout(o->screenlog && std::strcmp(o->screenlog, "-") == 0);

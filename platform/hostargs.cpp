@@ -176,16 +176,21 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                 o->memorykb = (uint32_t)kb;
             } else if (name == "--keys") {
                 if (!need("TEXT")) return bad(a, "needs the keys");
+                // a second one would drop the first one's keys without a word
+                if (o->keys) return bad(a, "given twice");
                 o->keys = hasval ? argv[i] + 7 : argv[i];
             } else if (name == "--keys-file" || name == "--screen-log") {
                 if (!need("FILE")) return bad(a, "needs a file name");
                 const char *f = hasval ? argv[i] + name.size() + 1 : argv[i];
                 if (!*f) return bad(a, "needs a file name");
                 if (name == "--keys-file") {
+                    if (o->keysfile) return bad((name + " " + f).c_str(), "given twice");
                     if (access(f, R_OK) != 0)
                         return bad((name + " " + f).c_str(), strerror(errno));
                     o->keysfile = f;
+                    o->keysfilefirst = !o->keys;
                 } else {
+                    if (o->screenlog) return bad((name + " " + f).c_str(), "given twice");
                     o->screenlog = f;
                 }
             } else {

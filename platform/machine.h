@@ -14,6 +14,7 @@ struct hostopts {
     const char *screenlog = nullptr;       // --screen-log FILE, "-" for standard output
     const char *keys = nullptr;            // --keys TEXT
     const char *keysfile = nullptr;        // --keys-file FILE
+    int keysfilefirst = 0;                 // --keys-file came before --keys: typed first
     uint32_t memorykb = 640;               // --memory KB
     int nofolder = 0;                      // --no-folder
     int folderset = 0;                     // a --folder was given

@@ -108,6 +108,10 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {"--drive", "C:=" + hd + ",part=1"},
         {"--drive", "C:=" + hd + ","},
         {"--drive", "C:=" + hd + ",ro,"},
+        // the first one's keys or log would be dropped without a word
+        {"--keys=a", "--keys=b"},
+        {"--keys-file", cwd + "/plain.txt", "--keys-file", cwd + "/plain.txt"},
+        {"--screen-log", top + "/one.log", "--screen-log", top + "/two.log"},
     };
     for (const auto &args : rows) {
         std::string shown;
@@ -209,4 +213,24 @@ TEST_F(HostArgsTest, OptionValuesWithHostPathsAreNotImages) {
     parsed p = parse(cwd, {hd, opts[0], opts[1], opts[2], opts[3]});
     ASSERT_EQ(p.rc, 0) << p.err;
     EXPECT_EQ(p.rest, opts);
+}
+
+TEST_F(HostArgsTest, KeysAndAKeysFileAreTypedInTheirOrder) {
+    vxwritefile(top + "/z.keys", "Z");
+    vxwritefile(top + "/x.keys", "<A-x>");
+    const std::vector<std::vector<std::string>> rows = {
+        {"--keys-file", top + "/z.keys", "--keys", "<A-x>"},
+        {"--keys", "Z", "--keys-file", top + "/x.keys"},
+    };
+    for (const auto &keys : rows) {
+        SCOPED_TRACE(keys[0]);
+        vxsession s;
+        s.args = keys;
+        s.args.push_back(hd);
+        s.ini = "signon off\n";
+        vxresult r = vxrun(s);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(loghas(r.log, "*Z parameters"));
+        EXPECT_TRUE(loghas(r.log, "* exit VORBIX"));
+    }
 }
