@@ -182,7 +182,11 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
             } else if (name == "--keys-file" || name == "--screen-log") {
                 if (!need("FILE")) return bad(a, "needs a file name");
                 const char *f = hasval ? argv[i] + name.size() + 1 : argv[i];
+                // "--screen-log --headless" is a missing name (an unset variable, say),
+                // not a file to create; a name like that can still be given as ./--x
                 if (!*f) return bad(a, "needs a file name");
+                if (!hasval && std::strncmp(f, "--", 2) == 0)
+                    return bad((name + " " + f).c_str(), "needs a file name, not an option");
                 if (name == "--keys-file") {
                     if (o->keysfile) return bad((name + " " + f).c_str(), "given twice");
                     if (access(f, R_OK) != 0)

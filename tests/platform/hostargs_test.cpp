@@ -101,6 +101,7 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {"--keys"},
         {"--keys-file", top + "/none.keys"},
         {"--screen-log"},
+        {"--screen-log", "--headless"},
         {"--headless=yes"},
         {top + "/missing.img"},
         {top + "/"},
