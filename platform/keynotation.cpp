@@ -85,8 +85,14 @@ int keynotation(const char *text, std::vector<scriptkey> &out, char *err, size_t
                 cp = cp << 6 | (p[i] & 0x3F);
             }
             int ch = ok ? cp437_fromuni(cp) : -1;
+            // which one: a byte-order mark at the start of a file is invisible in an editor
+            if (!ok) {
+                std::snprintf(err, errlen, "key notation: byte 0x%02X is not UTF-8", *p);
+                return 1;
+            }
             if (ch <= 0) {
-                std::snprintf(err, errlen, "key notation: a character the keyboard cannot type");
+                std::snprintf(err, errlen, "key notation: U+%04X is a character the keyboard cannot type",
+                              (unsigned)cp);
                 return 1;
             }
             code = key_char((uint8_t)ch);

@@ -55,6 +55,9 @@ TEST(KeyNotation, CharactersWhitespaceAndErrors) {
         {"<Enter", "'<' without a key name"},
         {"<F11>", "unknown key <F11>"},
         {"<A-1>", "unknown key <A-1>"},
+        {"\xef\xbb\xbfq", "U+FEFF is a character the keyboard cannot type"},
+        {"a\xe2\x82\xac", "U+20AC is a character"},
+        {"\xff", "byte 0xFF is not UTF-8"},
     };
     for (auto &b : bad) {
         std::string err;
