@@ -17,6 +17,8 @@ struct {
     char buf[1 << 16];
     size_t len = 0;
     volatile int dying = 0;
+    int failed = 0;               // errno of the first write that failed (a full disk)
+    char path[256];
 } L;
 
 void flushbuf() {
@@ -24,7 +26,10 @@ void flushbuf() {
     while (done < L.len) {
         ssize_t n = write(L.fd, L.buf + done, L.len - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            if (!L.failed) L.failed = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += (size_t)n;
     }
     L.len = 0;
@@ -76,6 +81,8 @@ int slog_open(const char *path, char *err, size_t errlen) {
     }
     L.len = 0;
     L.dying = 0;
+    L.failed = 0;
+    std::snprintf(L.path, sizeof L.path, "%s", path);
     return 0;
 }
 
@@ -88,8 +95,15 @@ void slog_row(const uint8_t *cells) {
 void slog_finish() {
     if (L.fd < 0) return;
     finalscreen();
-    if (L.own) close(L.fd);
+    if (L.own && close(L.fd) != 0 && !L.failed) L.failed = errno;
     L.fd = -1;
+    // The exit code is the program's; a log that is not all there must still be told.
+    if (L.failed) {
+        char msg[400];
+        int n = std::snprintf(msg, sizeof msg, "vorbix: --screen-log %s: %s\n", L.path, std::strerror(L.failed));
+        if (n > 0 && write(2, msg, (size_t)n < sizeof msg ? (size_t)n : sizeof msg - 1) < 0) {}
+        L.failed = 0;
+    }
 }
 
 void slog_emergency() {

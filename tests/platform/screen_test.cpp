@@ -9,7 +9,9 @@
 #include "support/session.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <unistd.h>
 #include <string>
@@ -156,6 +158,21 @@ TEST_F(Screen, LogEndsAtTheLastTextOrTheCursorRow) {
     openlog();
     slog_finish();
     EXPECT_EQ(vxreadfile(path), "\n") << "a blank screen is its cursor row";
+}
+
+TEST_F(Screen, LogThatCannotBeWrittenIsReported) {
+    char err[200];
+    ASSERT_EQ(slog_open("/dev/full", err, sizeof err), 0) << err;
+    put("lost");
+    ::testing::internal::CaptureStderr();
+    slog_finish();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vorbix: --screen-log /dev/full: " + std::string(std::strerror(ENOSPC)) + "\n");
+    openlog();
+    put("kept");
+    ::testing::internal::CaptureStderr();
+    slog_finish();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a log written whole says nothing";
 }
 
 TEST_F(Screen, SignalThatEndsTheProgramCompletesTheLog) {
