@@ -3,8 +3,14 @@
 #include "platform/dos.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 int main(int argc, char **argv) {
+    // A closed standard stream would be the next file opened (an image, the log), and
+    // the program's output and messages would be written into it.
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", fd ? O_WRONLY : O_RDONLY) < 0) return EXIT_BADARGS;
     hostopts o;
     static char *rest[256];
     int nrest = 0;

@@ -235,3 +235,21 @@ TEST_F(HostArgsTest, KeysAndAKeysFileAreTypedInTheirOrder) {
         EXPECT_TRUE(loghas(r.log, "* exit VORBIX"));
     }
 }
+
+TEST_F(HostArgsTest, ClosedStandardStreamsAreNotTheImage) {
+    vxwritefile(top + "/io0/VORBIX.INI", "signon off\ni/o=0\n");
+    vxwritefile(top + "/io2/VORBIX.INI", "signon off\n");
+    const std::string before = vxreadfile(fl);
+    struct { const char *ini, *keys, *closed; int code; } rows[] = {
+        {"io0", "Z<A-x>", ">&-", 0},            // standard output: what mode 0 writes
+        {"io2", "", "2>&-", 4},                 // standard error: "input ended"
+        {"io0", "Z", "<&- >&- 2>&-", 4},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.closed);
+        std::string cmd = "cd " + cwd + " && INIT=" + top + "/" + r.ini + " " VX_BINARY " --headless --no-folder"
+                          " --keys '" + r.keys + "' floppy.img " + r.closed;
+        EXPECT_EQ(vxsh(cmd), r.code);
+        EXPECT_TRUE(vxreadfile(fl) == before) << "the image was written to";
+    }
+}
