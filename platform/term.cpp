@@ -5,6 +5,7 @@
 #include "platform/term.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "platform/screenlog.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -208,6 +209,23 @@ long long term_mingap() { return T.mingap; }
 
 int term_escdelay() { return T.active ? get_escdelay() : 25; }
 
+// The output of a line-by-line program stays on the console after it ends: leaving the
+// alternate screen would take it away (the usage of /? among it), so the rows the log
+// would end with are written again on the normal screen.
+static void leavescreen() {
+    int last = scr.row;
+    for (int r = scr.rows - 1; r > last; r--) {
+        char line[SCR_COLS * 4 + 1];
+        if (slog_format(scr.cells + r * SCR_COLS * 2, line) > 0) { last = r; break; }
+    }
+    for (int r = 0; r <= last; r++) {
+        char line[SCR_COLS * 4 + 2];
+        size_t n = slog_format(scr.cells + r * SCR_COLS * 2, line);
+        line[n++] = '\n';
+        putraw(line, n);
+    }
+}
+
 void term_close() {
     if (!T.active) return;
     if (!T.suspended) {
@@ -215,6 +233,7 @@ void term_close() {
         endwin();
     }
     tcsetattr(T.fd, TCSADRAIN, &T.saved);
+    leavescreen();
     delscreen(T.sp);
     fclose(T.file);
     T.sp = nullptr;

@@ -112,6 +112,10 @@ TEST_P(Terminal, KeysGlyphsAndGivingTheTerminalBack) {
         EXPECT_EQ(lines[i + 1], want) << all[i].what << " sent as " << all[i].send;
     }
     given_back(0);
+    // What the program showed stays on the normal screen after it ends.
+    s = p.screen();
+    EXPECT_NE(s.find("\u2302\u2591\u2592\u2593\u2554\u2550\u2557"), std::string::npos) << s;
+    EXPECT_NE(s.find("keylog ready"), std::string::npos) << s;
 }
 
 TEST_P(Terminal, SigtermGivesTheTerminalBack) {
