@@ -1,6 +1,7 @@
 // Drive statistics, the boot record, directory sectors, the layout help and the
 // initialisation file in whole sessions.
 #include "sessions.h"
+#include "bootgolden.h"
 #include "platform/version.h"
 
 namespace {
@@ -23,28 +24,11 @@ TEST(recordsession, StatisticsOfAFloppyWithoutLabel)
     EXPECT_TRUE(loghas(r.log, "(00000)*^H\n\n Serial No:"));
 }
 
-const std::string floppyboot =
-    "\nJMP SHORT 003C\n"
-    "OEM name:\t\t\t6D6B66732E666174\n"
-    "bytes per sector:                    0200\n"
-    "sectors per allocation unit:         01\n"
-    "reserved sectors:                    0001\n"
-    "number of FATs:                      02\n"
-    "number of root dir entries:          00E0\n"
-    "number of sectors in logical image:  0B40\n"
-    "media descriptor:                    F0\n"
-    "number of FAT sectors:               0009\n"
-    "sectors per track:                   0012\n"
-    "number of heads:                     0002\n"
-    "number of hidden sectors:            0000\n"
-    "high order number of hidden sectors: 0000\n"
-    "number of logical sectors:           00000000\n";
-
 TEST(recordsession, BootRecordOfAFloppy)
 {
     std::string dir = vxtempdir(), img = floppyimg(dir);
     vxresult r = session({img}, "<C-s>0<Enter><S-F5>");
-    EXPECT_TRUE(logcontains(r.log, "(00000)*" + untab(floppyboot) + "\n(00000)*"));
+    EXPECT_TRUE(logcontains(r.log, "(00000)*" + untab(floppybootshown) + "\n(00000)*"));
 }
 
 TEST(recordsession, JumpLinesOfOtherSectors)
