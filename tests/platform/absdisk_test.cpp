@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "dosfixture.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ struct packet {
 };
 const uint16_t SEG = 0x5000, OFF = 0x0010;
 
-struct AbsdiskTest : ::testing::Test {
-    std::string dir;
-    char err[512] = "";
-    void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
-    }
-    void TearDown() override { dos_reset(); }
-};
+struct AbsdiskTest : cleandos {};
 
 TEST_F(AbsdiskTest, BothFormsReadWhatTheFileHolds) {
     struct row { uint64_t bytes; const char *mkfs; uint16_t ss; bool classic; };

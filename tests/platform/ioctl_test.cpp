@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include "dosfixture.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ tskspace fsstat(const std::string &img, uint32_t offset = 0) {
     return t;
 }
 
-struct IoctlTest : ::testing::Test {
-    std::string dir;
-    char err[512] = "";
-    void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
-    }
-    void TearDown() override { dos_reset(); }
-};
+struct IoctlTest : cleandos {};
 
 TEST_F(IoctlTest, FloppiesGetTheStandardParametersOfTheirSize) {
     struct row { uint32_t bytes; uint8_t type; uint16_t cyls; uint8_t spc; uint16_t root, total;
