@@ -2,9 +2,9 @@
 // (large-partition form) in order, and compares it with a plain sequential read of the
 // same file in 1 MiB blocks, in the same run. Targets: at most 1.5 times the plain read,
 // peak RSS under 32 MB.
-#include "platform/disk.h"
+#include "platform/media/disk.h"
 #include "platform/dos.h"
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 

@@ -5,7 +5,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "platform/termdev.h"
+#include "platform/bios/termdev.h"
 
 #include <chrono>
 #include <cstdio>

@@ -20,30 +20,14 @@ struct hostopts {
     int folderset = 0;                     // a --folder was given
 };
 
-// Exit codes of the host side (0..3 are the program's).
-enum { EXIT_INPUTENDED = 4, EXIT_BADARGS = 64, EXIT_BREAK = 130 };
+#include "platform/exitcodes.h"
+#include "platform/bios/bioshost.h"
+#include "platform/dos/mount.h"
 
 // ---- BIOS half (screen, keyboard, terminal, memory) --------------------------------------
 // Sets up the memory map with the given conventional memory, the screen (headless or on
 // the terminal) and the screen log. Returns 0, or 1 with a message in err.
 int bios_start(const hostopts *o, char *err, size_t errlen);
-// Parses key notation and queues the keys as typed before the keyboard is read.
-// Returns 0, or 1 with a message in err (an unknown <name>).
-int keys_script(const char *notation, char *err, size_t errlen);
-// Gives the terminal back (idempotent); completes the screen log.
-void bios_stop();
-// Resets screen, keyboard, memory map and heap to a clean machine (tests).
-void bios_reset(int rows = 25, uint32_t memorykb = 640);
-
-// ---- DOS half (drives, files, environment) ------------------------------------------------
-// Mounts drives. letter is 'A'..'Z'. Each returns 0, or 1 with a message in err.
-// opts is the text after the first comma of --drive (may be empty or null).
-int drive_mount(char letter, const char *path, const char *opts, char *err, size_t errlen);
-int drive_mount_folder(char letter, const char *dir, char *err, size_t errlen);
-int drive_mount_demo(char letter, char *err, size_t errlen);
-int drive_writeout(char letter, const char *path);   // a drive's bytes to a host file (tests)
-void dos_reset();                          // unmounts everything, resets DOS state (tests)
-
 // Parses the whole host command line, mounts what it names, and leaves the VORBIX options
 // in rest (rest[0] = the program path). Returns 0; on a bad argument prints one line on
 // standard error and returns EXIT_BADARGS; --help/--version print and return -1.

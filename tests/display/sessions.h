@@ -2,7 +2,7 @@
 // text of dump lines as the screen shows them.
 #pragma once
 #include "support/session.h"
-#include "platform/cp437.h"
+#include "platform/bios/cp437.h"
 #include <cstdio>
 #include <string>
 

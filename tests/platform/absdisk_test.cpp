@@ -1,7 +1,7 @@
 // Absolute disk access (INT 25h/26h) in both forms: the bytes match the image file, the
 // classic form stops at 32 MiB, errors come back in AL, writes reach the file at once.
 #include "platform/dos.h"
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "support/images.h"

@@ -1,8 +1,8 @@
 // The embedded demo disk: a sound FAT12 floppy that the real tools read as built.
-#include "platform/demodisk.h"
+#include "platform/demo/demodisk.h"
 #include "platform/dos.h"
-#include "platform/fatbuild.h"
-#include "platform/drives.h"
+#include "platform/fatfs/fatbuild.h"
+#include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"

@@ -1,8 +1,8 @@
 // The drive table: mounting, the drive options and their errors, raw sector access,
 // write-through to the image, critical errors and the extended error.
-#include "platform/disk.h"
+#include "platform/media/disk.h"
 #include "platform/dos.h"
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"

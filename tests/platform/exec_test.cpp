@@ -1,7 +1,7 @@
 // The environment, the program's own path and the program loader: COMSPEC names a
 // script that records what it was given and exits with a code of its own.
 #include "platform/dos.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"

@@ -3,7 +3,7 @@
 // DOS error after a bounded amount of work. The damage is done with sector writes, so
 // these tests also show that nothing read before a write is used after it.
 #include "platform/dos.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"

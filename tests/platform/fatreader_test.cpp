@@ -1,7 +1,7 @@
 // Image drives read through DOS: images made by mkfs.fat and filled by mtools, listed and
 // read back through the DOS services and compared with mdir, mtype and mshowfat.
 #include "platform/dos.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "platform/rtl.h"
 #include "support/images.h"

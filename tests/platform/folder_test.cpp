@@ -1,7 +1,7 @@
 // Folder drives and host paths: file services, DOS's 8.3 view of host names, searches,
 // current directories, and confinement to the mounted folder.
 #include "platform/dos.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"

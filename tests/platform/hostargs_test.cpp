@@ -1,7 +1,7 @@
 // The host command line: errors (exit 64, one line naming the argument), images by
 // position, the working-directory folder, the demo disk, and what VORBIX gets.
 #include "platform/dos.h"
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "platform/version.h"
 #include "support/images.h"

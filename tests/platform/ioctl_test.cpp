@@ -1,7 +1,7 @@
 // Device parameters (440Dh/0860h), the removable and remote IOCTLs, and the free-space
 // answer (36h) checked against The Sleuth Kit on the same images.
 #include "platform/dos.h"
-#include "platform/drives.h"
+#include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"

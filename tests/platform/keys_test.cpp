@@ -3,11 +3,11 @@
 #include "keys_cases.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/keydecode.h"
-#include "platform/keynotation.h"
+#include "platform/bios/keyboard.h"
+#include "platform/bios/keydecode.h"
+#include "platform/bios/keynotation.h"
 #include "platform/machine.h"
-#include "platform/screenlog.h"
+#include "platform/bios/screenlog.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>

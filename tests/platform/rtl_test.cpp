@@ -1,7 +1,7 @@
 // The run-time library: formatting (with the far pointer of the memory map), text and
 // binary streams over DOS handles, error texts, and where handles 1 and 2 lead.
 #include "platform/dos.h"
-#include "platform/files.h"
+#include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/rtl.h"

@@ -1,11 +1,11 @@
 // The text screen: teletype, wrap, scroll, glyph and attribute writes, the B800 mirror and
 // the screen log.
 #include "platform/bios.h"
-#include "platform/console_dev.h"
+#include "platform/dos/console_dev.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "platform/screen.h"
-#include "platform/screenlog.h"
+#include "platform/bios/screen.h"
+#include "platform/bios/screenlog.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>

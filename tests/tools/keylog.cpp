@@ -7,7 +7,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
-#include "platform/term.h"
+#include "platform/bios/term.h"
 
 #include <cstdio>
 #include <cstdlib>

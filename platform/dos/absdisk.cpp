@@ -1,0 +1,58 @@
+// Absolute disk access, INT 25h and 26h, in the classic and the large-partition form.
+// Errors come back in AL with the critical-error codes; no INT 24h is raised here.
+#include "platform/dos/drives.h"
+#include "platform/dos/drives_table.h"
+#include "platform/memory.h"
+
+namespace {
+
+// Drives of 32 MiB or more refuse the 16-bit form, as DOS 4 and later do.
+constexpr uint64_t bigdrive = 32ull * 1024 * 1024;
+
+int classic(int drive, uint16_t count, uint16_t sector, void *buf, uint8_t *al, int writing) {
+    drvent *e = drv_get(drive);
+    int rc;
+    if (!e || e->kind != DRV_IMAGE) rc = 1 + CRIT_UNIT;
+    else if ((uint64_t)e->nsectors * e->secsize >= bigdrive) rc = 1 + CRIT_MEDIA;
+    else if (writing) rc = drv_write(drive, sector, count, buf);
+    else rc = drv_readent(e, sector, count, buf);
+    if (al) *al = rc ? (uint8_t)(rc - 1) : 0;
+    return rc ? 1 : 0;
+}
+
+int big(int drive, const uint8_t *pk, uint8_t *al, int writing) {
+    drvent *e = drv_get(drive);
+    int rc;
+    if (!e || e->kind != DRV_IMAGE) rc = 1 + CRIT_UNIT;
+    else if (!pk) rc = 1 + CRIT_LENGTH;
+    else {
+        uint32_t sector = pk[0] | pk[1] << 8 | pk[2] << 16 | (uint32_t)pk[3] << 24;
+        uint16_t count = (uint16_t)(pk[4] | pk[5] << 8);
+        uint16_t off = (uint16_t)(pk[6] | pk[7] << 8), seg = (uint16_t)(pk[8] | pk[9] << 8);
+        uint32_t linear = (uint32_t)seg * 16 + off;
+        uint64_t bytes = (uint64_t)count * e->secsize;
+        if (linear + bytes > 0x100000) rc = 1 + CRIT_GENERAL;   // the buffer leaves the map
+        else if (writing) rc = drv_write(drive, sector, count, mem_ptr(seg, off));
+        else rc = drv_readent(e, sector, count, mem_ptr(seg, off));
+    }
+    if (al) *al = rc ? (uint8_t)(rc - 1) : 0;
+    return rc ? 1 : 0;
+}
+
+}  // namespace
+
+int dos_absread(int drive, uint16_t count, uint16_t sector, void *buf, uint8_t *al) {
+    return classic(drive, count, sector, buf, al, 0);
+}
+
+int dos_abswrite(int drive, uint16_t count, uint16_t sector, const void *buf, uint8_t *al) {
+    return classic(drive, count, sector, const_cast<void *>(buf), al, 1);
+}
+
+int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al) {
+    return big(drive, packet, al, 0);
+}
+
+int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al) {
+    return big(drive, packet, al, 1);
+}

@@ -1,0 +1,117 @@
+// The drive table: what backs each letter, raw sector access with the drive options
+// (notready, bad sectors, write protection), the default drive and the drive names.
+#include "platform/dos/drives.h"
+#include "platform/dos/drives_table.h"
+#include "platform/dos/files.h"
+#include "platform/dos/mount.h"
+
+#include <cstdio>
+#include <cstring>
+
+dosstate dos;
+
+drvent *drv_fromdos(int drive) {
+    if (drive == 0) return drv_get(dos.current);
+    return drv_get(drive - 1);
+}
+
+int drv_kind(int d0) {
+    drvent *e = drv_get(d0);
+    return e ? e->kind : DRV_NONE;
+}
+
+const char *drv_folder(int d0) {
+    drvent *e = drv_get(d0);
+    return e && e->kind == DRV_FOLDER ? e->path.c_str() : nullptr;
+}
+
+uint32_t drv_sectors(int d0) {
+    drvent *e = drv_get(d0);
+    return e && e->kind == DRV_IMAGE ? e->nsectors : 0;
+}
+
+int drv_readonly(int d0) {
+    drvent *e = drv_get(d0);
+    return e ? e->readonly : 1;
+}
+
+int drv_removable(int d0) {
+    drvent *e = drv_get(d0);
+    return e ? e->removable : 0;
+}
+
+uint16_t drv_secsize(int d0) {
+    drvent *e = drv_get(d0);
+    return e ? e->secsize : 512;
+}
+
+int drv_freeletter(int from) {
+    for (int d = from < 0 ? 0 : from; d < 26; d++)
+        if (dos.drives[d].kind == DRV_NONE) return d;
+    return -1;
+}
+
+int drv_read(int d0, uint32_t lba, uint32_t count, void *buf) {
+    return drv_readent(drv_get(d0), lba, count, buf);
+}
+
+int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf) {
+    drvent *e = drv_get(d0);
+    if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
+    int c = drv_failure(e, lba, count);
+    if (c < 0 && e->readonly) c = CRIT_WRITEPROT;
+    if (c < 0) c = drv_badcode(e, lba, count);
+    if (c >= 0) return 1 + c;
+    return disk_write(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
+}
+
+int dos_setdrive(int drive) {
+    if (drv_get(drive)) dos.current = drive;
+    return 26;
+}
+
+int dos_getdrive() { return dos.current; }
+
+void dos_version(int *major, int *minor) {
+    if (major) *major = 6;
+    if (minor) *minor = 22;
+}
+
+int dos_drivename(int drive, char *buf, uint16_t size) {
+    drvent *e = drv_get(drive);
+    if (!e) {
+        dos_seterror(DOSERR_DRIVE);
+        return DOSERR_DRIVE;
+    }
+    if (!buf || size == 0) return 0;
+    if (e->kind == DRV_FOLDER) {
+        snprintf(buf, size, "folder %s", e->path.c_str());
+        return 0;
+    }
+    if (e->demo) {
+        snprintf(buf, size, "demo disk (in memory)%s", e->readonly ? ", read-only" : "");
+        return 0;
+    }
+    char part[24] = "";
+    if (e->o.part) snprintf(part, sizeof part, ", partition %d", e->o.part);
+    const char *ro = e->inuse ? ", read-only (mounted on the host)"
+                   : e->readonly ? ", read-only" : "";
+    snprintf(buf, size, "%s %s%s%s%s", e->device ? "device" : "image", e->path.c_str(), part,
+             ro, e->o.notready ? ", no medium" : "");
+    return 0;
+}
+
+void drive_unmount(int d0) {
+    if (d0 < 0 || d0 >= 26) return;
+    disk_close(dos.drives[d0].dk);
+    dos.drives[d0] = drvent{};
+}
+
+void dos_reset() {
+    for (int d = 0; d < 26; d++) drive_unmount(d);
+    cache_clear();
+    dos.current = 0;
+    dos.vect24 = nullptr;
+    dos.lasterror = {};
+    files_reset();
+}

@@ -1,0 +1,365 @@
+// Mounting drives: image files, block devices (read-only when the host has them
+// mounted), MBR partitions, host folders and the embedded demo disk.
+#include "platform/dos/drives.h"
+#include "platform/dos/drives_table.h"
+#include "platform/demo/demodisk.h"
+#include "platform/dos/mount.h"
+#include "platform/media/mbr.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// One option word of --drive; 0, or 1 with the reason.
+int parseword(const std::string &w, drvopts *o, char *err, size_t errlen) {
+    auto number = [](const char *s, const char **end, unsigned long max, unsigned long *v) {
+        if (*s < '0' || *s > '9') return false;
+        errno = 0;
+        char *e = nullptr;
+        unsigned long long x = strtoull(s, &e, 0);
+        if (errno || x > max) return false;
+        *v = (unsigned long)x;
+        *end = e;
+        return true;
+    };
+    if (w == "ro") o->ro = 1;
+    else if (w == "floppy") o->floppy = 1;
+    else if (w == "fixed") o->fixed = 1;
+    else if (w == "noioctl") o->noioctl = 1;
+    else if (w == "notready") o->notready = 1;
+    else if (w.rfind("part=", 0) == 0) {
+        const char *end;
+        unsigned long n;
+        if (!number(w.c_str() + 5, &end, 4, &n) || *end || n < 1) {
+            snprintf(err, errlen, "part=N takes a partition number 1..4");
+            return 1;
+        }
+        o->part = (int)n;
+    } else if (w.rfind("bad=", 0) == 0) {
+        const char *s = w.c_str() + 4, *end;
+        unsigned long a, b, code = CRIT_CRC;
+        if (!number(s, &end, UINT32_MAX, &a)) goto badsyntax;
+        b = a;
+        if (*end == '-' && !number(end + 1, &end, UINT32_MAX, &b)) goto badsyntax;
+        if (*end == ':' && !number(end + 1, &end, CRIT_GENERAL, &code)) {
+            snprintf(err, errlen, "bad=: the code must be a critical-error code 0..12");
+            return 1;
+        }
+        if (*end) goto badsyntax;
+        if (b < a) {
+            snprintf(err, errlen, "bad=%lu-%lu: the range ends before it starts", a, b);
+            return 1;
+        }
+        o->bad.push_back({(uint32_t)a, (uint32_t)b, (int)code});
+    } else if (w.empty()) {
+        snprintf(err, errlen, "empty drive option");
+        return 1;
+    } else {
+        snprintf(err, errlen, "unknown drive option '%s'", w.c_str());
+        return 1;
+    }
+    return 0;
+badsyntax:
+    snprintf(err, errlen, "bad=A[-B][:CODE] expected, not '%s'", w.c_str());
+    return 1;
+}
+
+// What a read-only look at an image or device tells before mounting it.
+struct probe {
+    int device = 0, inuse = 0;
+    uint64_t filesize = 0;         // bytes of the file or device
+    uint64_t base = 0, devsize = 0;// where the drive begins, and how big the device says it is
+    uint32_t hidden = 0;
+    uint8_t boot[4096] = {};
+    int bootlen = 0;
+};
+
+// major:minor of the device a mount table line names, when it is a block device.
+bool samedevice(const std::string &path, dev_t rdev) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == rdev;
+}
+
+// The whole disk a partition device belongs to (0 when it is not a partition).
+dev_t parentdisk(unsigned maj, unsigned min) {
+    char p[96];
+    snprintf(p, sizeof p, "/sys/dev/block/%u:%u/partition", maj, min);
+    if (access(p, F_OK) != 0) return 0;
+    snprintf(p, sizeof p, "/sys/dev/block/%u:%u/../dev", maj, min);
+    FILE *f = fopen(p, "r");
+    if (!f) return 0;
+    unsigned a, b;
+    int n = fscanf(f, "%u:%u", &a, &b);
+    fclose(f);
+    return n == 2 ? makedev(a, b) : 0;
+}
+
+// A block device the host has mounted (itself or one of its partitions).
+bool devmounted(dev_t rdev) {
+    if (FILE *f = fopen("/proc/self/mountinfo", "r")) {
+        char line[4096];
+        bool hit = false;
+        while (!hit && fgets(line, sizeof line, f)) {
+            unsigned id, parent, maj, min;
+            if (sscanf(line, "%u %u %u:%u", &id, &parent, &maj, &min) != 4) continue;
+            dev_t d = makedev(maj, min);
+            hit = d == rdev || parentdisk(maj, min) == rdev;
+        }
+        fclose(f);
+        if (hit) return true;
+    }
+    if (FILE *f = fopen("/proc/self/mounts", "r")) {
+        char line[4096];
+        bool hit = false;
+        while (!hit && fgets(line, sizeof line, f)) {
+            char *sp = strchr(line, ' ');
+            if (!sp || line[0] != '/') continue;
+            *sp = 0;
+            hit = samedevice(line, rdev);
+        }
+        fclose(f);
+        if (hit) return true;
+    }
+    return false;
+}
+
+int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errlen) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        snprintf(err, errlen, "%s", strerror(errno));
+        return 1;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+        snprintf(err, errlen, "not an image file or block device");
+        return 1;
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        snprintf(err, errlen, "%s", strerror(errno));
+        return 1;
+    }
+    p->device = S_ISBLK(st.st_mode);
+    if (p->device) {
+        off_t end = lseek(fd, 0, SEEK_END);
+        p->filesize = end > 0 ? (uint64_t)end : 0;
+        p->inuse = devmounted(st.st_rdev);
+    } else {
+        p->filesize = (uint64_t)st.st_size;
+    }
+    int rc = 0;
+    if (p->filesize < 512) {
+        snprintf(err, errlen, "%s", p->filesize ? "smaller than one sector" : "empty");
+        rc = 1;
+    }
+    p->devsize = p->filesize;
+    if (!rc && o.part) {
+        uint8_t mbr[512];
+        mbrpart pt;
+        char why[128];
+        if (pread(fd, mbr, 512, 0) != 512) {
+            snprintf(err, errlen, "cannot read the partition table");
+            rc = 1;
+        } else if ((mbr[0] == 0xEB || mbr[0] == 0xE9) && bpb_usable(mbr)) {
+            snprintf(err, errlen, "sector 0 holds a FAT boot record, not a partition table");
+            rc = 1;
+        } else if (mbr_entry(mbr, o.part, &pt, why, sizeof why)) {
+            snprintf(err, errlen, "%s", why);
+            rc = 1;
+        } else if ((uint64_t)pt.first * 512 >= p->filesize) {
+            snprintf(err, errlen, "partition %d starts beyond the end of the disk", o.part);
+            rc = 1;
+        } else {
+            p->base = (uint64_t)pt.first * 512;
+            p->devsize = (uint64_t)pt.count * 512;
+            p->hidden = pt.first;
+        }
+    }
+    if (!rc) {
+        ssize_t r = pread(fd, p->boot, sizeof p->boot, (off_t)p->base);
+        p->bootlen = r > 0 ? (int)r : 0;
+    }
+    close(fd);
+    return rc;
+}
+
+uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t *p) { return le16(p) | (uint32_t)le16(p + 2) << 16; }
+
+int takeletter(char letter, char *err, size_t errlen) {
+    int d = (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
+    if (d < 0 || d >= 26) {
+        snprintf(err, errlen, "'%c' is not a drive letter", letter);
+        return -1;
+    }
+    if (dos.drives[d].kind != DRV_NONE) {
+        snprintf(err, errlen, "drive %c: is already mounted", 'A' + d);
+        return -1;
+    }
+    return d;
+}
+
+}  // namespace
+
+int drvopts_parse(const char *text, drvopts *o, char *err, size_t errlen) {
+    *o = drvopts{};
+    if (!text || !*text) return 0;
+    std::string s(text);
+    size_t start = 0;
+    for (;;) {
+        size_t comma = s.find(',', start);
+        std::string w = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (parseword(w, o, err, errlen)) return 1;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (o->floppy && o->fixed) {
+        snprintf(err, errlen, "floppy and fixed exclude each other");
+        return 1;
+    }
+    return 0;
+}
+
+// The checks of drive_mount without mounting anything or opening for writing.
+int drive_check(const char *path, const char *opts, char *err, size_t errlen) {
+    drvopts o;
+    if (drvopts_parse(opts, &o, err, errlen)) return 1;
+    probe p;
+    return doprobe(path, o, &p, err, errlen);
+}
+
+int drive_mount(char letter, const char *path, const char *opts, char *err, size_t errlen) {
+    int d = takeletter(letter, err, errlen);
+    if (d < 0) return 1;
+    drvent e;
+    if (drvopts_parse(opts, &e.o, err, errlen)) return 1;
+    probe p;
+    if (doprobe(path, e.o, &p, err, errlen)) {
+        std::string why(err);
+        snprintf(err, errlen, "%s: %s", path, why.c_str());
+        return 1;
+    }
+
+    int fd = -1;
+    int writable = 0;
+    int inuse = p.inuse;
+    if (!e.o.ro && !inuse) {
+        fd = open(path, O_RDWR | O_CLOEXEC | (p.device ? O_EXCL : 0));
+        if (fd >= 0) writable = 1;
+        else if (p.device && errno == EBUSY) inuse = 1;
+    }
+    if (fd < 0) fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        snprintf(err, errlen, "%s: %s", path, strerror(errno));
+        return 1;
+    }
+    char rp[PATH_MAX];
+    e.kind = DRV_IMAGE;
+    e.path = realpath(path, rp) ? rp : path;
+    e.device = p.device;
+    e.inuse = inuse;
+    e.readonly = !writable;
+    e.dk.fd = fd;
+    e.dk.id = disk_newid();
+    e.dk.writable = writable;
+    e.dk.base = p.base;
+    uint64_t onmedium = p.filesize - p.base;
+    e.dk.length = p.devsize < onmedium ? p.devsize : onmedium;
+
+    const uint8_t *boot = p.bootlen >= 512 ? p.boot : nullptr;
+    if (boot && bpb_usable(boot)) {
+        e.secsize = le16(boot + 0x0B);
+        uint32_t total = le16(boot + 0x13) ? le16(boot + 0x13) : le32(boot + 0x20);
+        uint64_t n = p.devsize / e.secsize;
+        e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
+        if (total > e.nsectors) e.nsectors = total;  // a truncated image: the rest is missing
+    } else {
+        boot = nullptr;
+        e.secsize = 512;
+        uint64_t n = p.devsize / 512;
+        e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
+    }
+    e.removable = e.o.floppy ? 1 : e.o.fixed ? 0 : floppy_class(p.devsize) >= 0;
+    ioctl_setparams(e, boot, p.devsize, p.hidden);
+    dos.drives[d] = std::move(e);
+    return 0;
+}
+
+int drive_mount_folder(char letter, const char *dir, char *err, size_t errlen) {
+    int d = takeletter(letter, err, errlen);
+    if (d < 0) return 1;
+    struct stat st;
+    if (stat(dir, &st) != 0) {
+        snprintf(err, errlen, "%s: %s", dir, strerror(errno));
+        return 1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        snprintf(err, errlen, "%s: not a directory", dir);
+        return 1;
+    }
+    char rp[PATH_MAX];
+    if (!realpath(dir, rp)) {
+        snprintf(err, errlen, "%s: %s", dir, strerror(errno));
+        return 1;
+    }
+    drvent &e = dos.drives[d];
+    e = drvent{};
+    e.kind = DRV_FOLDER;
+    e.path = rp;
+    e.readonly = access(rp, W_OK) != 0;
+    return 0;
+}
+
+int drive_mount_demo(char letter, char *err, size_t errlen) {
+    int d = takeletter(letter, err, errlen);
+    if (d < 0) return 1;
+    drvent e;
+    e.kind = DRV_IMAGE;
+    e.demo = 1;
+    e.path = "demo";
+    if (demo_build(e.dk.mem)) {
+        snprintf(err, errlen, "the demo disk could not be built");
+        return 1;
+    }
+    e.dk.length = e.dk.mem.size();
+    e.dk.writable = 1;
+    e.dk.id = disk_newid();
+    e.secsize = 512;
+    e.nsectors = (uint32_t)(e.dk.mem.size() / 512);
+    e.removable = 1;
+    ioctl_setparams(e, e.dk.mem.data(), e.dk.mem.size(), 0);
+    dos.drives[d] = std::move(e);
+    return 0;
+}
+
+int drive_writeout(char letter, const char *path) {
+    int d = (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
+    drvent *e = drv_get(d);
+    if (!e || e->kind != DRV_IMAGE) return 1;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 1;
+    std::vector<uint8_t> buf(1 << 20);
+    int rc = 0;
+    for (uint64_t off = 0; off < e->dk.length && rc == 0;) {
+        size_t n = (size_t)std::min<uint64_t>(buf.size(), e->dk.length - off);
+        if (disk_read(e->dk, off, n, buf.data()) != 0) rc = 1;
+        for (size_t done = 0; rc == 0 && done < n;) {
+            ssize_t w = write(fd, buf.data() + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) rc = 1;
+            else done += (size_t)w;
+        }
+        off += n;
+    }
+    if (close(fd) != 0) rc = 1;
+    return rc;
+}

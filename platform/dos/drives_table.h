@@ -1,0 +1,85 @@
+// The drive table inside the DOS half: one entry per letter. Shared by the drive
+// services (IOCTL, free space, absolute disk access, the host command line).
+#pragma once
+#include "platform/media/disk.h"
+#include "platform/dos/drives.h"
+#include "platform/dos.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct badrange { uint32_t first, last; int code; };
+
+// Options of a --drive, as parsed from "ro,floppy,part=2,bad=10-20:4".
+struct drvopts {
+    int ro = 0, floppy = 0, fixed = 0, part = 0, noioctl = 0, notready = 0;
+    std::vector<badrange> bad;
+};
+
+struct drvent {
+    int kind = DRV_NONE;
+    std::string path;              // host path of the image, device or folder
+    disk dk;
+    drvopts o;
+    int demo = 0;                  // the embedded demo disk
+    int device = 0;                // a block device
+    int inuse = 0;                 // a block device the host has mounted
+    int readonly = 0;              // writes fail as write-protected
+    int removable = 0;
+    uint16_t secsize = 512;
+    uint32_t nsectors = 0;
+    uint8_t params[38] = {};       // the device parameter block (default parameters)
+};
+
+struct dosstate {
+    drvent drives[26];
+    int current = 0;               // default drive, 0 = A:
+    harderr_fn vect24 = nullptr;
+    doserror lasterror{};
+};
+extern dosstate dos;
+
+// The entry for a DOS drive number in the "0 = default, 1 = A:" numbering, or nullptr.
+drvent *drv_fromdos(int drive);
+// The entry for 0 = A:, or nullptr when nothing is mounted there.
+inline drvent *drv_get(int d0) {
+    if (d0 < 0 || d0 >= 26 || dos.drives[d0].kind == DRV_NONE) return nullptr;
+    return &dos.drives[d0];
+}
+
+// Checks common to reads and writes: -1, or the critical-error code.
+inline int drv_failure(const drvent *e, uint32_t lba, uint32_t count) {
+    if (!e || e->kind != DRV_IMAGE) return CRIT_UNIT;
+    if (e->o.notready) return CRIT_NOTREADY;
+    if (lba >= e->nsectors || count > e->nsectors - lba) return CRIT_NOTFOUND;
+    return -1;
+}
+// The code of a bad= range the sectors touch, or -1.
+inline int drv_badcode(const drvent *e, uint32_t lba, uint32_t count) {
+    uint32_t last = lba + count - 1;
+    for (const badrange &b : e->o.bad)
+        if (b.first <= last && b.last >= lba) return b.code;
+    return -1;
+}
+// drv_read for an entry: 0, or 1 + the critical-error code.
+inline int drv_readent(drvent *e, uint32_t lba, uint32_t count, void *buf) {
+    if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
+    int c = drv_failure(e, lba, count);
+    if (c < 0) c = drv_badcode(e, lba, count);
+    if (c >= 0) return 1 + c;
+    return disk_read(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
+}
+
+// Parses --drive options; 0, or 1 with the reason in err.
+int drvopts_parse(const char *text, drvopts *o, char *err, size_t errlen);
+// The standard floppy size class of a byte size: index into the floppy table, or -1.
+int floppy_class(uint64_t bytes);
+// Fills the device parameter block of a drive at mount from its boot record (boot may
+// be null or unusable) and its size.
+void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hidden);
+// A boot record whose BPB can describe a FAT12/FAT16 file system (fields only).
+int bpb_usable(const uint8_t *boot);
+// The checks of drive_mount, opening nothing for writing and mounting nothing.
+int drive_check(const char *path, const char *opts, char *err, size_t errlen);
+void drive_unmount(int d0);

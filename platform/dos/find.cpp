@@ -1,0 +1,200 @@
+// Directory searches: find first and next (4Eh, 4Fh) into the disk transfer area, and the
+// FCB find-first (11h). The search state lives in the 21 reserved bytes of the DTA, as
+// DOS keeps it, so a FAT search re-reads its directory at every step.
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/files_internal.h"
+
+namespace vxf {
+
+// Reserved bytes of the DTA (search state)
+enum {
+    DS_DRIVE = 0,     // bits 0-4: drive + 1 (0: host path); bit 7: a host-listing search
+    DS_PATTERN = 1,   // 11-byte pattern
+    DS_ATTR = 12,     // attribute mask
+    DS_SLOT = 13,     // next slot to look at (WORD)
+    DS_CLUS = 15,     // FAT: first cluster of the directory, 0 = root (WORD)
+    DS_ID = 17,       // host-listing search: its number in the search table (DWORD)
+};
+static_assert(DS_ID + 4 == DTA_ATTR, "the search state fills the reserved bytes");
+
+static uint8_t g_defdta[128];
+static uint8_t *g_dta = g_defdta;
+
+// Host listings are taken once per find first and kept for the find next calls.
+struct hostsearch { uint32_t id = 0; dloc dir; std::vector<dentry> list; };
+static hostsearch g_hs[8];
+static uint32_t g_nextid = 1;
+
+uint8_t *dta_default() { return g_defdta; }
+
+void find_reset() {
+    g_dta = g_defdta;
+    memset(g_defdta, 0, sizeof g_defdta);
+    for (auto &h : g_hs) h = hostsearch{};
+    g_nextid = 1;
+}
+
+static void put16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+static void put32(uint8_t *p, uint32_t v) { put16(p, v); put16(p + 2, v >> 16); }
+static uint32_t get16(const uint8_t *p) { return p[0] | p[1] << 8; }
+static uint32_t get32(const uint8_t *p) { return get16(p) | get16(p + 2) << 16; }
+
+// Which entries a search attribute lets through: the volume label only when asked for
+// (alone, only the label); hidden, system and directory entries when their bit is set.
+static bool attrok(uint8_t mask, uint8_t attr) {
+    if (attr & 0x08) return (mask & 0x08) != 0;
+    if (mask == 0x08) return false;
+    return (attr & 0x16 & ~mask) == 0;
+}
+
+static bool wanted(const uint8_t *dta, const dentry &e) {
+    name11 pat;
+    memcpy(pat.data(), dta + DS_PATTERN, 11);
+    return attrok(dta[DS_ATTR], e.attr) && name_match(pat, e.name);
+}
+
+static void fill(uint8_t *dta, const dentry &e) {
+    put16(dta + DS_SLOT, e.index + 1);
+    dta[DTA_ATTR] = e.attr;
+    put16(dta + DTA_TIME, e.time);
+    put16(dta + DTA_DATE, e.date);
+    put32(dta + DTA_SIZE, e.size);
+    char nm[13];
+    name_format(e.name, nm);
+    memset(dta + DTA_NAME, 0, 13);
+    memcpy(dta + DTA_NAME, nm, strlen(nm));
+}
+
+// The next wanted entry from the slot in the DTA on. 0, or 18 when there is none.
+static int step(uint8_t *dta) {
+    uint32_t from = get16(dta + DS_SLOT);
+    if (dta[DS_DRIVE] & 0x80) {
+        uint32_t id = get32(dta + DS_ID);
+        for (hostsearch &h : g_hs) {
+            if (h.id != id || id == 0) continue;
+            for (size_t i = from; i < h.list.size() && h.list[i].index < 0xFFFF; i++)
+                if (wanted(dta, h.list[i])) { fill(dta, h.list[i]); return 0; }
+            return DOSERR_NOMORE;
+        }
+        return DOSERR_NOMORE;
+    }
+    int d0 = (dta[DS_DRIVE] & 0x1F) - 1;
+    if (d0 < 0 || d0 > 25 || drv_kind(d0) != DRV_IMAGE) return DOSERR_NOMORE;
+    dloc dir;
+    dir.kind = LOC_FAT;
+    dir.d0 = d0;
+    dir.clus = uint16_t(get16(dta + DS_CLUS));
+    int found = 0;
+    int e = loc_list(dir, from, [&](const dentry &d) {
+        // The next search starts at a 16-bit slot number: a (damaged) directory longer
+        // than that ends here rather than wrapping round to its start for ever.
+        if (d.index >= 0xFFFF) return false;
+        if (!wanted(dta, d)) return true;
+        fill(dta, d);
+        found = 1;
+        return false;
+    });
+    if (found) return 0;
+    if (e >= DOSERR_WRITEPROT && e <= DOSERR_GENERAL) return e;   // the device failed
+    return DOSERR_NOMORE;
+}
+
+} // namespace vxf
+
+using namespace vxf;
+
+void dos_setdta(uint8_t *dta) { g_dta = dta ? dta : g_defdta; }
+uint8_t *dos_getdta() { return g_dta; }
+
+int dos_findfirst(const char *pattern, uint16_t attr) {
+    dpath p;
+    if (int e = path_parse(pattern, P_HOST | P_WILD, &p)) return fail(e);
+    dloc dir;
+    name11 name;
+    if (p.host) {
+        std::string h = p.hostpath;
+        size_t slash = h.rfind('/');
+        std::string base = h.substr(slash + 1);
+        dir.kind = LOC_HOST;
+        dir.host = slash == 0 ? "/" : h.substr(0, slash);
+        if (name_tofcb(base.data(), base.size(), 1, &name)) return fail(DOSERR_NOFILE);
+    } else {
+        if (!p.hasname) return fail(DOSERR_NOMORE);
+        if (int e = loc_dir(p, &dir)) return fail(e);
+        name = p.name;
+    }
+    uint8_t *dta = g_dta;
+    memset(dta, 0, DTA_ATTR);
+    memcpy(dta + DS_PATTERN, name.data(), 11);
+    dta[DS_ATTR] = uint8_t(attr);
+    if (dir.kind == LOC_FAT) {
+        dta[DS_DRIVE] = uint8_t(dir.d0 + 1);
+        put16(dta + DS_CLUS, dir.clus);
+    } else {
+        hostsearch *slot = &g_hs[0];
+        for (hostsearch &h : g_hs)
+            if (h.id < slot->id) slot = &h;               // the oldest search gives way
+        slot->id = g_nextid++;
+        slot->dir = dir;
+        if (int e = host_list(dir, &slot->list)) { slot->id = 0; return fail(e); }
+        dta[DS_DRIVE] = uint8_t(0x80 | (p.host ? 0 : dir.d0 + 1));
+        put32(dta + DS_ID, slot->id);
+    }
+    if (int e = step(dta)) return fail(e);
+    return 0;
+}
+
+int dos_findnext() {
+    if (int e = step(g_dta)) return fail(e);
+    return 0;
+}
+
+int dos_fcbfindfirst(const uint8_t *fcb) {
+    uint8_t attr = 0, drive;
+    const uint8_t *nm;
+    int ext = fcb[0] == 0xFF;
+    if (ext) { attr = fcb[6]; drive = fcb[7]; nm = fcb + 8; }
+    else { drive = fcb[0]; nm = fcb + 1; }
+    int d0 = drive == 0 ? dos_getdrive() : drive - 1;
+    if (d0 < 0 || d0 > 25 || drv_kind(d0) == DRV_NONE) { fail(DOSERR_DRIVE); return 0xFF; }
+    dpath p;
+    p.d0 = d0;
+    p.dirs = curdir_of(d0);
+    dloc dir;
+    if (int e = loc_dir(p, &dir)) { fail(e); return 0xFF; }
+    name11 pat;
+    memcpy(pat.data(), nm, 11);
+    dentry hit;
+    int found = 0;
+    loc_list(dir, 0, [&](const dentry &e) {
+        if (!attrok(attr, e.attr) || !name_match(pat, e.name)) return true;
+        hit = e;
+        found = 1;
+        return false;
+    });
+    if (!found) { fail(DOSERR_NOFILE); return 0xFF; }
+    uint8_t *out = g_dta;
+    uint8_t *ent;
+    if (ext) {
+        memset(out, 0, 8);
+        out[0] = 0xFF;
+        out[6] = attr;
+        out[7] = uint8_t(d0 + 1);
+        ent = out + 8;
+    } else {
+        out[0] = uint8_t(d0 + 1);
+        ent = out + 1;
+    }
+    memset(ent, 0, 32);
+    memcpy(ent, hit.name.data(), 11);
+    if (ent[0] == 0xE5) ent[0] = 0x05;
+    ent[11] = hit.attr;
+    put16(ent + 22, hit.time);
+    put16(ent + 24, hit.date);
+    put16(ent + 26, hit.clus);
+    put32(ent + 28, hit.size);
+    return 0;
+}

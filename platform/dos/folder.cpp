@@ -1,0 +1,141 @@
+// Folder drives and host paths: host directories listed with DOS's 8.3 view of names,
+// symbolic links followed only while they stay inside the mounted folder, and host
+// errors turned into DOS errors.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos/files_internal.h"
+
+namespace vxf {
+
+int hosterr(int e) {
+    switch (e) {
+    case ENOENT: return DOSERR_NOFILE;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DOSERR_NOPATH;
+    case EMFILE: case ENFILE: return DOSERR_NOHANDLES;
+    case EBADF: return DOSERR_HANDLE;
+    case EIO: return DOSERR_GENERAL;
+    default: return DOSERR_ACCESS;
+    }
+}
+
+// Opens a host file that must be a regular file; never blocks on a fifo.
+int hostopen(const std::string &path, int flags, int perm, int *fd) {
+    int f = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, perm);
+    if (f < 0 && errno == ENOENT) {
+        // A missing directory on the way is "path not found", as DOS tells them apart.
+        size_t slash = path.rfind('/');
+        struct stat st;
+        std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+        if (slash != std::string::npos && (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+            return DOSERR_NOPATH;
+        return DOSERR_NOFILE;
+    }
+    if (f < 0) return hosterr(errno);
+    struct stat st;
+    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(f);
+        return DOSERR_ACCESS;
+    }
+    fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
+    *fd = f;
+    return 0;
+}
+
+// DOS date and time of a host modification time (local time, 1980..2107).
+static void dostime(time_t t, uint16_t *time_, uint16_t *date) {
+    struct tm tm;
+    localtime_r(&t, &tm);
+    int y = tm.tm_year + 1900;
+    if (y < 1980) { *date = (0 << 9) | (1 << 5) | 1; *time_ = 0; return; }
+    if (y > 2107) y = 2107;
+    *date = uint16_t((y - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    *time_ = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+static void hostentry(const struct stat &st, dentry *e) {
+    e->attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
+    if (!(st.st_mode & S_IWUSR)) e->attr |= 0x01;
+    e->size = S_ISDIR(st.st_mode) ? 0
+              : (uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(st.st_size));
+    dostime(st.st_mtime, &e->time, &e->date);
+}
+
+static bool inside(const std::string &real, const std::string &root) {
+    if (real == root) return true;
+    if (root == "/") return !real.empty() && real[0] == '/';
+    return real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+           real[root.size()] == '/';
+}
+
+int host_list(const dloc &dir, std::vector<dentry> *out) {
+    out->clear();
+    DIR *d = opendir(dir.host.c_str());
+    if (!d) return DOSERR_NOPATH;
+    while (struct dirent *de = readdir(d)) {
+        dentry e;
+        if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
+        if (!name_fromhost(de->d_name, &e.name)) continue;
+        std::string full = dir.host;
+        if (full != "/") full += '/';
+        full += de->d_name;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            // Followed only when it stays inside the folder.
+            char *r = realpath(full.c_str(), nullptr);
+            if (!r) continue;
+            std::string real = r;
+            free(r);
+            if (dir.kind == LOC_FOLDER && !inside(real, dir.root)) continue;
+            if (stat(real.c_str(), &st) != 0) continue;
+            e.link = full;
+            full = real;
+        }
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;  // no fifos, devices
+        hostentry(st, &e);
+        e.host = full;
+        out->push_back(e);
+    }
+    closedir(d);
+    std::sort(out->begin(), out->end(), [](const dentry &a, const dentry &b) {
+        return a.host < b.host;
+    });
+    // Host names that differ only in case are one DOS name: the first one stands.
+    std::set<name11> seen;
+    out->erase(std::remove_if(out->begin(), out->end(),
+                              [&](const dentry &e) { return !seen.insert(e.name).second; }),
+               out->end());
+    if (dir.kind == LOC_FOLDER && dir.host != dir.root) {
+        struct stat st;
+        if (stat(dir.host.c_str(), &st) == 0) {
+            dentry dot, dotdot;
+            hostentry(st, &dot);
+            dot.name.fill(' ');
+            dot.name[0] = '.';
+            dotdot = dot;
+            dotdot.name[1] = '.';
+            out->insert(out->begin(), {dot, dotdot});
+        }
+    }
+    for (size_t i = 0; i < out->size(); i++) (*out)[i].index = uint32_t(i);
+    return 0;
+}
+
+int host_stat(const std::string &path, dentry *e) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return hosterr(errno);
+    hostentry(st, e);
+    return 0;
+}
+
+} // namespace vxf

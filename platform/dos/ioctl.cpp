@@ -1,0 +1,151 @@
+// IOCTL 4408h (removable), 4409h (remote) and 440Dh/0860h (device parameters). The
+// parameter block is made once at mount: the standard BPB for a floppy of a standard
+// size, the boot record's BPB for other drives, or a made-up FAT16 geometry for a fixed
+// disk whose boot record cannot describe one, so it can still be logged and repaired.
+#include "platform/dos/drives.h"
+#include "platform/dos/drives_table.h"
+
+#include <cstring>
+
+namespace {
+
+struct floppy {                    // the standard formats, by size
+    uint32_t bytes;
+    uint8_t devtype, spc;
+    uint16_t rootents, fatsecs, spt, heads, cyls;
+    uint8_t media;
+};
+// bytes     devtype spc root fat spt heads cyls media
+const floppy floppies[] = {
+    {163840,  0, 1,  64, 1,  8, 1, 40, 0xFE},
+    {184320,  0, 1,  64, 2,  9, 1, 40, 0xFC},
+    {327680,  0, 2, 112, 1,  8, 2, 40, 0xFF},
+    {368640,  0, 2, 112, 2,  9, 2, 40, 0xFD},
+    {737280,  2, 2, 112, 3,  9, 2, 80, 0xF9},
+    {1228800, 1, 1, 224, 7, 15, 2, 80, 0xF9},
+    {1474560, 7, 1, 224, 9, 18, 2, 80, 0xF0},
+    {2949120, 9, 2, 240, 9, 36, 2, 80, 0xF0},
+};
+static_assert(sizeof floppies / sizeof floppies[0] == 8);
+
+void put16(uint8_t *p, uint32_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
+void put32(uint8_t *p, uint32_t v) { put16(p, v); put16(p + 2, v >> 16); }
+uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t *p) { return le16(p) | (uint32_t)le16(p + 2) << 16; }
+
+// The BPB field at boot-record offset off, inside the parameter block.
+uint8_t *field(uint8_t *params, int off) { return params + 7 + (off - 0x0B); }
+
+// A FAT16 layout for a disk of n 512-byte sectors: the smallest cluster that keeps the
+// cluster count within FAT16, FATs sized for the clusters they must describe.
+void fat16geometry(uint8_t *params, uint32_t n) {
+    uint32_t spc = 1;
+    while (spc < 128 && n / spc > 65524) spc *= 2;
+    uint32_t root = 512, rootsecs = root * 32 / 512, fatsecs = 1;
+    for (int i = 0; i < 4; i++) {   // settles in a few rounds
+        uint32_t data = n > 1 + 2 * fatsecs + rootsecs ? n - 1 - 2 * fatsecs - rootsecs : 0;
+        uint32_t clusters = data / spc;
+        if (clusters > 65524) clusters = 65524;
+        fatsecs = ((clusters + 2) * 2 + 511) / 512;
+    }
+    put16(field(params, 0x0B), 512);
+    *field(params, 0x0D) = (uint8_t)spc;
+    put16(field(params, 0x0E), 1);
+    *field(params, 0x10) = 2;
+    put16(field(params, 0x11), root);
+    put16(field(params, 0x13), n < 65536 ? n : 0);
+    *field(params, 0x15) = 0xF8;
+    put16(field(params, 0x16), fatsecs);
+    put16(field(params, 0x18), 63);
+    put16(field(params, 0x1A), n > 16 * 63 * 1024 ? 255 : 16);
+    put32(field(params, 0x20), n < 65536 ? 0 : n);
+}
+
+}  // namespace
+
+int floppy_class(uint64_t bytes) {
+    for (int i = 0; i < 8; i++)
+        if (floppies[i].bytes == bytes) return i;
+    return -1;
+}
+
+int bpb_usable(const uint8_t *b) {
+    uint16_t bps = le16(b + 0x0B);
+    uint8_t spc = b[0x0D];
+    uint32_t total = le16(b + 0x13) ? le16(b + 0x13) : le32(b + 0x20);
+    bool pow2 = spc && !(spc & (spc - 1));
+    return (bps == 512 || bps == 1024 || bps == 2048 || bps == 4096) && pow2 &&
+           le16(b + 0x0E) != 0 && b[0x10] != 0 && le16(b + 0x16) != 0 && total != 0 &&
+           le16(b + 0x18) != 0 && le16(b + 0x1A) != 0;
+}
+
+void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hidden) {
+    uint8_t *p = e.params;
+    std::memset(p, 0, sizeof e.params);
+    int fc = floppy_class(bytes);
+    if (e.removable && fc >= 0) {
+        const floppy &f = floppies[fc];
+        p[1] = f.devtype;
+        put16(p + 2, 0x0002);                      // change line
+        put16(p + 4, f.cyls);
+        put16(field(p, 0x0B), 512);
+        *field(p, 0x0D) = f.spc;
+        put16(field(p, 0x0E), 1);
+        *field(p, 0x10) = 2;
+        put16(field(p, 0x11), f.rootents);
+        put16(field(p, 0x13), f.bytes / 512);
+        *field(p, 0x15) = f.media;
+        put16(field(p, 0x16), f.fatsecs);
+        put16(field(p, 0x18), f.spt);
+        put16(field(p, 0x1A), f.heads);
+        return;
+    }
+    p[1] = e.removable ? 7 : 5;
+    put16(p + 2, e.removable ? 0x0002 : 0x0001);
+    if (boot) std::memcpy(p + 7, boot + 0x0B, 31);
+    else fat16geometry(p, (uint32_t)(bytes / 512 > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes / 512));
+    if (hidden) put32(field(p, 0x1C), hidden);
+    uint32_t total = le16(field(p, 0x13)) ? le16(field(p, 0x13)) : le32(field(p, 0x20));
+    uint32_t cyl = le16(field(p, 0x18)) * le16(field(p, 0x1A));
+    uint32_t cyls = cyl ? (total + le32(field(p, 0x1C)) + cyl - 1) / cyl : 0;
+    put16(p + 4, cyls > 0xFFFF ? 0xFFFF : cyls);
+}
+
+int dos_ioctl_removable(int drive, int *removable) {
+    drvent *e = drv_fromdos(drive);
+    if (!e) {
+        dos_seterror(DOSERR_DRIVE);
+        return DOSERR_DRIVE;
+    }
+    if (removable) *removable = e->kind == DRV_IMAGE && e->removable;
+    return 0;
+}
+
+int dos_ioctl_remote(int drive, uint16_t *dx) {
+    drvent *e = drv_fromdos(drive);
+    if (!e) {
+        dos_seterror(DOSERR_DRIVE);
+        return DOSERR_DRIVE;
+    }
+    // Block device attribute bits as DOS reports them: 0x0800 removable-media calls
+    // supported, 0x0040 generic IOCTL supported; 0x1000 remote.
+    uint16_t v = 0;
+    if (e->kind == DRV_FOLDER) v = 0x1000;
+    else v = 0x0800 | (e->o.noioctl ? 0 : 0x0040);
+    if (dx) *dx = v;
+    return 0;
+}
+
+int dos_ioctl_getparams(int drive, uint8_t *block) {
+    drvent *e = drv_fromdos(drive);
+    if (!e) {
+        dos_seterror(DOSERR_DRIVE);
+        return DOSERR_DRIVE;
+    }
+    if (e->kind != DRV_IMAGE || e->o.noioctl) {
+        dos_seterror(DOSERR_FUNCTION);
+        return DOSERR_FUNCTION;
+    }
+    if (block) std::memcpy(block + 1, e->params + 1, sizeof e->params - 1);
+    return 0;
+}

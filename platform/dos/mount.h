@@ -1,0 +1,12 @@
+// The DOS half as the host sets it up: mounting drives.
+#pragma once
+#include <cstddef>
+
+// Mounts drives. letter is 'A'..'Z'. Each returns 0, or 1 with a message in err.
+// opts is the text after the first comma of --drive (may be empty or null).
+int drive_mount(char letter, const char *path, const char *opts, char *err, size_t errlen);
+int drive_mount_folder(char letter, const char *dir, char *err, size_t errlen);
+int drive_mount_demo(char letter, char *err, size_t errlen);
+int drive_writeout(char letter, const char *path);   // a drive's bytes to a host file (tests)
+void dos_reset();                          // unmounts everything, resets DOS state (tests)
+

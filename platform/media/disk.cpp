@@ -1,0 +1,50 @@
+// Disk back-ends: reads of image files go through the read-ahead cache, writes go to
+// the medium at once and are flushed before they count as done.
+#include "platform/media/disk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+uint32_t lastid = 0;
+
+// The bytes [off, off+n) of the drive lie on the medium.
+bool inmedium(const disk &dk, uint64_t off, size_t n) {
+    return off <= dk.length && n <= dk.length - off;
+}
+}  // namespace
+
+uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
+
+int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
+    if (!inmedium(dk, off, n)) return 1 + 8;
+    if (!dk.writable) return 1 + 0;
+    if (dk.fd < 0) {
+        std::memcpy(dk.mem.data() + off, buf, n);
+        return 0;
+    }
+    const uint8_t *p = static_cast<const uint8_t *>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = pwrite(dk.fd, p + done, n - done, (off_t)(dk.base + off + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return 1 + 10;
+        done += (size_t)w;
+    }
+    if (fdatasync(dk.fd) != 0) return 1 + 10;
+    // The cache's windows share the host's page cache, which now holds the new bytes.
+    return 0;
+}
+
+void disk_close(disk &dk) {
+    if (dk.fd >= 0) {
+        cache_drop(dk.id);
+        close(dk.fd);
+    }
+    dk.fd = -1;
+    dk.mem.clear();
+    dk.mem.shrink_to_fit();
+    dk.length = 0;
+    dk.writable = 0;
+}
