@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Installs what the tests need (skipping what is present), builds the test build under
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-test/, and runs every test.
+# Installs what the tests need (skipping what is present), then builds and runs every test
+# twice: the test build under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer in build-test/, and the Release build that users run in build-release/.
+# Warnings are errors here, and the benchmarks are built so that they cannot rot.
+# CXX=clang++ ./test.sh does the same with clang, in build-test-clang/ and build-release-clang/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./deps.sh
 vx_install "${VX_BUILD_DEPS[@]}" pkg/libgtest-dev:libgtest-dev tmux:tmux \
   mkfs.fat:dosfstools mcopy:mtools fsstat:sleuthkit
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON
-cmake --build build-test
-export ASAN_OPTIONS=detect_leaks=0
+suffix=""
+[[ "${CXX:-}" == *clang* ]] && suffix="-clang"
+export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-test --output-on-failure -j "$(nproc)"
+for build in "build-test$suffix:-DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON" \
+             "build-release$suffix:-DCMAKE_BUILD_TYPE=Release"; do
+  dir=${build%%:*}
+  # shellcheck disable=SC2086
+  cmake -S . -B "$dir" -G Ninja ${build#*:} -DVX_WERROR=ON -DVX_TESTS=ON -DVX_BENCH=ON
+  cmake --build "$dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+done

@@ -52,7 +52,13 @@ int fmt(char *buf, size_t size, const char *f, ...) {
 TEST_F(RtlTest, StandardConversions) {
     SAME("%d %i %u", -42, 17, 4000000000u);
     SAME("[%5d] [%-5d] [%05d] [%+d] [% d] [%.3d] [%8.3d] [%-+6d]", 42, 42, -42, 42, 42, 7, -7, 3);
-    SAME("%ld %lu %lld %llu %hd %hhu", LONG_MIN, ULONG_MAX, LLONG_MIN, ULLONG_MAX, 70000, 300);
+    SAME("%ld %lu %lld %llu", LONG_MIN, ULONG_MAX, LLONG_MIN, ULLONG_MAX);
+    // An int wider than %hd or %hhu takes is cut as the host's printf cuts it: a deliberate
+    // mismatch, which the compilers' format check would refuse.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+    SAME("%hd %hhu", 70000, 300);
+#pragma GCC diagnostic pop
     SAME("%x %X %#x %#X %o %#o %#o %08lx", 0xbeefu, 0xbeefu, 255u, 255u, 8u, 8u, 0u, 0x1aUL);
     SAME("[%.0d] [%.0x] [%#.0o] [%5.0d]", 0, 0u, 0u, 0);
     SAME("[%s] [%10s] [%-10s] [%.3s] [%*s] [%-*.*s]", "abc", "abc", "abc", "abcdef", 6, "ab", 6, 2, "xyz");
