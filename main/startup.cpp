@@ -113,12 +113,13 @@ void startposition(int sdrive)
         diskio(SET_SECTOR, homesector, secbuf);
     } else if (startfile[0]) {
         uint16_t c = filecluster(startfile);
-        if (!c) {
+        // an empty file has no cluster; a damaged entry's one may lie off the data area
+        if (c < 2 || c > diskinfo.maxclust) {
             gosector(diskinfo.rootsec);
             return;
         }
         gosector(clustsector(c));
-        if (files && indexbuilt && clustmap && c <= diskinfo.maxclust) {
+        if (files && indexbuilt && clustmap) {
             int r = trackfile(startfile, clustmap[c]);
             if (r != 1) cprint("file track error: %d", r);
         }

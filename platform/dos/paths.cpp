@@ -72,12 +72,15 @@ int name_fromhost(const char *host, name11 *out) {
     return name_tofcb(host, n, 0, out) == 0;
 }
 
+// Only trailing blanks are padding: a volume label keeps the blanks inside it.
 void name_format(const name11 &n, char *buf) {
-    int k = 0;
-    for (int i = 0; i < 8 && n[i] != ' '; i++) buf[k++] = char(n[i]);
-    if (n[8] != ' ') {
+    int k = 0, nend = 8, eend = 11;
+    while (nend > 0 && n[nend - 1] == ' ') nend--;
+    while (eend > 8 && n[eend - 1] == ' ') eend--;
+    for (int i = 0; i < nend; i++) buf[k++] = char(n[i]);
+    if (eend > 8) {
         buf[k++] = '.';
-        for (int i = 8; i < 11 && n[i] != ' '; i++) buf[k++] = char(n[i]);
+        for (int i = 8; i < eend; i++) buf[k++] = char(n[i]);
     }
     buf[k] = 0;
 }

@@ -1,6 +1,7 @@
 // The host command line: host options (all beginning with --), images named by
 // position, the working directory as a folder drive, the demo disk when there is no
 // image. Every argument is checked before anything is opened for writing.
+#include "platform/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/machine.h"
@@ -37,6 +38,8 @@ const char helptext[] =
     "  --no-folder            do not mount the working directory\n"
     "                         (by default it is a folder drive on the first free letter\n"
     "                         from C:)\n"
+    "  --cd X:\\PATH           make PATH the current directory of drive X, as a cd\n"
+    "                         before starting VORBIX would\n"
     "  --memory KB            conventional memory, 1..640 (default 640)\n"
     "  --keys TEXT            keys typed before the keyboard is read (key notation)\n"
     "  --keys-file FILE       the same, from a file\n"
@@ -114,7 +117,8 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
     *nrest = 0;
     rest[(*nrest)++] = argv[0];
     std::vector<req> reqs;
-    bool used[26] = {};
+    std::vector<std::string> cds;          // --cd X:\PATH, done once everything is mounted
+    bool used[26] = {}, cdset[26] = {};
     bool hostdone = false, value = false;
     for (int i = 1; i < argc; i++) {
         char *a = argv[i];
@@ -166,6 +170,17 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                     o->folderset = 1;
                 }
                 reqs.push_back(r);
+            } else if (name == "--cd") {
+                if (!need("X:\\PATH")) return bad(a, "needs X:\\PATH");
+                std::string arg = name + " " + val;
+                char c = val.empty() ? 0 : val[0];
+                if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) || val.size() < 2 || val[1] != ':')
+                    return bad(arg.c_str(), "expected X:\\PATH");
+                int d = (c & 0x5F) - 'A';
+                // the second would silently replace the first
+                if (cdset[d]) return bad(arg.c_str(), "that drive letter is given twice");
+                cdset[d] = true;
+                cds.push_back(val);
             } else if (name == "--memory") {
                 if (!need("KB")) return bad(a, "needs a size in KB");
                 char *end = nullptr;
@@ -275,6 +290,20 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
             return bad("demo disk", why);
         }
         first = d;
+    }
+    for (const std::string &cd : cds) {
+        std::string arg = "--cd " + cd;
+        int d = (cd[0] & 0x5F) - 'A';
+        const char *why = nullptr;
+        if (drv_kind(d) == DRV_NONE) {
+            why = "no drive is mounted on that letter";
+        } else if (int e = dos_chdir(cd.c_str())) {
+            why = e == DOSERR_NOPATH ? "no such directory" : "the drive cannot be read";
+        }
+        if (why) {
+            dos_reset();
+            return bad(arg.c_str(), why);
+        }
     }
     dos_setdrive(first);
     return 0;

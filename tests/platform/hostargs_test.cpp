@@ -113,6 +113,12 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {"--keys=a", "--keys=b"},
         {"--keys-file", cwd + "/plain.txt", "--keys-file", cwd + "/plain.txt"},
         {"--screen-log", top + "/one.log", "--screen-log", top + "/two.log"},
+        {"--cd"},
+        {"--cd", "DOS"},
+        {"--cd", "C:\\NODIR"},
+        {"--cd", "Q:\\"},
+        {"--cd", "C:\\", "--cd", "c:\\"},
+        {"--drive", "A:=" + fl + ",notready", "--cd", "A:\\"},
     };
     for (const auto &args : rows) {
         std::string shown;
@@ -160,6 +166,33 @@ TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
     EXPECT_EQ(dos_getdrive(), 2);
 }
 
+TEST_F(HostArgsTest, CdMakesADirectoryCurrentOnItsDrive) {
+    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mmd -i " + hd + " ::DOS ::DOS/UTIL"), 0);
+    struct {
+        std::vector<std::string> args;
+        int d0;
+        const char *cwd;
+    } rows[] = {
+        {{hd, "--cd", "C:\\DOS\\UTIL"}, 2, "DOS\\UTIL"},
+        {{hd, "--cd=c:/dos/util"}, 2, "DOS\\UTIL"},
+        {{hd, "--cd", "C:DOS"}, 2, "DOS"},
+        {{hd, "--cd", "C:\\DOS\\UTIL\\..\\."}, 2, "DOS"},
+        {{hd, "--cd", "C:\\"}, 2, ""},
+        // a drive other than the default one: the default drive stays the first image
+        {{"floppy.img", hd, "--cd", "C:\\DOS"}, 2, "DOS"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.args.back());
+        dos_reset();
+        parsed p = parse(cwd, r.args);
+        ASSERT_EQ(p.rc, 0) << p.err;
+        char buf[64] = "x";
+        EXPECT_EQ(dos_getcwd(r.d0 + 1, buf), 0);
+        EXPECT_STREQ(buf, r.cwd);
+    }
+    EXPECT_EQ(dos_getdrive(), 0);
+}
+
 TEST_F(HostArgsTest, NoImageMeansTheDemoDisk) {
     parsed p = parse(cwd, {"+f"});
     ASSERT_EQ(p.rc, 0) << p.err;
@@ -200,7 +233,7 @@ TEST_F(HostArgsTest, HelpAndVersion) {
     p = parse(cwd, {"--help"});
     EXPECT_EQ(p.rc, -1);
     for (const char *w : {"--drive", "part=N", "bad=A[-B][:CODE]", "--folder", "--no-folder",
-                          "--memory", "--keys-file", "--screen-log", "--headless", "/?"})
+                          "--memory", "--keys-file", "--screen-log", "--headless", "--cd", "/?"})
         EXPECT_NE(p.out.find(w), std::string::npos) << w;
     EXPECT_TRUE(p.err.empty());
 }

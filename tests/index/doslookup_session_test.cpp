@@ -1,0 +1,141 @@
+// The lookups done through DOS, as whole sessions see them: the volume label in the
+// statistics, the start position of /sNAME and of a current directory set by --cd.
+// The expected sectors come from The Sleuth Kit reading the same image.
+#include "support/session.h"
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string q(const std::string &s) { return "'" + s + "'"; }
+
+int mtools(const std::string &cmd) { return vxsh("MTOOLS_SKIP_CHECK=1 " + cmd); }
+
+// A floppy with a label, a directory DOS\UTIL and names that a sloppy 8.3 cut confuses:
+// README and README.TXT, ABCDEFGH and ABCDEFGH.TXT, each file in a cluster of its own.
+std::string namesimg(const std::string &dir, const std::string &name, const std::string &mkfs)
+{
+    std::string img = vxmkfat(dir, name, mkfs.find("-F 16") != std::string::npos ? 16 << 20 : 1474560, mkfs);
+    std::string i = "-i " + q(img) + " ";
+    vxwritefile(dir + "/one", "1");
+    EXPECT_EQ(mtools("mmd " + i + "::DOS ::DOS/UTIL"), 0);
+    for (const char *f : {"README", "README.TXT", "ABCDEFGH", "ABCDEFGH.TXT", "DOS/UTIL/TOOL.COM"})
+        EXPECT_EQ(mtools("mcopy " + i + q(dir + "/one") + " ::" + f), 0) << f;
+    return img;
+}
+
+// Long names first in the root (their entries carry the attribute 0x0F, the label bit
+// among it), then, when asked, a label written after them.
+std::string longimg(const std::string &dir, const std::string &name, const char *label)
+{
+    std::string img = vxmkfat(dir, name, 1474560);
+    std::string i = "-i " + q(img) + " ";
+    vxwritefile(dir + "/one", "1");
+    EXPECT_EQ(mtools("mcopy " + i + q(dir + "/one") + " '::A long file name.txt'"), 0);
+    EXPECT_EQ(mtools("mcopy " + i + q(dir + "/one") + " '::Another long one.text'"), 0);
+    if (label) {
+        EXPECT_EQ(mtools("mlabel " + i + "::" + label), 0);
+    }
+    return img;
+}
+
+// First sector of a file or directory, as The Sleuth Kit finds it; "" is the root.
+long tsksector(const std::string &img, const std::string &path)
+{
+    std::string o;
+    if (path.empty()) {
+        o = vxshout("fsstat " + q(img));
+        size_t p = o.find("** Root Directory: ");
+        return p == std::string::npos ? -1 : std::stol(o.substr(p + 19));
+    }
+    std::string inode = vxshout("ifind -n " + q(path) + " " + q(img));
+    o = vxshout("istat " + q(img) + " " + inode);
+    size_t p = o.find("Sectors:\n");
+    return p == std::string::npos ? -1 : std::stol(o.substr(p + 9));
+}
+
+// The sector of the first status line: where the start position went.
+long firstsector(const vxresult &r)
+{
+    for (const std::string &l : r.lines)
+        if (l.rfind("Sector ", 0) == 0 && l.size() > 7 && isdigit((unsigned char)l[7]))
+            return std::stol(l.substr(7));
+    return -1;
+}
+
+// Every line of the log that begins with the given text, the text left out.
+std::vector<std::string> rows(const vxresult &r, const std::string &head, size_t width)
+{
+    std::vector<std::string> out;
+    for (const std::string &l : r.lines)
+        if (l.rfind(head, 0) == 0) out.push_back(l.substr(head.size(), width));
+    return out;
+}
+
+}  // namespace
+
+TEST(doslookupsession, LabelStartFileAndCurrentDirectory)
+{
+    std::string d = vxtempdir();
+    std::string names = namesimg(d, "names.img", "-n 'HELLO WORLD'");
+    std::string fat16 = namesimg(d, "fat16.img", "-F 16 -s 4 -n DISK16");
+    std::string plain = vxmkfat(d, "plain.img", 1474560);
+    std::string longs = longimg(d, "long.img", nullptr);
+    std::string longlabel = longimg(d, "longlabel.img", "LATER");
+    // README.TXT's entry with start cluster 1: no sector of the data area
+    std::string damaged = namesimg(d, "damaged.img", "");
+    size_t at = vxreadfile(damaged).find("README  TXT");
+    ASSERT_NE(at, std::string::npos);
+    vxpatch(damaged, at + 0x1A, std::string("\x01\x00", 2));
+
+    struct row {
+        const char *what;
+        std::string img;
+        std::vector<std::string> args;    // host and VORBIX options besides the image
+        const char *volume;               // as the statistics show it (11 columns)
+        const char *at;                   // where the start position goes ("": the root)
+        const char *cwd;                  // Current Dir, at start and after relogging
+    } table[] = {
+        {"no label", plain, {}, "?          ", "", "\\"},
+        {"a label with a blank", names, {}, "HELLO WORLD", "", "\\"},
+        {"long names, no label", longs, {}, "?          ", "", "\\"},
+        {"long names, then a label", longlabel, {}, "LATER      ", "", "\\"},
+        {"a subdirectory current", names, {"--cd", "A:\\DOS\\UTIL"}, "HELLO WORLD", "DOS/UTIL",
+         "\\DOS\\UTIL"},
+        {"its parent through .. and .", names, {"--cd", "A:\\DOS\\UTIL\\..\\."}, "HELLO WORLD",
+         "DOS", "\\DOS"},
+        {"FAT16, a subdirectory current", fat16, {"--cd", "C:\\DOS\\UTIL"}, "DISK16     ",
+         "DOS/UTIL", "\\DOS\\UTIL"},
+        {"/s a file", names, {"/sREADME.TXT"}, "HELLO WORLD", "README.TXT", "\\"},
+        {"/s without extension", names, {"/sREADME"}, "HELLO WORLD", "README", "\\"},
+        {"/s in lower case", names, {"/sreadme.txt"}, "HELLO WORLD", "README.TXT", "\\"},
+        {"/s 9 characters: cut to 8 as DOS does", names, {"/sABCDEFGHI.TXT"}, "HELLO WORLD",
+         "ABCDEFGH.TXT", "\\"},
+        {"/s not found", names, {"/sNOSUCH.TXT"}, "HELLO WORLD", "", "\\"},
+        {"/s of an entry pointing off the data area", damaged, {"/sREADME.TXT"}, "?          ", "",
+         "\\"},
+        {"/s in the current directory, not the root", names, {"--cd", "A:\\DOS", "/sUTIL"},
+         "HELLO WORLD", "DOS/UTIL", "\\DOS"},
+        {"/s of a root file from a subdirectory", names, {"--cd", "A:\\DOS", "/sREADME.TXT"},
+         "HELLO WORLD", "", "\\DOS"},
+    };
+    for (const row &t : table) {
+        SCOPED_TRACE(t.what);
+        vxsession s;
+        s.args = {"--no-folder", t.img};
+        s.args.insert(s.args.end(), t.args.begin(), t.args.end());
+        // ^L logs the drive again: its statistics read the label and the DOS current
+        // directory afresh, so they show what the start-up lookups left behind
+        s.keys = "<C-l>";
+        s.ini = "signon off\n";
+        vxresult r = vxrun(s);
+        EXPECT_EQ(r.code, 4) << r.err;
+        long want = tsksector(t.img, t.at);
+        ASSERT_GT(want, 0);
+        EXPECT_EQ(firstsector(r), want) << r.log;
+        EXPECT_EQ(rows(r, " Volume: ", 11), std::vector<std::string>(2, t.volume)) << r.log;
+        EXPECT_EQ(rows(r, " Current Dir: ", std::string::npos), std::vector<std::string>(2, t.cwd))
+            << r.log;
+    }
+}
