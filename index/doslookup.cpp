@@ -48,12 +48,11 @@ void getvolume(char *dest)
     dos_chdir(saved);
 }
 
-// One field of the FCB name: the bytes up to the first "." (or the end), as typed (DOS
-// matches names without regard to case), cut to the field. Returns where the text ended.
+// One field of the FCB name: at most width bytes up to the first "." (or the end), as
+// typed (DOS matches names without regard to case). Returns the byte after the field.
 static const char *fcbfield(const char *s, uint8_t *field, int width)
 {
-    for (int i = 0; *s && *s != '.'; s++, i++)
-        if (i < width) field[i] = (uint8_t)*s;
+    for (int i = 0; *s && *s != '.' && i < width; s++, i++) field[i] = (uint8_t)*s;
     return s;
 }
 
@@ -65,7 +64,8 @@ int findentry(const char *name, uint8_t *entry)
     xfcb[XFCB_ATTR] = XFCB_ALL;
     xfcb[XFCB_DRIVE] = 0;
     memset(xfcb + XFCB_NAME, ' ', 11);
-    // a name longer than 8 loses its excess, not its extension, as DOS cuts names
+    // the extension is taken only when the "." follows the name at once: a name of more
+    // than 8 characters loses it
     const char *s = fcbfield(name, xfcb + XFCB_NAME, 8);
     if (*s == '.') fcbfield(s + 1, xfcb + XFCB_EXT, 3);
     uint8_t *dta = dos_getdta();
