@@ -24,8 +24,8 @@ static uint8_t *g_dta = g_defdta;
 
 // Listings of the back-ends that cannot resume a search from the DTA (host directories)
 // are taken once per find first and kept for the find next calls.
-struct hostsearch { uint32_t id = 0; std::vector<dentry> list; };
-static hostsearch g_hs[8];
+struct keptsearch { uint32_t id = 0; std::vector<dentry> list; };
+static keptsearch g_kept[8];
 static uint32_t g_nextid = 1;
 
 uint8_t *dta_default() { return g_defdta; }
@@ -33,7 +33,7 @@ uint8_t *dta_default() { return g_defdta; }
 void find_reset() {
     g_dta = g_defdta;
     memset(g_defdta, 0, sizeof g_defdta);
-    for (auto &h : g_hs) h = hostsearch{};
+    for (auto &h : g_kept) h = keptsearch{};
     g_nextid = 1;
 }
 
@@ -73,7 +73,7 @@ static int step(uint8_t *dta) {
     uint32_t from = get16(dta + DS_SLOT);
     if (dta[DS_DRIVE] & 0x80) {
         uint32_t id = get32(dta + DS_ID);
-        for (hostsearch &h : g_hs) {
+        for (keptsearch &h : g_kept) {
             if (h.id != id || id == 0) continue;
             for (size_t i = from; i < h.list.size() && h.list[i].index < 0xFFFF; i++)
                 if (wanted(dta, h.list[i])) { fill(dta, h.list[i]); return 0; }
@@ -123,8 +123,8 @@ int dos_findfirst(const char *pattern, uint16_t attr) {
         dta[DS_DRIVE] = uint8_t(dir.d0 + 1);
         put16(dta + DS_CLUS, dir.clus);
     } else {
-        hostsearch *slot = &g_hs[0];
-        for (hostsearch &h : g_hs)
+        keptsearch *slot = &g_kept[0];
+        for (keptsearch &h : g_kept)
             if (h.id < slot->id) slot = &h;               // the oldest search gives way
         slot->id = g_nextid++;
         slot->list.clear();
