@@ -42,7 +42,7 @@ std::string curdir_text(const std::vector<name11> &dirs); // "DOS\UTIL"
 
 // ---- failing a call (files.cpp) ------------------------------------------------------------
 // Records a failed DOS call: the extended error and the run-time library's error number
-// (rt_errno of rtl.h, which lives there so that every DOS call can set it); returns err.
+// (rt_errno of rtl.h, defined with it so that every DOS call can set it); returns err.
 int fail(int err);
 uint8_t *dta_default();
 void find_reset();
