@@ -3,7 +3,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"
-#include "main/state.h"
+#include "diskio/buffers.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include <cstring>

@@ -1,5 +1,6 @@
 // Logging another drive while the program runs.
 #include "diskio/diskio.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"

@@ -1,6 +1,7 @@
 // The initialisation file shown as text, page by page (key 'x').
 #include "display/display.h"
-#include "display/uses.h"
+#include "console/console.h"
+#include "platform/rtl.h"
 
 enum { INILINE = 255, PAGELINES = 23 };
 

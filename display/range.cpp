@@ -1,6 +1,13 @@
 // The continuous display of the range commands: step, show, pause, until a key stops it.
 #include "display/display.h"
-#include "display/uses.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "diskio/buffers.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "diskio/errors.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
 
 // One keyboard poll of the pause. Each poll takes a fixed time, so a speed digit gives
 // the same pause on any machine.

@@ -1,8 +1,8 @@
 // Find: nothing is searched yet.
 #include "index/find.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
-#include "main/state.h"
 
 int findstring(int where, int ask, int nocase)
 {

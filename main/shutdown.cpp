@@ -6,6 +6,9 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diag/alloc.h"
+#include "diskio/buffers.h"
+#include "fileio/filebuf.h"
+#include "index/fileindex.h"
 #include "platform/dos.h"
 
 enum { KEY_ALTX = 0x2D00 };

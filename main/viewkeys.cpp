@@ -3,6 +3,7 @@
 #include "main/state.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "display/display.h"
 

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "console/console.h"
 #include "diag/alloc.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"

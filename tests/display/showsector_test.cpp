@@ -1,6 +1,7 @@
 // The standard view's choices, the rest of a partial view and the file-buffer dump and
 // view, in process with the hooks captured.
 #include "capture.h"
+#include "diskio/buffers.h"
 #include "fileio/filebuf.h"
 #include <cstring>
 

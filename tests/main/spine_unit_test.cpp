@@ -1,6 +1,9 @@
 // In-process tests of the key codes, the prompt, the two-number entry, the environment
 // and the command line.
 #include "../console/support.h"
+#include "fileio/filebuf.h"
+#include "index/fileindex.h"
+#include "index/track.h"
 #include "main/cmdloop.h"
 #include "main/options.h"
 #include "main/state.h"
