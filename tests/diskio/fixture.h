@@ -9,6 +9,7 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "index/fileindex.h"
+#include "main/reset.h"
 #include "main/state.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -103,14 +104,7 @@ inline void mountfolder(char letter, const std::string &dir)
 struct Disk : ::testing::Test {
     void SetUp() override
     {
-        statereset();
-        indexreset();
-        bios_reset();
-        dos_reset();
-        diskreset();
-        allocreset();
-        settingsreset();
-        noerror();
+        vxreset();
         cprint = capprint;
         out.clear();
         echoerr = 0;
