@@ -53,7 +53,7 @@ int relog(int d)
         if (!secbuf) {
             cprint("%s", "\nReallocation Failure.\n");
             cprint("%s", "Sorry, but I am too confused to continue...\n");
-            dos_exit(3);
+            dos_exit(EXIT_REALLOC);
         }
         if (undobuf)
             undobuf = resize(undobuf, diskinfo.secsize);

@@ -7,6 +7,7 @@
 #include "console/prompts.h"
 #include "diag/alloc.h"
 #include "diskio/buffers.h"
+#include "diskio/errors.h"
 #include "fileio/filebuf.h"
 #include "index/fileindex.h"
 #include "platform/dos.h"
