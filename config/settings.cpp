@@ -1,6 +1,7 @@
 // The settings table, the lookups by name, the listings and the toggles.
 #include "config/settings.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/prompts.h"
 #include "index/track.h"
 #include <cstdlib>
@@ -8,20 +9,20 @@
 
 // key, value, name, kind (0 switch, 1 number)
 static const setting defaults[NSETTINGS] = {
-    {0x2000, 1, "display", 0},
-    {0x2200, 0, "get", 0},
-    {0x2300, 1, "home", 0},
-    {0x3200, 1, "mask", 0},
-    {0x2F00, 1, "verify", 0},
-    {0x1100, 0, "write", 0},
-    {0x1F00, 1, "strip", 0},
-    {0x2E00, 1, "convert", 0},
-    {0x2100, 0, "files", 0},
+    {K_ALTD, 1, "display", 0},
+    {K_ALTG, 0, "get", 0},
+    {K_ALTH, 1, "home", 0},
+    {K_ALTM, 1, "mask", 0},
+    {K_ALTV, 1, "verify", 0},
+    {K_ALTW, 0, "write", 0},
+    {K_ALTS, 1, "strip", 0},
+    {K_ALTC, 1, "convert", 0},
+    {K_ALTF, 0, "files", 0},
     {0, 0, "Debug", 0},
-    {0x1E00, 0, "ascii", 0},
-    {0x1900, 1, "partial", 0},
-    {0x2600, 1, "logical", 0},
-    {0x1400, 0, "translate", 0},
+    {K_ALTA, 0, "ascii", 0},
+    {K_ALTP, 1, "partial", 0},
+    {K_ALTL, 1, "logical", 0},
+    {K_ALTT, 0, "translate", 0},
     {0, 0, nullptr, 0},             // separator: listings and toggles stop here
     {0, 10, "radix", 1},
     {0, 1, "signon", 0},
@@ -142,15 +143,17 @@ void altcmd(int key)
     if (tracking) settings[ST_GET].value = 0;
 }
 
-void paramcmd(int key)
+void showparams(int)
 {
-    int display = settings[ST_DISPLAY].value;
-    if (display) cprint(" parameters");
-    if (key == 'Z') {
-        showsettings(settings);
-        return;
-    }
-    if (display) {
+    if (settings[ST_DISPLAY].value) cprint(" parameters");
+    showsettings(settings);
+}
+
+// The lists first (with "display" on), then the first letters of the settings to flip.
+void setparams(int)
+{
+    if (settings[ST_DISPLAY].value) {
+        cprint(" parameters");
         showsettings(settings);
         cprint("\n");
     }

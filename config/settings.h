@@ -33,8 +33,9 @@ void showsetting(int letter, const setting *from);
 void togglesettings(const char *letters, setting *table);
 int togglekey(uint16_t key, setting *table);    // 1 when a setting flipped
 
-// Commands: Alt toggles, 'Z' display parameters, 'z' set parameters.
+// Commands: the Alt toggles, 'Z' show the parameters, 'z' set them.
 void altcmd(int key);
-void paramcmd(int key);
+void showparams(int key);
+void setparams(int key);
 
 void settingsreset();           // defaults and writeok 0 (start of a run, tests)

@@ -1,6 +1,7 @@
 // The initialisation file shown as text, page by page (key 'x').
 #include "display/display.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "platform/rtl.h"
 
 enum { INILINE = 255, PAGELINES = 23 };
@@ -37,7 +38,7 @@ void showini(const char *path, int header)
             int k = cgetkey();
             if (k == 0) cgetkey();
             cprint("      \r");
-            if (k == 0x1B) break;
+            if (k == K_ESC) break;
             count = 0;
         }
     }

@@ -2,6 +2,7 @@
 #include "display/display.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
@@ -51,7 +52,7 @@ void showrange(int step)
 
 void rangecmd(int key)
 {
-    int step = key == 'R' ? (int)diskinfo.clustsecs : key == 0x12 ? -1 : 1;
+    int step = key == 'R' ? (int)diskinfo.clustsecs : key == CTRL('R') ? -1 : 1;
     if (setval("display")) {
         cprint(" range ");
         if (step < 0) cputc('-');

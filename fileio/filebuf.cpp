@@ -11,7 +11,13 @@ void filebufreset()
     filebuflen = filebufmax = 0;
 }
 
-void filebufcmd(int key)
-{
-    (void)key;
-}
+void appendsector(int) {}
+void appendcluster(int) {}
+void appendbytes(int) {}
+void unappendsector(int) {}
+void unappendcluster(int) {}
+void unappendbytes(int) {}
+void emptybuf(int) {}
+void getsectors(int) {}
+void appendfiltered(int) {}
+void changebuf(int) {}

@@ -19,7 +19,5 @@ void findatstart()
     diskio(SET_SECTOR, (int32_t)diskinfo.rootsec, secbuf);
 }
 
-void findcmd(int key)
-{
-    (void)key;
-}
+void finddiskcmd(int) {}
+void findbufcmd(int) {}
