@@ -1,43 +1,17 @@
 // The settings table, the lookups by name, the listings and the toggles.
 #include "config/settings.h"
 #include "console/console.h"
-#include "console/keys.h"
 #include "console/prompts.h"
 #include "index/track.h"
 #include <cstdlib>
 #include <cstring>
-
-// key, value, name, kind (0 switch, 1 number)
-static const setting defaults[NSETTINGS] = {
-    {K_ALTD, 1, "display", 0},
-    {K_ALTG, 0, "get", 0},
-    {K_ALTH, 1, "home", 0},
-    {K_ALTM, 1, "mask", 0},
-    {K_ALTV, 1, "verify", 0},
-    {K_ALTW, 0, "write", 0},
-    {K_ALTS, 1, "strip", 0},
-    {K_ALTC, 1, "convert", 0},
-    {K_ALTF, 0, "files", 0},
-    {0, 0, "Debug", 0},
-    {K_ALTA, 0, "ascii", 0},
-    {K_ALTP, 1, "partial", 0},
-    {K_ALTL, 1, "logical", 0},
-    {K_ALTT, 0, "translate", 0},
-    {0, 0, nullptr, 0},             // separator: listings and toggles stop here
-    {0, 10, "radix", 1},
-    {0, 1, "signon", 0},
-    {0, 2, "i/o", 1},
-    {0, 0, "filter", 0},
-    {0, 0, nullptr, 0},             // end
-};
-static_assert(sizeof defaults / sizeof defaults[0] == NSETTINGS);
 
 setting settings[NSETTINGS];
 uint16_t writeok = 0;
 
 void settingsreset()
 {
-    memcpy(settings, defaults, sizeof settings);
+    memcpy(settings, settingdefaults, sizeof settings);
     writeok = 0;
 }
 
@@ -49,20 +23,6 @@ int findsetting(const char *name, const setting *table, int count)
     for (int i = 0; i < count; i++)
         if (table[i].name && strcmp(table[i].name, name) == 0) return i;
     return -1;
-}
-
-int setval(const char *name)
-{
-    int i = findsetting(name, settings, NSETTINGS);
-    return i < 0 ? 0 : settings[i].value;
-}
-
-int setvalue(const char *name, int value)
-{
-    int i = findsetting(name, settings, NSETTINGS);
-    if (i < 0) return 0;
-    settings[i].value = (int16_t)value;
-    return 1;
 }
 
 static int lower(int c)

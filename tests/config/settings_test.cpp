@@ -26,7 +26,7 @@ static void removeini(const std::string &path)
 struct inicase {
     const char *what;
     std::string text;
-    const char *name;           // the setting looked at
+    settingname name;           // the setting looked at
     int value;
     int writeok;
 };
