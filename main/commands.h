@@ -1,5 +1,5 @@
-// The movement commands and the sector-buffer and drive commands, called by the dispatch
-// table with the key.
+// The movement commands, the sector-buffer and drive commands and the views, called by
+// the dispatch table with the key.
 #pragma once
 
 // Movement.
