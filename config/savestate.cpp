@@ -18,7 +18,6 @@ void restorestate()
 {
 }
 
-void statecmd(int key)
-{
-    (void)key;
-}
+void restorecmd(int) {}
+void savecmd(int) {}
+void showstatecmd(int) {}

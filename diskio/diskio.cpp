@@ -3,7 +3,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"
-#include "main/state.h"
+#include "diskio/buffers.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include <cstring>
@@ -27,7 +27,7 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf)
 {
     // The packet carries the buffer as segment:offset, so it must lie in the map.
     if (!mem_inmap(buf))
-        return 12;
+        return DE_GENERAL;
     uint8_t packet[10];
     uint16_t off = mem_off(buf), seg = mem_seg(buf);
     packet[0] = (uint8_t)sec;

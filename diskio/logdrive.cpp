@@ -12,8 +12,6 @@ enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = 42 };
 enum { B_SECSIZE = 0x0B, B_CLUSTSECS = 0x0D, B_RESSECS = 0x0E, B_NFATS = 0x10,
        B_ROOTENTS = 0x11, B_NSECTORS = 0x13, B_FATSECS = 0x16, B_TRACKSECS = 0x18,
        B_NHEADS = 0x1A, B_HIDDEN = 0x1C, B_BIGSECTORS = 0x20 };
-// A geometry that the layout cannot be derived from.
-enum { DE_BADMEDIA = 7 };
 // Highest cluster number a 16-bit FAT can give (0xFFF7 marks a bad cluster).
 enum { MAXCLUSTER = 0xFFF6 };
 

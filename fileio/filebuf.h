@@ -6,5 +6,16 @@ extern uint8_t *filebuf;
 extern uint16_t filebuflen;     // bytes collected, 0 .. filebufmax
 extern uint16_t filebufmax;     // capacity, fixed at start
 
-// The file-buffer commands, by key: a A ^A u U ^U e ^E g ^G F6..F9 C.
-void filebufcmd(int key);
+void filebufreset();            // no buffer, nothing collected (start of a run, tests)
+
+// The file-buffer commands.
+void appendsector(int key);     // a
+void appendcluster(int key);    // A
+void appendbytes(int key);      // ^A
+void unappendsector(int key);   // u
+void unappendcluster(int key);  // U
+void unappendbytes(int key);    // ^U
+void emptybuf(int key);         // e asks first, ^E does not
+void getsectors(int key);       // g; ^G moves to the sector after them
+void appendfiltered(int key);   // F6 strip, F7 convert, F8 mask, F9 all the filters
+void changebuf(int key);        // C

@@ -19,7 +19,7 @@ int putsects(const char *path, uint32_t first, int count)
     return -1;
 }
 
-void transfercmd(int key)
-{
-    (void)key;
-}
+void putcmd(int) {}
+void insertcmd(int) {}
+void insertcurrent(int) {}
+void putsectscmd(int) {}

@@ -1,8 +1,8 @@
 // Find: nothing is searched yet.
 #include "index/find.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
-#include "main/state.h"
 
 int findstring(int where, int ask, int nocase)
 {
@@ -19,7 +19,5 @@ void findatstart()
     diskio(SET_SECTOR, (int32_t)diskinfo.rootsec, secbuf);
 }
 
-void findcmd(int key)
-{
-    (void)key;
-}
+void finddiskcmd(int) {}
+void findbufcmd(int) {}

@@ -3,5 +3,7 @@
 
 int findstring(int where, int ask, int nocase);
 void findatstart();
-// The commands f, '\' (drive) and F, Ctrl-F (file buffer).
-void findcmd(int key);
+// The find commands: on the drive (f; '\' ignores case) and in the file buffer (F;
+// Ctrl-F ignores case).
+void finddiskcmd(int key);
+void findbufcmd(int key);

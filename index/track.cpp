@@ -21,10 +21,9 @@ uint32_t trackoffset()
     return 0;
 }
 
-void trackcmd(int key)
-{
-    (void)key;
-}
+void trackcmd(int) {}
+void mapfilecmd(int) {}
+void mapfreecmd(int) {}
 
 void trackreset()
 {

@@ -9,6 +9,9 @@ extern int tracking;            // 1 while a file is tracked
 int trackkey(uint16_t *key);
 int trackfile(const char *path, int16_t owner);
 uint32_t trackoffset();
-// The commands Ctrl-T (track), 'm' (map the file), 'M' (map free space).
+// The commands Ctrl-T (track the file, or stop), 'm' (map the file), 'M' (map the free
+// space).
 void trackcmd(int key);
+void mapfilecmd(int key);
+void mapfreecmd(int key);
 void trackreset();

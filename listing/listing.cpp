@@ -10,7 +10,7 @@ void printname(const char *name)
     (void)name;
 }
 
-void listcmd(int key)
-{
-    (void)key;
-}
+void dircmd(int) {}
+void listfilescmd(int) {}
+void countcmd(int) {}
+void chdircmd(int) {}

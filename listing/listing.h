@@ -3,5 +3,9 @@
 
 void listdir();
 void printname(const char *name);
-// The commands F1 (directory), F2 (list files), F3 (count), F4 (change directory).
-void listcmd(int key);
+// The commands F1 (directory), F2 (list the indexed files), F3 (count them), F4 (change
+// directory).
+void dircmd(int key);
+void listfilescmd(int key);
+void countcmd(int key);
+void chdircmd(int key);

@@ -24,7 +24,7 @@ void logsteps(int drv)
         if (redisplay == 1)
             cprint("\n\n");
         // A logging error does not make the sector on show a bad one.
-        if (lasterr.label && strcmp(lasterr.label, "diskio") == 0)
+        if (lasterr.label && strcmp(lasterr.label, disklabel) == 0)
             ioerror = 0;
     }
 }

@@ -8,13 +8,17 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diag/alloc.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"
 #include "display/display.h"
+#include "fileio/filebuf.h"
 #include "index/doslookup.h"
+#include "index/fileindex.h"
 #include "index/find.h"
+#include "index/track.h"
 #include "platform/dos.h"
 #include <cstring>
 

@@ -19,10 +19,6 @@ unsigned curdircluster;
 int saveonexit, restoreatstart, lines50, smallbuf;
 uint32_t tags[NTAGS];
 
-uint8_t *secbuf;
-uint8_t *undobuf;
-uint8_t *storebuf;
-
 void statereset()
 {
     memset(drivetable, 0, sizeof drivetable);
@@ -35,9 +31,4 @@ void statereset()
     curdircluster = 0;
     saveonexit = restoreatstart = lines50 = smallbuf = 0;
     memset(tags, 0, sizeof tags);
-    secbuf = undobuf = storebuf = nullptr;
-    filebuf = nullptr;
-    filebuflen = filebufmax = 0;
-    indexreset();
-    trackreset();
 }

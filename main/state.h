@@ -1,10 +1,7 @@
-// The program state of start-up: drives, paths, start options, tags and the buffers.
-// Global for the whole run; statereset gives a clean machine for tests.
+// The program state of start-up: drives, paths, start options and tags.
+// Global for the whole run; statereset gives their start values.
 #pragma once
 #include <cstdint>
-#include "fileio/filebuf.h"
-#include "index/fileindex.h"
-#include "index/track.h"
 
 enum {
     NDRIVETAB = 27,             // index 1 = A: .. 26 = Z:; 0 unused
@@ -28,9 +25,5 @@ extern int32_t homesector;              // -1 none
 extern unsigned curdircluster;
 extern int saveonexit, restoreatstart, lines50, smallbuf;
 extern uint32_t tags[NTAGS];            // 0 unset
-
-extern uint8_t *secbuf;                 // the current sector (secsize bytes)
-extern uint8_t *undobuf;                // the sector as last read, or null
-extern uint8_t *storebuf;               // store and retrieve, or null
 
 void statereset();

@@ -174,11 +174,7 @@ TEST(Threshold, ThirtyTwoMebibytes)
         {65536, 1, "noioctl"},
     };
     for (auto r : rows) {
-        statereset();
-        bios_reset();
-        dos_reset();
-        diskreset();
-        noerror();
+        vxreset();
         cprint = capprint;
         std::string p = image("t" + std::to_string(r.n) + ".img", (uint64_t)r.n * 512, "-F 16");
         if (r.n < 65536)                         // mkfs.fat rounds to whole tracks
