@@ -96,7 +96,7 @@ static int fail(int code, uint8_t *dp, uint8_t *boot)
         freep(boot);
     if (dp)
         freep(dp);
-    return diskerror(code);
+    return diskrefuse(code);
 }
 
 int logdrive(int d)

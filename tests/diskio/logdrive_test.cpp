@@ -168,7 +168,7 @@ TEST_F(Logging, SourceTable)
             EXPECT_EQ(lasterr.code, r.result);
             EXPECT_STREQ(lasterr.message, diskmsgs[r.result]);
             EXPECT_EQ(diskinfo.drive, 0);         // nothing taken over
-            EXPECT_EQ(ioerror, 1);
+            EXPECT_EQ(ioerror, 0) << "a drive that cannot be logged marks no sector bad";
             continue;
         }
         EXPECT_STREQ(diskinfo.oemname, r.oem);
