@@ -51,6 +51,14 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf)
     return rc == 0 ? -1 : al;
 }
 
+int diskrefuse(int code)
+{
+    int was = ioerror;
+    int r = diskerror(code);
+    ioerror = was;
+    return r;
+}
+
 static int transfer(int intno, int32_t arg, void *buf)
 {
     uint32_t s = arg < 0 ? sector : (uint32_t)arg;
@@ -83,7 +91,7 @@ int diskio(int request, int32_t arg, void *buf)
         return 0;
     case SET_SECTOR:
         if (arg < 0 || (uint32_t)arg >= diskinfo.nsectors)
-            return diskerror(DE_BOUNDS);
+            return diskrefuse(DE_BOUNDS);
         prevsector = sector;
         sector = (uint32_t)arg;
         redisplay = 1;
@@ -109,6 +117,6 @@ int diskio(int request, int32_t arg, void *buf)
     case LOG_DRIVE:
         return logdrive((int)arg);
     default:
-        return diskerror(DE_UNKNOWNCMD);
+        return diskrefuse(DE_UNKNOWNCMD);
     }
 }

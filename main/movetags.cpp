@@ -45,7 +45,7 @@ void gototag(int key)
         return;
     // A tag set on a larger drive can lie past the end of this one.
     if (t >= diskinfo.nsectors) {
-        diskerror(DE_BOUNDS);
+        diskrefuse(DE_BOUNDS);
         return;
     }
     sector = t;

@@ -73,14 +73,14 @@ TEST(recordsession, RootAsEntries)
     const std::string hdr = "   File           Attr    Time       Date       Cluster      Size";
     EXPECT_TRUE(logcontains(r.log, "(00000)*\n\n" + hdr + "\n"));
     EXPECT_TRUE(loghas(r.log, "\n   MYDISK  .       Vol    "));
-    EXPECT_TRUE(loghas(r.log, "\n   HELLO   .TXT   ____A   13:45:29   02/03/101         2         6\n"));
+    EXPECT_TRUE(loghas(r.log, "\n   HELLO   .TXT   ____A   13:45:29   02/03/01         2         6\n"));
     EXPECT_TRUE(loghas(r.log, "         3\n   " + glyphs("\xe5") + "ONE    .TXT   ____A   "));
     EXPECT_TRUE(loghas(r.log, "         4        10\n    unused\n"));
     // SUB shows no size.
     size_t at = r.log.find("\n   SUB     .      ___D_   ");
     ASSERT_NE(at, std::string::npos) << r.log;
     std::string sub = r.log.substr(at + 1, r.log.find('\n', at + 1) - at - 1);
-    // The line ends with the cluster (the date's year may have three digits).
+    // The line ends with the cluster.
     EXPECT_EQ(sub.substr(sub.size() - 10), "         3") << sub;
 }
 
@@ -193,11 +193,32 @@ TEST(inisession, PathNoneShowsNothing)
     }
 }
 
-TEST(inisession, MissingFileReportsTheError)
+// The report goes to DOS handle 2, the console: it is on the screen even though the
+// host's standard error is a file, and not in that file.
+TEST(inisession, MissingFileReportsTheErrorOnTheScreen)
 {
-    vxresult r = inisession("x", {"/xNOFILE.INI"});
-    EXPECT_NE(r.err.find("NOFILE.INI: No such file or directory"), std::string::npos) << r.err;
-    EXPECT_EQ(r.log.find("File Contents"), std::string::npos);
+    // options, environment, the report on the screen
+    struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char *shown;
+    } rows[] = {
+        {{"/xNOFILE.INI"}, {}, "(00000)*xNOFILE.INI: No such file or directory\n"},
+        {{}, {{"INIT", "A:\\NOPE"}}, "/vorbix/VORBIX.INI: No such file or directory\n"},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.shown);
+        vxsession s;
+        s.args = {vxmkfat(vxtempdir(), "f.img", 1474560), "/@"};
+        s.args.insert(s.args.end(), row.args.begin(), row.args.end());
+        s.keys = "x<A-x>";
+        s.env = row.env;
+        vxresult r = vxrun(s);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(loghas(r.log, row.shown));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.log.find("File Contents"), std::string::npos);
+    }
 }
 
 }  // namespace
