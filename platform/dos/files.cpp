@@ -107,19 +107,6 @@ int loc_dir(const dpath &p, dloc *dir) {
 
 using namespace vxf;
 
-// The configuration directory is made on the first file created in it.
-static void makeconfigdir(const std::string &path) {
-    std::string dir = dos_progpath();
-    size_t slash = dir.rfind('/');
-    if (slash == std::string::npos) return;
-    dir.resize(slash);
-    size_t ps = path.rfind('/');
-    if (ps == std::string::npos || path.substr(0, ps) != dir) return;
-    for (size_t i = 1; i <= dir.size(); i++) {
-        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
-    }
-}
-
 int dos_create(const char *path, uint16_t attr, int *handle) {
     dpath p;
     if (int e = path_parse(path, P_HOST, &p)) return fail(e == DOSERR_NOFILE ? DOSERR_NOPATH : e);

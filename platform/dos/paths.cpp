@@ -1,5 +1,5 @@
 // DOS names and paths: 8.3 names in their 11-byte form, drive letters, both separators,
-// "." and "..", and host paths of the machine.
+// "." and "..", host paths of the machine and the configuration directory's alias.
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -97,6 +97,16 @@ static int issep(char c) { return c == '\\' || c == '/'; }
 int path_parse(const char *path, int flags, dpath *out) {
     *out = dpath{};
     if (!path) return DOSERR_NOPATH;
+    if (flags & P_HOST) {
+        std::string h;
+        int e = config_alias(path, &h);
+        if (e > 0) return e;
+        if (e == 0) {
+            out->host = 1;
+            out->hostpath = h;
+            return 0;
+        }
+    }
     if ((flags & P_HOST) && (path[0] == '/' || (path[0] == '~' && path[1] == '/'))) {
         std::string h;
         if (path[0] == '~') {
