@@ -98,10 +98,10 @@ const std::string &vxf::config_dir() {
                 home = pw && pw->pw_dir ? pw->pw_dir : "/";
             }
             base = home;
+            while (!base.empty() && base.back() == '/') base.pop_back();
             base += "/.config";
         }
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
-        if (base == "/") base.clear();
+        while (!base.empty() && base.back() == '/') base.pop_back();
         g_configdir = base + "/vorbix";
     }
     return g_configdir;
