@@ -182,6 +182,12 @@ TEST(SaveStateSession, SaveAtQuit)
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(loghas(r.log, " saving..."));
     EXPECT_NE(vxreadfile(f.sav()).find(std::string("\x01\x00\x28\x00\x00\x00", 6)), std::string::npos);
+    // A save at quit that fails is reported; the program still ends as asked.
+    std::string nodir = f.dir + "/a-file";
+    vxwritefile(nodir, "not a directory");
+    r = f.run("qyy", {f.a, "/@", "+s"}, "", nodir);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, nodir + "/vorbix/VORBIX.SAV: Path not found\r\n");
     // Alt-X leaves without saving.
     vxsh("rm -f '" + f.sav() + "'");
     r = f.run("<C-s>40<Enter><A-x>", {f.a, "/@", "+s"}, "");
