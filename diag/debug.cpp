@@ -153,8 +153,6 @@ void debugloop()
     }
 }
 
-void listreset();
-
 void debugreset()
 {
     fmtcursor = 1;

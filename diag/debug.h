@@ -8,5 +8,7 @@ void heapwalk(int dump);        // 1: every block of both heaps; 0: the block co
 // make ascii, byte, word or dword the list format.
 void listmem(int format);
 
-// List format, format cursor and list position back to their start values (tests).
+// List format, format cursor and list position back to their start values (tests);
+// listreset is the lister's part of it.
 void debugreset();
+void listreset();
