@@ -12,6 +12,8 @@ char promptenv[PROMPTLEN];
 char inipath[PATHLEN];
 char savepath[PATHLEN];
 char findtext[FINDTEXTLEN];
+char findshown[FINDTEXTLEN];
+uint16_t findlen;
 int startfind;
 char startfile[STARTFILELEN];
 int32_t homesector = -1;
@@ -25,7 +27,8 @@ void statereset()
     ndrives = 0;
     startdrive = 0;
     startdir[0] = curdir[0] = comspec[0] = promptenv[0] = 0;
-    inipath[0] = savepath[0] = findtext[0] = startfile[0] = 0;
+    inipath[0] = savepath[0] = findtext[0] = findshown[0] = startfile[0] = 0;
+    findlen = 0;
     startfind = 0;
     homesector = -1;
     curdircluster = 0;

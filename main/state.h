@@ -18,7 +18,9 @@ extern char comspec[COMSPECLEN];
 extern char promptenv[PROMPTLEN];       // "PROMPT=...(VX)"
 extern char inipath[PATHLEN];
 extern char savepath[PATHLEN];
-extern char findtext[FINDTEXTLEN];
+extern char findtext[FINDTEXTLEN];      // the last find text, prepared (escapes converted)
+extern char findshown[FINDTEXTLEN];     // the same as it is shown when Enter reuses it
+extern uint16_t findlen;                // bytes of the prepared text; 0 none yet
 extern int startfind;                   // 0, 1 (/f), 2 (/f then +f)
 extern char startfile[STARTFILELEN];    // /s file
 extern int32_t homesector;              // -1 none
