@@ -1,6 +1,7 @@
 // The drive search: one sector per step into a work buffer behind the carry (the last
 // bytes of the sectors before), so that a text across a sector boundary is found.
 #include "index/find.h"
+#include "index/findcount.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/prompts.h"
@@ -8,7 +9,6 @@
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
-#include "display/display.h"
 #include "main/state.h"
 #include "platform/dos.h"
 #include <cstring>
@@ -35,18 +35,21 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
     uint8_t *work = (uint8_t *)alloc(1, (uint16_t)(ss + m));
     if (!work) return -1;
     uint8_t *sec = work + m;
-    int display = settings[ST_DISPLAY].value, radix = settings[ST_RADIX].value;
+    int display = settings[ST_DISPLAY].value;
+    findcounter count;
+    countstart(count, settings[ST_RADIX].value);
     // Bytes before sec that belong to the sectors just read in a row (at most m): none
     // at the first step and after a failed read, so nothing stale is ever compared.
     uint16_t carry = 0;
     uint32_t done = 0;
     int found = -1;
     for (;;) {
-        if (display) cprint("%s", fillstr(putlnum(done, radix), '\b'));
+        if (display) countshow(count);
         int r = diskio(MOVE_SECTOR, 1, sec);
         if (r != 0) {
             if (!readfailed(r, display)) break;
             carry = 0;
+            countmoved(count);
         } else {
             int o = cmp(sec - carry, pat, (uint16_t)(carry + ss), m);
             if (o >= carry) {
@@ -65,6 +68,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
             memmove(work + m - keep, sec + ss - keep, keep);
             carry = keep;
         }
+        countup(count);
         if (++done == diskinfo.nsectors) {
             if (display) cputc('\b');
             cprint(" not found");

@@ -16,14 +16,15 @@ static inline int isletter(uint8_t c)
     return (uint8_t)(upper(c) - 'A') < 26;
 }
 
-static int rank(uint8_t c, int nocase)
+static inline int rank(uint8_t c, int nocase)
 {
     if (nocase && isletter(c)) return 2;
     return c == 0x00 || c == 0xFF || c == 0xF6 || c == ' ';
 }
 
-static uint16_t anchor(const uint8_t *pat, uint16_t m, int nocase)
+static inline uint16_t anchor(const uint8_t *pat, uint16_t m, int nocase)
 {
+    if (rank(pat[0], nocase) == 0) return 0;
     uint16_t best = 0;
     for (uint16_t i = 0; i < m; i++) {
         if (rank(pat[i], nocase) < rank(pat[best], nocase)) best = i;
