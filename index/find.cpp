@@ -17,13 +17,13 @@
 
 char findshown[FINDMAX + 1];
 uint16_t findlen;
-extern int findmissed;          // finddisk.cpp
+extern int findkeep;          // finddisk.cpp
 
 void findreset()
 {
     findshown[0] = 0;
     findlen = 0;
-    findmissed = 0;
+    findkeep = 0;
 }
 
 int findbuffer(const uint8_t *buf, uint16_t len, const uint8_t *pat, uint16_t patlen, findfn cmp)
@@ -83,9 +83,9 @@ int findstring(int where, int ask, int nocase)
     int display = settings[ST_DISPLAY].value;
     if (display) cputc('+');
     int r = finddisk(pat, findlen, cmp);
-    // The mark and the counter go; " not found" stays whole, only what is behind it goes.
+    // The mark and the counter go; words the search ended on stay whole.
     if (display) {
-        if (!findmissed) cputc('\b');
+        if (!findkeep) cputc('\b');
         eraseline();
     }
     return r;

@@ -13,7 +13,9 @@
 #include "platform/dos.h"
 #include <cstring>
 
-int findmissed;                 // the last finddisk wrote " not found" (find.cpp)
+// The search ended on words of its own (" not found", the answer to "continue") that
+// the erase after it must leave whole (find.cpp).
+int findkeep;
 
 // A failed read: the error is shown; after "Drive Not Ready" the user may stop. 1 goes on.
 static int readfailed(int r, int display)
@@ -21,7 +23,11 @@ static int readfailed(int r, int display)
     if (display) cputc('\b');
     showerr(settings[ST_DEBUG].value);
     if (r == DE_NOTREADY && !yesno("continue", YN_BEHIND | YN_ERASE)) {
-        cprint("\b\b");
+        // The cursor is back behind "? ": past the answer, so that it stays in view.
+        int row, col;
+        getcursor(&row, &col);
+        setcursor(row, col + 2);
+        findkeep = 1;
         return 0;
     }
     if (display) cputc('+');
@@ -30,7 +36,7 @@ static int readfailed(int r, int display)
 
 int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
 {
-    findmissed = 0;
+    findkeep = 0;
     uint16_t ss = diskinfo.secsize;
     uint8_t *work = (uint8_t *)alloc(1, (uint16_t)(ss + m));
     if (!work) return -1;
@@ -72,7 +78,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
         if (++done == diskinfo.nsectors) {
             if (display) cputc('\b');
             cprint(" not found");
-            findmissed = 1;
+            findkeep = 1;
             break;
         }
         if (dos_kbhit()) break;
