@@ -54,6 +54,14 @@ static void prepare(const char *text)
     findlen = unescape(findtext);
 }
 
+void findtaken()
+{
+    char text[FINDMAX + 1];
+    memcpy(text, findtext, FINDMAX);
+    text[FINDMAX] = 0;
+    prepare(text);
+}
+
 int findstring(int where, int ask, int nocase)
 {
     if (ask) {
@@ -67,10 +75,7 @@ int findstring(int where, int ask, int nocase)
             cprint("%s", findshown);
         }
     } else {
-        char text[FINDMAX + 1];
-        memcpy(text, findtext, FINDMAX);
-        text[FINDMAX] = 0;
-        prepare(text);
+        findtaken();
         if (!findlen) return -2;
     }
     cputc(' ');

@@ -39,5 +39,9 @@ void findatstart();
 // The commands f, '\' (drive) and F, Ctrl-F (file buffer).
 void findcmd(int key);
 
+// findtext was set from elsewhere (the saved state): it becomes the text that Enter
+// alone at a find prompt searches, converted as the start-up find converts it.
+void findtaken();
+
 // No text prepared (start of a run, tests).
 void findreset();

@@ -63,7 +63,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
                 break;
             }
             if (o >= 0) {
-                // It began before bytes ahead of this sector, in the sector back steps back.
+                // It began `before` bytes ahead of this sector, in an earlier one.
                 uint16_t before = (uint16_t)(carry - o);
                 uint16_t back = (uint16_t)((before + ss - 1) / ss);
                 diskio(MOVE_SECTOR, -back, secbuf);

@@ -263,4 +263,21 @@ TEST(FindBuffer, Commands)
     filebuf = nullptr;
 }
 
+// A text taken over from elsewhere (the saved state) is what Enter alone searches.
+TEST(FindBuffer, TakenText)
+{
+    static uint8_t buf[] = {'x', 'y', '\t', 'z'};
+    cleanmachine();
+    findreset();
+    strcpy(findtext, "y\\tz");
+    findtaken();
+    filebuf = buf;
+    filebuflen = sizeof buf;
+    typekeys("<Enter>");
+    EXPECT_EQ(findstring(0, 1, 0), 0);
+    EXPECT_EQ(trimmed(screenrow(0)), "y\\tz  1");
+    filebuf = nullptr;
+    filebuflen = 0;
+}
+
 }  // namespace
