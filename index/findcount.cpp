@@ -8,21 +8,12 @@
 #include "index/findcount.h"
 #include "console/console.h"
 
-static char digitchar(int v)
-{
-    return (char)(v < 10 ? '0' + v : v + 55);
-}
-
-static int digitvalue(char c)
-{
-    return c <= '9' ? c - '0' : c - 55;
-}
-
 void countstart(findcounter &c, int radix)
 {
     c.digits[0] = '0';
     c.n = 1;
-    c.base = radix < 2 ? 10 : radix;
+    int base = radix < 2 ? 10 : radix;
+    c.top = (char)(base <= 10 ? '0' + base - 1 : base - 1 + 55);
     c.changed = c.n;
     c.placed = 0;
     c.inplace = iomode() == 2;
@@ -32,9 +23,9 @@ void countup(findcounter &c)
 {
     int i = c.n - 1;
     for (; i >= 0; i--) {
-        int v = digitvalue(c.digits[i]) + 1;
-        if (v < c.base) {
-            c.digits[i] = digitchar(v);
+        char d = c.digits[i];
+        if (d != c.top) {
+            c.digits[i] = d == '9' ? 'A' : (char)(d + 1);
             break;
         }
         c.digits[i] = '0';

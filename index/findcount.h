@@ -4,7 +4,7 @@
 struct findcounter {
     char digits[33];            // most significant first, as the number routines write them
     int n;                      // digits in use
-    int base;                   // the radix as the number routines take it
+    char top;                   // the highest digit of the radix the number routines take
     int changed;                // trailing digits the screen does not show yet
     int placed;                 // the screen shows the number at row, col
     int row, col;
