@@ -113,6 +113,7 @@ int bench(const std::string &dir, unsigned mib) {
     bool searched = screen.find(" not found") != std::string::npos;
     unlink(img.c_str());
     unlink(log.c_str());
+    std::system(("rm -rf '" + home + "'").c_str());
 
     double ratio = bv.secs / bs.secs;
     bool ok = searched && bv.code == 0 && ratio <= 1.3 && bv.secs < bg.secs && bv.rssmb < 16;
