@@ -8,3 +8,4 @@ void allocbuffers();
 void startposition(int startdrive);
 void shutdown(int key);         // returns only when the user declines
 void signon();
+void signonhead();             // the banner and subtitle lines alone, centred
