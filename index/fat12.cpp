@@ -37,8 +37,12 @@ int getfat12(uint16_t fatsecs, uint16_t m)
     int chains = 0;
     // Entry n: even n in the low 12 bits of the word at 3n/2, odd n in the high 12 bits
     // of the word at (3n-1)/2.   bytes: [AB] [CD] [EF] -> entry 2k = DAB, 2k+1 = EFC
+    // An entry only partly inside the sectors read is left free.
+    uint32_t got = secs * secsize;
     for (uint32_t n = 2; n <= m; n++) {
         uint32_t at = n & 1 ? (3 * n - 1) / 2 : 3 * n / 2;
+        if (at + 1 >= got)
+            break;
         uint16_t w = (uint16_t)(buf[at] | buf[at + 1] << 8);
         uint16_t v = n & 1 ? w >> 4 : w & 0x0FFF;
         if (fatstore((uint16_t)n, v, m, FAT12_EOC, &chains, "getfat12") != 0) {
