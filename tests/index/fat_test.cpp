@@ -10,16 +10,6 @@ enum kind { FLOPPY, FAT16 };
 
 struct entry { uint16_t n, v; };
 
-// FAT12 entry n: even n the low 12 bits of the word at 3n/2, odd n the high 12 of (3n-1)/2.
-void put12(std::string &fat, uint16_t n, uint16_t v)
-{
-    size_t at = n & 1 ? (3u * n - 1) / 2 : 3u * n / 2;
-    uint16_t w = (uint16_t)((uint8_t)fat[at] | (uint8_t)fat[at + 1] << 8);
-    w = n & 1 ? (uint16_t)((w & 0x000F) | v << 4) : (uint16_t)((w & 0xF000) | (v & 0x0FFF));
-    fat[at] = (char)w;
-    fat[at + 1] = (char)(w >> 8);
-}
-
 struct fatcase {
     const char *what;
     kind img;

@@ -38,6 +38,34 @@ inline std::string le(uint32_t v, int n)
     return s;
 }
 
+// FAT12 entry n: even n the low 12 bits of the word at 3n/2, odd n the high 12 of (3n-1)/2.
+inline void put12(std::string &fat, uint16_t n, uint16_t v)
+{
+    size_t at = n & 1 ? (3u * n - 1) / 2 : 3u * n / 2;
+    uint16_t w = (uint16_t)((uint8_t)fat[at] | (uint8_t)fat[at + 1] << 8);
+    w = n & 1 ? (uint16_t)((w & 0x000F) | v << 4) : (uint16_t)((w & 0xF000) | (v & 0x0FFF));
+    fat[at] = (char)w;
+    fat[at + 1] = (char)(w >> 8);
+}
+
+// The 1.44 MB floppy of mkfs.fat: the first FAT at sector 1, the root at 19, cluster 2 at 33.
+enum : uint32_t { FLOPPYFAT = 512, FLOPPYROOT = 19 * 512 };
+inline uint32_t floppyclust(uint16_t c) { return (33u + c - 2) * 512; }
+
+// Sets FAT12 entries of a floppy image's first FAT.
+inline void floppyfat(const std::string &img, std::initializer_list<std::pair<uint16_t, uint16_t>> e)
+{
+    std::string f = readbytes(img, FLOPPYFAT, 9 * 512);
+    for (auto [n, v] : e) put12(f, n, v);
+    vxpatch(img, FLOPPYFAT, f);
+}
+
+// Sets the start cluster of the directory entry at a byte offset of the image.
+inline void setstart(const std::string &img, uint32_t entry, uint16_t start)
+{
+    vxpatch(img, entry + 26, le(start, 2));
+}
+
 struct Index : dtest::Disk {
     void SetUp() override
     {
