@@ -175,11 +175,11 @@ inline std::vector<tskentry> tskentries(const std::string &img)
         if (p != std::string::npos) {
             std::istringstream ss(st.substr(p + 10));
             long s;
+            // one cluster's sectors come one after another
             while (ss >> s) {
                 if (s < lay.clusterarea) continue;      // 0: past the file's size
                 uint16_t c = (uint16_t)((s - lay.clusterarea) / lay.clustsecs + 2);
-                if (std::find(e.clusters.begin(), e.clusters.end(), c) == e.clusters.end())
-                    e.clusters.push_back(c);
+                if (e.clusters.empty() || e.clusters.back() != c) e.clusters.push_back(c);
             }
         }
         v.push_back(e);
