@@ -3,6 +3,7 @@
 // directory over several clusters and fragmented by files written between its entries,
 // fragmented files, empty files and a deleted one.
 #include "fixture.h"
+#include <set>
 
 namespace {
 
@@ -51,6 +52,48 @@ const ownerimage ownerimages[] = {
      "head -c 20000000 /dev/zero > big; mcopy -i \"$I\" big ::D1/D2/BIG.BIN"},
 };
 
+// Cluster runs written as the maps write them: "a ", "a b ", "a-b ".
+std::string runs(const std::set<uint16_t> &c)
+{
+    std::string t;
+    for (auto it = c.begin(); it != c.end();) {
+        uint16_t a = *it, b = a;
+        while (++it != c.end() && *it == b + 1) b = *it;
+        t += std::to_string(a) + (b == a ? "" : b == a + 1 ? " " : "-");
+        t += b == a ? " " : std::to_string(b) + " ";
+    }
+    return t;
+}
+
+// The clusters of mshowfat's "<a-b> <c>" runs.
+std::set<uint16_t> mshowfat(const std::string &img, const std::string &paths)
+{
+    std::set<uint16_t> c;
+    std::string o = vxshout("MTOOLS_SKIP_CHECK=1 mshowfat -i '" + img + "' " + paths);
+    for (size_t p = o.find('<'); p != std::string::npos; p = o.find('<', p + 1)) {
+        unsigned a = 0, b = 0;
+        int n = sscanf(o.c_str() + p, "<%u-%u>", &a, &b);
+        for (unsigned x = a; x <= (n == 2 ? b : a); x++) c.insert((uint16_t)x);
+    }
+    return c;
+}
+
+// The clusters of fsstat's FAT contents, which it gives in sectors.
+std::set<uint16_t> fsstatused(const std::string &img)
+{
+    tsklayout lay = tsklayoutof(img);
+    std::string o = vxshout("fsstat '" + img + "'");
+    std::istringstream in(o.substr(o.find("FAT CONTENTS")));
+    std::set<uint16_t> c;
+    std::string line;
+    while (std::getline(in, line)) {
+        long a = 0, b = 0;
+        if (sscanf(line.c_str(), "%ld-%ld", &a, &b) != 2) continue;
+        for (long s = a; s <= b; s++) c.insert((uint16_t)((s - lay.clusterarea) / lay.clustsecs + 2));
+    }
+    return c;
+}
+
 struct Owners : Index, ::testing::WithParamInterface<ownerimage> {};
 
 TEST_P(Owners, EveryClusterAgreesWithTheSleuthKit)
@@ -87,6 +130,25 @@ TEST_P(Owners, EveryClusterAgreesWithTheSleuthKit)
     }
     EXPECT_EQ(mismatches, 0u);
     EXPECT_STREQ(diskinfo.volume, im.label);   // not a piece of a long name
+
+    // M lists the free runs fsstat and mshowfat agree on; m of FRAG.BIN its runs.
+    std::string all;
+    for (const tskentry &e : truth) all += " '::" + e.path + "'";
+    std::set<uint16_t> used = fsstatused(img), free;
+    EXPECT_EQ(used, mshowfat(img, all));
+    for (uint32_t c = 2; c <= diskinfo.maxclust; c++)
+        if (!used.count((uint16_t)c)) free.insert((uint16_t)c);
+    sector = clustsector(2);
+    out.clear();
+    mapfreecmd('M');
+    EXPECT_EQ(out, "\n" + runs(free));
+    std::set<uint16_t> frag = mshowfat(img, "::FRAG.BIN");
+    ASSERT_GT(frag.size(), 1u);
+    EXPECT_NE(*frag.rbegin() - *frag.begin() + 1u, frag.size()) << "FRAG.BIN is in one piece";
+    sector = clustsector(*frag.begin());
+    out.clear();
+    mapfilecmd('m');
+    EXPECT_EQ(out, "\\FRAG.BIN\n" + runs(frag));
 
     // F3 counts what fls lists; an empty file owns no cluster and gets no record.
     out.clear();
