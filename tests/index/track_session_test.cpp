@@ -110,6 +110,7 @@ struct keyrow {
     const char *keys;           // after the file is tracked
     const char *has;            // in the log, or null
     bool stilltracking;         // the last prompt shows "t"
+    bool stays = true;          // the position is F10's
 };
 
 const keyrow keyrows[] = {
@@ -119,6 +120,8 @@ const keyrow keyrows[] = {
     {"q asks, and Yes ends tracking", "qy", "q exit tracking? Yes", false},
     {"Ctrl-T unlocks", "<C-t>", "^T file unlocked", false},
     {"m maps it", "m", "m map file \\FRAG.BIN\n", true},
+    // the list belongs to the index that is built again: tracking ends with it
+    {"Ctrl-L logs the drive again", "<C-l>", "\n(00000)\u263c", false, false},
 };
 
 TEST(TrackSession, KeysWhileTracking)
@@ -131,8 +134,10 @@ TEST(TrackSession, KeysWhileTracking)
         for (size_t i = r.lines.size(); i-- > 0;)
             if (r.lines[i].rfind("(00000)", 0) == 0) { last = r.lines[i]; break; }
         EXPECT_EQ(last.rfind("(00000)t", 0) == 0, k.stilltracking) << k.what << "\n" << r.log;
-        EXPECT_EQ(vxlastsector(r.log), vxlastsector(session(img, "<F10>frag.bin<Enter>").log))
-            << k.what;
+        if (k.stays) {
+            EXPECT_EQ(vxlastsector(r.log), vxlastsector(session(img, "<F10>frag.bin<Enter>").log))
+                << k.what;
+        }
     }
 }
 

@@ -189,6 +189,30 @@ TEST_F(Walk, CrossLinkAndLostChainKeepWhatTheWalkLeft)
     EXPECT_EQ(statusof(100), "\nSector 131, Cluster 100:1");
 }
 
+// Each level of directories holds one sector buffer while the levels below it are
+// walked: with room for three on the heap, a tree five deep cannot be walked.
+TEST_F(Walk, NoMemoryForADeeperLevel)
+{
+    std::string dir = vxtempdir();
+    img = vxmkfat(dir, "h.img", 16 << 20, "-F 16");     // its FAT needs one sector buffer
+    ASSERT_EQ(vxsh("MTOOLS_SKIP_CHECK=1 mmd -i '" + img + "' ::A ::A/B ::A/B/C ::A/B/C/D "
+                   "::A/B/C/D/E"), 0);
+    ASSERT_TRUE(logged(img));
+    std::vector<void *> held;
+    while (void *p = heap_alloc(512)) held.push_back(p);
+    for (int i = 0; i < 3 && !held.empty(); i++) {
+        heap_free(held.back());
+        held.pop_back();
+    }
+    setvalue("files", 1);
+    EXPECT_EQ(indexdrive(), 0);
+    for (void *p : held) heap_free(p);
+    EXPECT_STREQ(lasterr.message, "Not Enough Memory");
+    EXPECT_STREQ(lasterr.name, "getdir");
+    EXPECT_EQ(setval("files"), 0);
+    EXPECT_EQ(clustmap, nullptr);
+}
+
 // The progress: " indexing..." kept before the cursor and erased with "display" on; a
 // spinner, a backspace after each turn, with it off, and a blank over it at the end.
 TEST_F(Walk, Progress)
