@@ -52,6 +52,8 @@ const ownerimage ownerimages[] = {
      "head -c 20000000 /dev/zero > big; mcopy -i \"$I\" big ::D1/D2/BIG.BIN"},
 };
 
+void PrintTo(const ownerimage &im, std::ostream *os) { *os << im.what; }
+
 // Cluster runs written as the maps write them: "a ", "a b ", "a-b ".
 std::string runs(const std::set<uint16_t> &c)
 {
