@@ -98,13 +98,13 @@ static const binding bindings[] = {
     {'I', insertcurrent},
     {'P', putsectscmd},
     // tracking and maps
-    {CTRL('T'), trackcmd},
+    {CTRL('T'), trackfilecmd},
     {'m', mapfilecmd},
     {'M', mapfreecmd},
     // listing
     {K_F1, dircmd},
     {K_F2, listfilescmd},
-    {K_F3, countcmd},
+    {K_F3, countfilescmd},
     {K_F4, chdircmd},
     // settings (Alt-B is bound but no setting has its key)
     {K_ALTA, altcmd}, {K_ALTB, altcmd}, {K_ALTC, altcmd}, {K_ALTD, altcmd},
