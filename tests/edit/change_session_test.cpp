@@ -2,7 +2,6 @@
 // ends with '.', writes it with 'w', and the image must hold the expected sector with no
 // other sector changed.
 #include "edit/fixture.h"
-#include "display/sessions.h"
 
 using namespace edit;
 

@@ -3,32 +3,10 @@
 // sector with 'w', and the image must hold the expected sector, no other sector changed,
 // pass fsck.fat -n, and read back through mtools as the row says.
 #include "edit/fixture.h"
-#include "display/sessions.h"
 
 using namespace edit;
 
 namespace {
-
-// Entries: 1 the volume label, 2 HELLO.TXT (read-only, archive), 3 README (archive),
-// 4 HOLD.TXT deleted, 5 to 16 never used. All dated 2001-02-03 10:20:30.
-const unsigned TIME = 10 << 11 | 20 << 5 | 15, DATE = 21 << 9 | 2 << 5 | 3;
-
-std::string rootfloppy(const std::string &dir)
-{
-    std::string img = floppyimg(dir, "-n VOLLBL");
-    vxwritefile(dir + "/h", "hello\n");
-    for (const char *name : {"HELLO.TXT", "README", "HOLD.TXT"})
-        mtools(img, "mcopy '" + dir + "/h' ::" + name);
-    mtools(img, "mdel ::HOLD.TXT");
-    mtools(img, "mattrib +r ::HELLO.TXT");
-    std::string root = sectorof(vxreadfile(img), ROOTSEC);
-    for (unsigned e = 0; e < 4; e++) {
-        put16(root, e * 32 + 22, TIME);
-        put16(root, e * 32 + 24, DATE);
-    }
-    vxpatch(img, (uint64_t)ROOTSEC * SECSIZE, root);
-    return img;
-}
 
 const char *const VOL = "001      VOLLBL  .       Vol    10:20:15   02/03/01         0         0";
 const char *const HELLO = "002      HELLO   .TXT   R___A   10:20:15   02/03/01         2         6";

@@ -1,6 +1,7 @@
 // Sessions for the editor tests: a floppy made by mkfs.fat and mtools, edits written back
 // with 'w', and the image compared with the bytes it had before.
 #pragma once
+#include "display/sessions.h"
 #include "support/session.h"
 #include <string>
 
@@ -60,6 +61,27 @@ inline vxresult editsession(const std::string &img, const std::string &keys,
     s.keys = keys;
     s.ini = ini;
     return vxrun(s);
+}
+
+// Entries: 1 the volume label, 2 HELLO.TXT (read-only, archive), 3 README (archive),
+// 4 HOLD.TXT deleted, 5 to 16 never used. All dated 2001-02-03 10:20:30.
+inline const unsigned TIME = 10 << 11 | 20 << 5 | 15, DATE = 21 << 9 | 2 << 5 | 3;
+
+inline std::string rootfloppy(const std::string &dir)
+{
+    std::string img = floppyimg(dir, "-n VOLLBL");
+    vxwritefile(dir + "/h", "hello\n");
+    for (const char *name : {"HELLO.TXT", "README", "HOLD.TXT"})
+        mtools(img, "mcopy '" + dir + "/h' ::" + name);
+    mtools(img, "mdel ::HOLD.TXT");
+    mtools(img, "mattrib +r ::HELLO.TXT");
+    std::string root = sectorof(vxreadfile(img), ROOTSEC);
+    for (unsigned e = 0; e < 4; e++) {
+        put16(root, e * 32 + 22, TIME);
+        put16(root, e * 32 + 24, DATE);
+    }
+    vxpatch(img, (uint64_t)ROOTSEC * SECSIZE, root);
+    return img;
 }
 
 }  // namespace edit
