@@ -102,7 +102,7 @@ TEST_P(EditorsTerminal, EntryEditedInPlaceAndKeysAsTheBiosGivesThem)
     ASSERT_TRUE(waitfor([&] { return shown().find("(00000)*") != std::string::npos; })) << shown();
 
     keys("M-w");
-    keys("C-d");
+    keys(height() > 25 ? "C-c" : "C-d");        // either opens the editor
     // Each entry line goes on the row below the last one until the screen is full, then on
     // the last row; the fields are found on whatever row it is.
     const int last = height() - 1;
