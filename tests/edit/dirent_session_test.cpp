@@ -8,9 +8,6 @@ using namespace edit;
 
 namespace {
 
-const char *const VOL = "001      VOLLBL  .       Vol    10:20:15   02/03/01         0         0";
-const char *const HELLO = "002      HELLO   .TXT   R___A   10:20:15   02/03/01         2         6";
-const char *const README = "003      README  .      ____A   10:20:15   02/03/01         3         6";
 const char *const HEADER = "         File           Attr    Time       Date       Cluster      Size";
 
 struct entryrow {
