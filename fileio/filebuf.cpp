@@ -20,4 +20,3 @@ void unappendbytes(int) {}
 void emptybuf(int) {}
 void getsectors(int) {}
 void appendfiltered(int) {}
-void changebuf(int) {}

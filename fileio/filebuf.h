@@ -18,4 +18,3 @@ void unappendbytes(int key);    // ^U
 void emptybuf(int key);         // e asks first, ^E does not
 void getsectors(int key);       // g; ^G moves to the sector after them
 void appendfiltered(int key);   // F6 strip, F7 convert, F8 mask, F9 all the filters
-void changebuf(int key);        // C
