@@ -26,7 +26,6 @@ struct bufrow {
     const char *on = nullptr;   // a setting switched on
 };
 
-const uint16_t BIG = 65024;
 
 const bufrow bufrows[] = {
     // a

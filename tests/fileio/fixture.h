@@ -29,6 +29,7 @@
 namespace ftest {
 
 enum { SECSIZE = 512 };
+const uint16_t BIG = 65024;     // the largest file buffer
 
 inline std::string out;
 
@@ -101,6 +102,7 @@ struct Buf : ::testing::Test {
         xferreset();
         noerror();
         setio(2);
+        settings[ST_VERIFY].value = 0;      // rows that ask switch it on
         cprint = capprint;
         cputc = capputc;
         out.clear();
