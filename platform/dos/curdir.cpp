@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/dos/drives.h"
-#include "platform/dos/files_internal.h"
+#include "platform/dos/driveops.h"
 
 namespace vxf {
 
@@ -40,14 +39,14 @@ int dos_chdir(const char *path) {
     if (int e = path_parse(path, P_ALLDIR, &p)) return fail(e == DOSERR_NOFILE ? DOSERR_NOPATH : e);
     if (curdir_text(p.dirs).size() > MAXCWD) return fail(DOSERR_NOPATH);
     dloc dir;
-    if (int e = loc_dir(p, &dir)) return fail(e);
+    if (int e = drive_dir(p, &dir)) return fail(e);
     g_cwd[p.d0] = p.dirs;
     return 0;
 }
 
 int dos_getcwd(int drive, char *buf) {
     int d0 = drive == 0 ? dos_getdrive() : drive - 1;
-    if (d0 < 0 || d0 > 25 || drv_kind(d0) == DRV_NONE) return fail(DOSERR_DRIVE);
+    if (!drive_backend(d0)) return fail(DOSERR_DRIVE);
     std::string s = curdir_text(g_cwd[d0]);
     size_t n = s.size() > size_t(MAXCWD) ? size_t(MAXCWD) : s.size();
     memcpy(buf, s.data(), n);

@@ -9,8 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/dos/drives.h"
-#include "platform/dos/files_internal.h"
+#include "platform/dos/driveops.h"
 #include "platform/dos/hooks.h"
 #include "platform/bios/term.h"
 
@@ -21,8 +20,8 @@ using namespace vxf;
 
 static int g_childcode = -1;
 
-// Where the program file is on the host: a host path, a name found along PATH, or a
-// file of a folder drive.
+// Where the program file is on the host: a name found along PATH, or the host file its
+// back-end has for the path (a host path, a file of a folder drive).
 static int locate(const char *path, std::string *out) {
     if (!path || !*path) return DOSERR_NOFILE;
     if (!strpbrk(path, "/\\:")) {
@@ -40,15 +39,10 @@ static int locate(const char *path, std::string *out) {
     }
     dpath p;
     if (int e = path_parse(path, P_HOST, &p)) return e;
-    if (p.host) { *out = p.hostpath; return 0; }
     if (!p.hasname) return DOSERR_NOFILE;
     dloc dir;
-    if (int e = loc_dir(p, &dir)) return e;
-    dentry e;
-    if (int rc = loc_lookup(dir, p.name, &e)) return rc;
-    if (dir.kind == LOC_FAT || (e.attr & 0x10)) return DOSERR_ACCESS;   // not runnable here
-    *out = e.host;
-    return 0;
+    if (int e = drive_dir(p, &dir)) return e;
+    return dir.ops->program(dir, drive_name(p), out);
 }
 
 int dos_exec(const char *path, const char *const *args) {

@@ -1,9 +1,8 @@
 // What the DOS file services share inside the platform: 8.3 names, parsed paths, the
-// current directories, directory entries and the directory back-ends behind them.
+// current directories and the failing of a call. The drive back-ends are in driveops.h.
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,8 @@ enum { P_HOST = 1,      // a path beginning with / or ~/ is a host path
        P_WILD = 2,      // the last component may hold * and ?
        P_ALLDIR = 4 };  // every component is a directory (change directory)
 struct dpath {
-    int host = 0;                 // 1: hostpath names a file of the machine
-    std::string hostpath;
+    int host = 0;                 // 1: hostpath names a file of the machine (hasname is 1,
+    std::string hostpath;         // name the 8.3 form of its last part or all blank)
     int d0 = -1;                  // drive, 0 = A:
     std::vector<name11> dirs;     // directory from the root of the drive
     name11 name{};                // last component
@@ -41,62 +40,13 @@ const std::vector<name11> &curdir_of(int d0);
 void curdir_reset();
 std::string curdir_text(const std::vector<name11> &dirs); // "DOS\UTIL"
 
-// ---- directory entries and directory back-ends (files.cpp) ---------------------------------
-struct dentry {
-    name11 name{};
-    uint8_t attr = 0;
-    uint16_t time = 0, date = 0;
-    uint16_t clus = 0;
-    uint32_t size = 0;
-    uint32_t index = 0;           // slot in the directory (FAT) or place in the listing
-    std::string host;             // host path of a folder or host entry
-    std::string link;             // a host link: its own path (host is where it leads)
-};
-enum { LOC_FAT, LOC_FOLDER, LOC_HOST };
-struct dloc {
-    int kind = LOC_FAT;
-    int d0 = -1;
-    uint16_t clus = 0;            // FAT: first cluster, 0 = root directory
-    std::string host;             // folder and host: the host directory
-    std::string root;             // folder: the real path of the mounted folder
-};
-// The directory part of a parsed path; 0, 3 (path not found), 15 or a device error.
-int loc_dir(const dpath &p, dloc *dir);
-// The entry with the given name (no wildcards; labels and deleted entries never match).
-int loc_lookup(const dloc &dir, const name11 &name, dentry *e);   // 0, 2 or an error
-// Enumerates from slot 'from' on; fn returns false to stop. Damage ends the listing.
-int loc_list(const dloc &dir, uint32_t from, const std::function<bool(const dentry &)> &fn);
-// Host directory listing with DOS's view of names (folder drives, host paths), sorted;
-// "." and ".." first below the root of a folder.
-int host_list(const dloc &dir, std::vector<dentry> *out);
-int host_stat(const std::string &path, dentry *e);        // attributes, size, time
-
-// Failing DOS call: records the extended error and the run-time error number.
+// ---- failing a call (files.cpp) ------------------------------------------------------------
 // Records a failed DOS call: the extended error and the run-time library's error number
-// (rt_errno of rtl.h, which lives here so that every DOS call can set it); returns err.
+// (rt_errno of rtl.h, defined with it so that every DOS call can set it); returns err.
 int fail(int err);
 uint8_t *dta_default();
 void find_reset();
 void handles_reset();
 void env_reset();
 
-} // namespace vxf
-
-namespace vxf {
-// ---- the handle table (handles.cpp) ----------------------------------------------------------
-enum { HK_FREE, HK_CON, HK_FD, HK_FAT, HK_NUL };
-struct hentry {
-    int kind = HK_FREE;
-    int fd = -1;                  // HK_FD: host descriptor
-    int ownfd = 0;                // closed with the handle (not for fd 1 and 2)
-    int mode = 0;                 // OPEN_READ, OPEN_WRITE, OPEN_RDWR
-    int d0 = -1;                  // HK_FAT: drive, first cluster, size and position
-    uint16_t start = 0;
-    uint32_t size = 0, pos = 0;
-    uint8_t attr = 0;
-};
-enum { NHANDLES = 20 };
-int handle_new(const hentry &h, int *handle);  // 0 or DOSERR_NOHANDLES
-int hostopen(const std::string &path, int flags, int perm, int *fd);  // 0 or a DOS error
-int hosterr(int e);                            // errno to a DOS error
 } // namespace vxf

@@ -4,28 +4,28 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/dos/drives.h"
-#include "platform/dos/files_internal.h"
+#include "platform/dos/driveops.h"
 
 namespace vxf {
 
 // Reserved bytes of the DTA (search state)
 enum {
-    DS_DRIVE = 0,     // bits 0-4: drive + 1 (0: host path); bit 7: a host-listing search
+    DS_DRIVE = 0,     // bits 0-4: drive + 1 (0: host path); bit 7: a kept-listing search
     DS_PATTERN = 1,   // 11-byte pattern
     DS_ATTR = 12,     // attribute mask
     DS_SLOT = 13,     // next slot to look at (WORD)
-    DS_CLUS = 15,     // FAT: first cluster of the directory, 0 = root (WORD)
-    DS_ID = 17,       // host-listing search: its number in the search table (DWORD)
+    DS_CLUS = 15,     // a resumed search: its directory's number (FAT: first cluster) (WORD)
+    DS_ID = 17,       // a kept-listing search: its number in the search table (DWORD)
 };
 static_assert(DS_ID + 4 == DTA_ATTR, "the search state fills the reserved bytes");
 
 static uint8_t g_defdta[128];
 static uint8_t *g_dta = g_defdta;
 
-// Host listings are taken once per find first and kept for the find next calls.
-struct hostsearch { uint32_t id = 0; dloc dir; std::vector<dentry> list; };
-static hostsearch g_hs[8];
+// Listings of the back-ends that cannot resume a search from the DTA (host directories)
+// are taken once per find first and kept for the find next calls.
+struct keptsearch { uint32_t id = 0; std::vector<dentry> list; };
+static keptsearch g_kept[8];
 static uint32_t g_nextid = 1;
 
 uint8_t *dta_default() { return g_defdta; }
@@ -33,7 +33,7 @@ uint8_t *dta_default() { return g_defdta; }
 void find_reset() {
     g_dta = g_defdta;
     memset(g_defdta, 0, sizeof g_defdta);
-    for (auto &h : g_hs) h = hostsearch{};
+    for (auto &h : g_kept) h = keptsearch{};
     g_nextid = 1;
 }
 
@@ -73,7 +73,7 @@ static int step(uint8_t *dta) {
     uint32_t from = get16(dta + DS_SLOT);
     if (dta[DS_DRIVE] & 0x80) {
         uint32_t id = get32(dta + DS_ID);
-        for (hostsearch &h : g_hs) {
+        for (keptsearch &h : g_kept) {
             if (h.id != id || id == 0) continue;
             for (size_t i = from; i < h.list.size() && h.list[i].index < 0xFFFF; i++)
                 if (wanted(dta, h.list[i])) { fill(dta, h.list[i]); return 0; }
@@ -82,13 +82,12 @@ static int step(uint8_t *dta) {
         return DOSERR_NOMORE;
     }
     int d0 = (dta[DS_DRIVE] & 0x1F) - 1;
-    if (d0 < 0 || d0 > 25 || drv_kind(d0) != DRV_IMAGE) return DOSERR_NOMORE;
+    const driveops *ops = drive_backend(d0);
+    if (!ops || !ops->resume) return DOSERR_NOMORE;
     dloc dir;
-    dir.kind = LOC_FAT;
-    dir.d0 = d0;
-    dir.clus = uint16_t(get16(dta + DS_CLUS));
+    if (ops->resume(d0, uint16_t(get16(dta + DS_CLUS)), &dir)) return DOSERR_NOMORE;
     int found = 0;
-    int e = loc_list(dir, from, [&](const dentry &d) {
+    int e = ops->list(dir, from, [&](const dentry &d) {
         // The next search starts at a 16-bit slot number: a (damaged) directory longer
         // than that ends here rather than wrapping round to its start for ever.
         if (d.index >= 0xFFFF) return false;
@@ -98,7 +97,7 @@ static int step(uint8_t *dta) {
         return false;
     });
     if (found) return 0;
-    if (e >= DOSERR_WRITEPROT && e <= DOSERR_GENERAL) return e;   // the device failed
+    if (drive_deverr(e)) return e;   // the device failed
     return DOSERR_NOMORE;
 }
 
@@ -112,35 +111,29 @@ uint8_t *dos_getdta() { return g_dta; }
 int dos_findfirst(const char *pattern, uint16_t attr) {
     dpath p;
     if (int e = path_parse(pattern, P_HOST | P_WILD, &p)) return fail(e);
+    if (!p.hasname) return fail(DOSERR_NOMORE);
     dloc dir;
-    name11 name;
-    if (p.host) {
-        std::string h = p.hostpath;
-        size_t slash = h.rfind('/');
-        std::string base = h.substr(slash + 1);
-        dir.kind = LOC_HOST;
-        dir.host = slash == 0 ? "/" : h.substr(0, slash);
-        if (name_tofcb(base.data(), base.size(), 1, &name)) return fail(DOSERR_NOFILE);
-    } else {
-        if (!p.hasname) return fail(DOSERR_NOMORE);
-        if (int e = loc_dir(p, &dir)) return fail(e);
-        name = p.name;
-    }
+    if (int e = drive_dir(p, &dir)) return fail(e);
+    if (p.name[0] == ' ') return fail(DOSERR_NOFILE);          // a host name with no 8.3 form
     uint8_t *dta = g_dta;
     memset(dta, 0, DTA_ATTR);
-    memcpy(dta + DS_PATTERN, name.data(), 11);
+    memcpy(dta + DS_PATTERN, p.name.data(), 11);
     dta[DS_ATTR] = uint8_t(attr);
-    if (dir.kind == LOC_FAT) {
+    if (dir.ops->resume) {
         dta[DS_DRIVE] = uint8_t(dir.d0 + 1);
         put16(dta + DS_CLUS, dir.clus);
     } else {
-        hostsearch *slot = &g_hs[0];
-        for (hostsearch &h : g_hs)
+        keptsearch *slot = &g_kept[0];
+        for (keptsearch &h : g_kept)
             if (h.id < slot->id) slot = &h;               // the oldest search gives way
         slot->id = g_nextid++;
-        slot->dir = dir;
-        if (int e = host_list(dir, &slot->list)) { slot->id = 0; return fail(e); }
-        dta[DS_DRIVE] = uint8_t(0x80 | (p.host ? 0 : dir.d0 + 1));
+        slot->list.clear();
+        int e = dir.ops->list(dir, 0, [&](const dentry &d) {
+            slot->list.push_back(d);
+            return true;
+        });
+        if (e) { slot->id = 0; return fail(e); }
+        dta[DS_DRIVE] = uint8_t(0x80 | (dir.d0 + 1));
         put32(dta + DS_ID, slot->id);
     }
     if (int e = step(dta)) return fail(e);
@@ -159,17 +152,16 @@ int dos_fcbfindfirst(const uint8_t *fcb) {
     if (ext) { attr = fcb[6]; drive = fcb[7]; nm = fcb + 8; }
     else { drive = fcb[0]; nm = fcb + 1; }
     int d0 = drive == 0 ? dos_getdrive() : drive - 1;
-    if (d0 < 0 || d0 > 25 || drv_kind(d0) == DRV_NONE) { fail(DOSERR_DRIVE); return 0xFF; }
     dpath p;
     p.d0 = d0;
     p.dirs = curdir_of(d0);
     dloc dir;
-    if (int e = loc_dir(p, &dir)) { fail(e); return 0xFF; }
+    if (int e = drive_dir(p, &dir)) { fail(e); return 0xFF; }
     name11 pat;
     memcpy(pat.data(), nm, 11);
     dentry hit;
     int found = 0;
-    loc_list(dir, 0, [&](const dentry &e) {
+    dir.ops->list(dir, 0, [&](const dentry &e) {
         if (!attrok(attr, e.attr) || !name_match(pat, e.name)) return true;
         hit = e;
         found = 1;

@@ -1,16 +1,11 @@
 // The DOS handle table: the standard handles (console or redirected host streams) and
-// open files of folder drives, host paths and FAT images; read, write, seek, close.
-#include <cerrno>
-#include <fcntl.h>
+// open files of every back-end; read, write, seek and close call the file's back-end.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/dos/console_dev.h"
 #include "platform/dos.h"
-#include "platform/dos/drives.h"
-#include "platform/dos/fatreader.h"
+#include "platform/dos/driveops.h"
 #include "platform/dos/files.h"
-#include "platform/dos/files_internal.h"
 
 namespace vxf {
 
@@ -32,15 +27,14 @@ static hentry stdhandle(int fd) {
     } else if (S_ISCHR(st.st_mode)) {
         h.kind = HK_CON;
     } else {
-        h.kind = HK_FD;
-        h.fd = fd;
+        h = hostfile_stream(fd);
     }
     return h;
 }
 
 static void setup() {
     for (hentry &h : ht.h) {
-        if (h.kind == HK_FD && h.ownfd) close(h.fd);
+        if (h.kind == HK_FILE) h.ops->close(h);
         h = hentry{};
     }
     ht.h[0].kind = HK_CON;       // standard input: no console reads through handles
@@ -84,7 +78,7 @@ void files_setlogstdout(int on) {
 int dos_close(int handle) {
     hentry *h = get(handle);
     if (!h) return fail(DOSERR_HANDLE);
-    if (h->kind == HK_FD && h->ownfd) close(h->fd);
+    if (h->kind == HK_FILE) h->ops->close(*h);
     *h = hentry{};
     return 0;
 }
@@ -94,29 +88,9 @@ int dos_read(int handle, void *buf, uint16_t count, uint16_t *done) {
     hentry *h = get(handle);
     if (!h) return fail(DOSERR_HANDLE);
     if (h->mode == OPEN_WRITE) return fail(DOSERR_ACCESS);
-    switch (h->kind) {
-    case HK_FD: {
-        ssize_t n;
-        do n = read(h->fd, buf, count); while (n < 0 && errno == EINTR);
-        if (n < 0) return fail(errno == EIO ? DOSERR_WRITEPROT + CRIT_READFAULT : hosterr(errno));
-        *done = uint16_t(n);
-        return 0;
-    }
-    case HK_FAT: {
-        if (h->pos >= h->size || count == 0) return 0;
-        uint32_t n = h->size - h->pos;
-        if (n > count) n = count;
-        fatvol v;
-        if (int e = fat_volume(h->d0, &v)) return fail(e);
-        if (int e = fat_readfile(v, h->start, h->size, h->pos, static_cast<uint8_t *>(buf), n))
-            return fail(e);
-        h->pos += n;
-        *done = uint16_t(n);
-        return 0;
-    }
-    default:
-        return 0;                                // console input and NUL: end of file
-    }
+    if (h->kind != HK_FILE) return 0;            // console input and NUL: end of file
+    if (int e = h->ops->read(*h, static_cast<uint8_t *>(buf), count, done)) return fail(e);
+    return 0;
 }
 
 int dos_write(int handle, const void *buf, uint16_t count, uint16_t *done) {
@@ -124,63 +98,26 @@ int dos_write(int handle, const void *buf, uint16_t count, uint16_t *done) {
     hentry *h = get(handle);
     if (!h) return fail(DOSERR_HANDLE);
     if (h->mode == OPEN_READ) return fail(DOSERR_ACCESS);
-    switch (h->kind) {
-    case HK_CON:
-        condev_write(static_cast<const uint8_t *>(buf), count);
+    if (h->kind == HK_CON) condev_write(static_cast<const uint8_t *>(buf), count);
+    if (h->kind != HK_FILE) {
         *done = count;
         return 0;
-    case HK_NUL:
-        *done = count;
-        return 0;
-    case HK_FAT:
-        return fail(DOSERR_ACCESS);             // writing into images comes later
-    default:
-        break;
     }
-    if (count == 0) {
-        // A write of nothing sets the file's length to the current position.
-        off_t pos = lseek(h->fd, 0, SEEK_CUR);
-        if (pos >= 0 && ftruncate(h->fd, pos) != 0) return fail(hosterr(errno));
-        return 0;
-    }
-    const uint8_t *p = static_cast<const uint8_t *>(buf);
-    uint16_t total = 0;
-    while (total < count) {
-        ssize_t n = write(h->fd, p + total, count - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;   // disk full
-            if (total) break;
-            return fail(errno == EIO ? DOSERR_WRITEPROT + CRIT_WRITEFAULT : hosterr(errno));
-        }
-        if (n == 0) break;
-        total = uint16_t(total + n);
-    }
-    *done = total;
-    return 0;
+    // A write of nothing sets the file's length to the current position.
+    int e = count ? h->ops->write(*h, static_cast<const uint8_t *>(buf), count, done)
+                  : h->ops->truncate(*h);
+    return e ? fail(e) : 0;
 }
 
 int dos_seek(int handle, int whence, int32_t offset, uint32_t *pos) {
     hentry *h = get(handle);
     if (!h) return fail(DOSERR_HANDLE);
     if (whence < SEEK_FROMSTART || whence > SEEK_FROMEND) return fail(DOSERR_FUNCTION);
-    if (h->kind == HK_FD) {
-        static const int wh[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-        off_t r = lseek(h->fd, offset, wh[whence]);
-        if (r < 0) return fail(errno == ESPIPE ? DOSERR_ACCESS : DOSERR_FUNCTION);
-        if (r > 0xFFFFFFFF) return fail(DOSERR_FUNCTION);
-        if (pos) *pos = uint32_t(r);
+    if (h->kind != HK_FILE) {
+        if (pos) *pos = 0;
         return 0;
     }
-    if (h->kind == HK_FAT) {
-        int64_t base = whence == SEEK_FROMSTART ? 0 : whence == SEEK_FROMCUR ? h->pos : h->size;
-        int64_t r = base + offset;
-        if (r < 0 || r > 0xFFFFFFFF) return fail(DOSERR_FUNCTION);
-        h->pos = uint32_t(r);
-        if (pos) *pos = h->pos;
-        return 0;
-    }
-    if (pos) *pos = 0;
+    if (int e = h->ops->seek(*h, whence, offset, pos)) return fail(e);
     return 0;
 }
 

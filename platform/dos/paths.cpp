@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/dos/drives.h"
-#include "platform/dos/files_internal.h"
+#include "platform/dos/driveops.h"
 
 namespace vxf {
 
@@ -116,6 +115,12 @@ int path_parse(const char *path, int flags, dpath *out) {
         for (char &c : h) if (c == '\\') c = '/';
         out->host = 1;
         out->hostpath = h;
+        out->hasname = 1;
+        // The 8.3 form of the last part, for a search; blank when it has none.
+        size_t slash = h.rfind('/');
+        if (name_tofcb(h.data() + slash + 1, h.size() - slash - 1, (flags & P_WILD) != 0,
+                       &out->name))
+            out->name.fill(' ');
         return 0;
     }
     const char *p = path;
@@ -126,7 +131,7 @@ int path_parse(const char *path, int flags, dpath *out) {
         d0 = c - 'A';
         p += 2;
     }
-    if (d0 < 0 || d0 > 25 || drv_kind(d0) == DRV_NONE) return DOSERR_DRIVE;
+    if (!drive_backend(d0)) return DOSERR_DRIVE;
     out->d0 = d0;
     std::vector<name11> comps;
     if (issep(*p)) {

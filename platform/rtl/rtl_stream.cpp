@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/dos/files_internal.h"
 #include "platform/dos/hooks.h"
 #include "platform/rtl.h"
 

@@ -1,6 +1,6 @@
-// Folder drives and host paths: host directories listed with DOS's 8.3 view of names,
-// symbolic links followed only while they stay inside the mounted folder, and host
-// errors turned into DOS errors.
+// Host directories as folder drives and host paths share them: listed with DOS's 8.3 view
+// of names, symbolic links followed only while they stay inside the mounted folder, and
+// host errors turned into DOS errors.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/dos/files_internal.h"
+#include "platform/dos/driveops.h"
 
 namespace vxf {
 
@@ -77,15 +77,15 @@ static bool inside(const std::string &real, const std::string &root) {
            real[root.size()] == '/';
 }
 
-int host_list(const dloc &dir, std::vector<dentry> *out) {
+int host_list(const std::string &dir, const std::string &root, std::vector<dentry> *out) {
     out->clear();
-    DIR *d = opendir(dir.host.c_str());
+    DIR *d = opendir(dir.c_str());
     if (!d) return DOSERR_NOPATH;
     while (struct dirent *de = readdir(d)) {
         dentry e;
         if (!strcmp(de->d_name, ".") || !strcmp(de->d_name, "..")) continue;
         if (!name_fromhost(de->d_name, &e.name)) continue;
-        std::string full = dir.host;
+        std::string full = dir;
         if (full != "/") full += '/';
         full += de->d_name;
         struct stat st;
@@ -96,7 +96,7 @@ int host_list(const dloc &dir, std::vector<dentry> *out) {
             if (!r) continue;
             std::string real = r;
             free(r);
-            if (dir.kind == LOC_FOLDER && !inside(real, dir.root)) continue;
+            if (!root.empty() && !inside(real, root)) continue;
             if (stat(real.c_str(), &st) != 0) continue;
             e.link = full;
             full = real;
@@ -115,9 +115,9 @@ int host_list(const dloc &dir, std::vector<dentry> *out) {
     out->erase(std::remove_if(out->begin(), out->end(),
                               [&](const dentry &e) { return !seen.insert(e.name).second; }),
                out->end());
-    if (dir.kind == LOC_FOLDER && dir.host != dir.root) {
+    if (!root.empty() && dir != root) {
         struct stat st;
-        if (stat(dir.host.c_str(), &st) == 0) {
+        if (stat(dir.c_str(), &st) == 0) {
             dentry dot, dotdot;
             hostentry(st, &dot);
             dot.name.fill(' ');
@@ -128,6 +128,19 @@ int host_list(const dloc &dir, std::vector<dentry> *out) {
         }
     }
     for (size_t i = 0; i < out->size(); i++) (*out)[i].index = uint32_t(i);
+    return 0;
+}
+
+int hostdir_list(const dloc &dir, uint32_t from, const listfn &fn) {
+    std::vector<dentry> all;
+    if (int e = host_list(dir.host, dir.root, &all)) return e;
+    for (size_t i = from; i < all.size(); i++)
+        if (!fn(all[i])) break;
+    return 0;
+}
+
+int hostdir_enter(dloc *dir, const dentry &sub) {
+    dir->host = sub.host;
     return 0;
 }
 
