@@ -140,7 +140,7 @@ void drive_unmount(int d0) {
     if (d0 < 0 || d0 >= 26) return;
     disk_close(dos.drives[d0].dk);
     dos.drives[d0] = drvent{};
-    fat_drivereset(d0);
+    fatdrive_reset(d0);
 }
 
 void dos_reset() {

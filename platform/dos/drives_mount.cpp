@@ -301,7 +301,7 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     ioctl_setparams(e, boot, p.devsize, p.hidden);
     drv_touch(e);
     dos.drives[d] = std::move(e);
-    fat_drivereset(d);
+    fatdrive_reset(d);
     return 0;
 }
 
@@ -350,7 +350,7 @@ int drive_mount_demo(char letter, char *err, size_t errlen) {
     ioctl_setparams(e, e.dk.mem.data(), e.dk.mem.size(), 0);
     drv_touch(e);
     dos.drives[d] = std::move(e);
-    fat_drivereset(d);
+    fatdrive_reset(d);
     return 0;
 }
 

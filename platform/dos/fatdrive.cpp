@@ -37,7 +37,7 @@ fatstate drives[26];
 
 }  // namespace
 
-ffdrive &fat_drive(int d0) {
+ffdrive &fatdrive_of(int d0) {
     fatstate &s = drives[d0];
     s.dev.d0 = d0;
     s.dev.secsize = drv_secsize(d0);
@@ -46,9 +46,9 @@ ffdrive &fat_drive(int d0) {
     return s.drive;
 }
 
-void fat_drivereset(int d0) {
+void fatdrive_reset(int d0) {
     if (d0 < 0 || d0 >= 26) return;
     drives[d0].drive = ffdrive{};
 }
 
-uint64_t fat_drivereads() { return reads; }
+uint64_t fatdrive_reads() { return reads; }

@@ -6,8 +6,8 @@
 #include "platform/fatfs/fatvol.h"
 
 // The driver's state of an image drive (0 = A:), its device set to the drive as it is
-// mounted now. Mounting and unmounting a letter start it anew (fat_drivereset).
-ffdrive &fat_drive(int d0);
-void fat_drivereset(int d0);
+// mounted now. Mounting and unmounting a letter start it anew (fatdrive_reset).
+ffdrive &fatdrive_of(int d0);
+void fatdrive_reset(int d0);
 // Sectors the driver has read through drives since the start.
-uint64_t fat_drivereads();
+uint64_t fatdrive_reads();

@@ -13,7 +13,7 @@ namespace vxf {
 
 int fat_volume(int d0, fatvol *v) {
     ffvol vol;
-    if (int e = ff_mount(fat_drive(d0), &vol)) return e;
+    if (int e = ff_mount(fatdrive_of(d0), &vol)) return e;
     v->d0 = d0;
     v->secsize = vol.secsize;
     v->spc = vol.spc;
@@ -48,4 +48,4 @@ int fat_readfile(const fatvol &v, uint16_t start, uint32_t size, uint32_t pos, u
 
 } // namespace vxf
 
-uint64_t fatreader_reads() { return fat_drivereads(); }
+uint64_t fatreader_reads() { return fatdrive_reads(); }

@@ -39,7 +39,7 @@ uint16_t dos_freespace(int drive, uint16_t *avail, uint16_t *bytespersec, uint16
     if (e->kind == DRV_FOLDER) return folderspace(*e, avail, bytespersec, total);
     int d0 = (int)(e - dos.drives);
     ffvol v;
-    int rc = ff_mount(fat_drive(d0), &v);
+    int rc = ff_mount(fatdrive_of(d0), &v);
     if (rc == FE_BADBOOT) {                      // the boot record cannot describe a FAT
         crit_raise(d0, CRIT_MEDIA, 0);
         return 0xFFFF;

@@ -228,7 +228,7 @@ int setlength(fffile &f, uint32_t len) {
             return FE_OK;
         }
         if (int e = checkrange(f, f.size, len)) return broke(f, e, before);
-        if (int e = putbytes(f, f.size, len - f.size, nullptr, f.size)) return e;
+        if (int e = putbytes(f, f.size, len - f.size, nullptr, f.size)) return broke(f, e, before);
         f.size = len;
         f.written = 1;
         return FE_OK;
@@ -360,11 +360,12 @@ int ff_write(fffile &f, const void *buf, uint32_t n, uint32_t *done) {
     // Every cluster the write goes through is known before a byte is written.
     uint32_t from = std::min(f.pos, f.size);
     if (int e = checkrange(f, from, (uint32_t)end)) return broke(f, e, before);
+    // A device error leaves the length as it was and gives back what this write took.
     if (f.pos > f.size)
-        if (int e = putbytes(f, f.size, f.pos - f.size, nullptr, f.size)) return e;
+        if (int e = putbytes(f, f.size, f.pos - f.size, nullptr, f.size)) return broke(f, e, before);
     // Past the data, a sector keeps the old bytes of the file and the zeros of the gap.
     if (int e = putbytes(f, f.pos, n, static_cast<const uint8_t *>(buf), std::max(f.pos, f.size)))
-        return e;
+        return broke(f, e, before);
     f.pos = (uint32_t)end;
     if (f.pos > f.size) f.size = f.pos;
     f.written = 1;
@@ -377,6 +378,7 @@ namespace {
 // The steps of close after the data is on the medium: the FAT, the entry, the tail.
 int commit(fffile &f, dostime t) {
     ffvol &v = f.v;
+    shrinkadded(f, clusters(v, f.size));          // only what holds the file's bytes
     uint32_t last = 0, tail = 0;                  // the last kept cluster; what followed it
     if (f.keep > 0) {
         if (int e = clusterat(f, f.keep - 1, &last)) return e;
