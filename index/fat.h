@@ -1,4 +1,6 @@
-// FAT access: the FAT decoded into the cluster map, free clusters.
+// FAT access: the FAT decoded into the cluster map, free clusters. This is the program's
+// own reading of the FAT, through diskio; the FAT driver of the virtual PC
+// (platform/fatfs/) serves DOS's image drives and nothing above the platform.
 #pragma once
 #include <cstdint>
 
