@@ -1,7 +1,11 @@
 // File listing: the DOS directory, the indexed files, change directory.
 #pragma once
 
-void listdir();
-void printname(const char *name);
+void listdir();                 // the DOS current directory of the current drive
+void printname(const char *name);   // an 8.3 name in 13 columns
 // The commands F1 (directory), F2 (list files), F3 (count), F4 (change directory).
-void listcmd(int key);
+void dircmd(int key);
+void listfilescmd(int key);
+void countfilescmd(int key);
+void chdircmd(int key);
+void listcmd(int key);          // any of the four, by its key
