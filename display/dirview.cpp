@@ -55,7 +55,8 @@ int direntline(const uint8_t *e)
     }
     unsigned t = le16(e + DE_TIME), d = le16(e + DE_DATE);
     cprint("   %02d:%02d:%02d", (int)(t >> 11), (int)(t >> 5 & 0x3F), (int)(t & 0x1F));
-    cprint("   %02d/%02d/%02d", (int)(d >> 5 & 0x0F), (int)(d & 0x1F), (int)(80 + (d >> 9)));
+    // Two digits of the year, this century's too (2001 shows as 01), so the columns hold.
+    cprint("   %02d/%02d/%02d", (int)(d >> 5 & 0x0F), (int)(d & 0x1F), (int)((80 + (d >> 9)) % 100));
     cprint("   %7u", le16(e + DE_CLUST));
     if (!(attr & 0x10)) {
         unsigned long size = (unsigned long)le16(e + DE_SIZE) |

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "console/prompts.h"
 #include "diag/debug.h"
+#include "edit/change.h"
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
 #include "index/find.h"
@@ -68,7 +69,7 @@ static const binding bindings[] = {
     {'e', filebufcmd}, {0x05, filebufcmd},
     {'g', filebufcmd}, {0x07, filebufcmd},
     {0x4000, filebufcmd}, {0x4100, filebufcmd}, {0x4200, filebufcmd}, {0x4300, filebufcmd},
-    {'C', filebufcmd},
+    {'C', changefilebuf},
     // find
     {'F', findcmd}, {0x06, findcmd}, {'f', findcmd}, {'\\', findcmd},
     // file transfer

@@ -73,14 +73,14 @@ TEST(recordsession, RootAsEntries)
     const std::string hdr = "   File           Attr    Time       Date       Cluster      Size";
     EXPECT_TRUE(logcontains(r.log, "(00000)*\n\n" + hdr + "\n"));
     EXPECT_TRUE(loghas(r.log, "\n   MYDISK  .       Vol    "));
-    EXPECT_TRUE(loghas(r.log, "\n   HELLO   .TXT   ____A   13:45:29   02/03/101         2         6\n"));
+    EXPECT_TRUE(loghas(r.log, "\n   HELLO   .TXT   ____A   13:45:29   02/03/01         2         6\n"));
     EXPECT_TRUE(loghas(r.log, "         3\n   " + glyphs("\xe5") + "ONE    .TXT   ____A   "));
     EXPECT_TRUE(loghas(r.log, "         4        10\n    unused\n"));
     // SUB shows no size.
     size_t at = r.log.find("\n   SUB     .      ___D_   ");
     ASSERT_NE(at, std::string::npos) << r.log;
     std::string sub = r.log.substr(at + 1, r.log.find('\n', at + 1) - at - 1);
-    // The line ends with the cluster (the date's year may have three digits).
+    // The line ends with the cluster.
     EXPECT_EQ(sub.substr(sub.size() - 10), "         3") << sub;
 }
 
