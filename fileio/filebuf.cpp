@@ -1,4 +1,5 @@
-// The file buffer and the commands that fill, shrink and empty it.
+// The file buffer and the commands that fill, shrink and empty it (the change editor
+// edits it through its own command, C).
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
 #include "fileio/words.h"
@@ -9,7 +10,6 @@
 #include "diskio/diskio.h"
 #include "diskio/position.h"
 #include "display/display.h"
-#include "edit/change.h"
 #include "main/cmdloop.h"
 #include "main/state.h"
 #include <cstring>
@@ -141,15 +141,6 @@ void emptybuf(int key)
     viewpos = 0;
 }
 
-// C: the change editor over the bytes collected; the view is not drawn again.
-void changebuf(int)
-{
-    if (filebuflen == 0)
-        return;
-    words(" change file buffer from ");
-    changeedit(filebuf, filebuflen, settings[ST_RADIX].value);
-}
-
 typedef void (*bufcommand)(int key);
 
 // key, command
@@ -160,9 +151,8 @@ static const struct { uint16_t key; bufcommand run; } bufkeys[] = {
     {0x4300, appendfilter},
     {'u', unappend}, {'U', unappend}, {0x15, unappend},
     {'e', emptybuf}, {0x05, emptybuf},
-    {'C', changebuf},
 };
-static_assert(sizeof bufkeys / sizeof bufkeys[0] == 15);
+static_assert(sizeof bufkeys / sizeof bufkeys[0] == 14);
 
 void filebufcmd(int key)
 {

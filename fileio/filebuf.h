@@ -18,7 +18,6 @@ void getsectors(int key);       // g, Ctrl-G
 void appendfilter(int key);     // F6 strip, F7 convert, F8 mask, F9 the three settings
 void unappend(int key);         // u sector, U cluster, Ctrl-U bytes
 void emptybuf(int key);         // e (asks when "verify" is on), Ctrl-E
-void changebuf(int key);        // C
 
-// The file-buffer commands by key: a A ^A u U ^U e ^E g ^G F6..F9 C.
+// The file-buffer commands by key: a A ^A u U ^U e ^E g ^G F6..F9.
 void filebufcmd(int key);
