@@ -17,7 +17,8 @@
 #include "platform/rtl.h"
 #include <cstring>
 
-enum { XNAMELEN = 65 };         // 64 characters and the NUL
+enum { XNAMELEN = 65,           // a typed name: 64 characters and the NUL
+       PATHTEXTLEN = 160 };     // a path from the file index
 
 // A file name typed after the command; 0 when nothing was typed (Esc included).
 static int askname(char *name)
@@ -116,20 +117,17 @@ void insertcmd(int key)
 
 void insertowner(int)
 {
-    if (!settings[ST_FILES].value || !indexbuilt || !clustmap || !filetab)
+    if (!settings[ST_FILES].value || !indexbuilt)
         return;
-    uint16_t c = sectclust(sector);
-    if (c < 2 || c > diskinfo.maxclust)
-        return;
-    int16_t e = clustmap[c];
-    if ((uint16_t)e < 1 || (uint16_t)e > nfiles - 1)
+    uint16_t e = clustowner(sectclust(sector));
+    if (e == 0)
         return;
     if (filetab[e].isdir) {
         cprint(" can not insert directories");
         return;
     }
-    char name[XNAMELEN * 3];
-    rt_snprintf(name, sizeof name, "%s", filepath(e));
+    char name[PATHTEXTLEN];
+    rt_snprintf(name, sizeof name, "%s", filepath((int16_t)e));
     if (settings[ST_DISPLAY].value)
         cprint(" insert file %s", name);
     if (settings[ST_VERIFY].value && !yesno("", 0))

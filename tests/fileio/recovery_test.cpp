@@ -54,6 +54,26 @@ std::string collect(unsigned c, size_t size, unsigned clustbytes)
     return k;
 }
 
+// A fragmented file tracked: j goes from each of its clusters to the next.
+TEST(Recovery, ATrackedFragmentedFileEqualsWhatMtypeGives)
+{
+    std::string d = vxtempdir();
+    std::string img = floppy(d, {{"A1", noise(2048, 5)}, {"B1", noise(4096, 6)}, {"C1", "c"}});
+    ASSERT_EQ(vxsh(mt + "mdel -i " + img + " ::B1"), 0);
+    std::string data = noise(9000, 7);
+    vxwritefile(d + "/D1", data);
+    ASSERT_EQ(vxsh(mt + "mcopy -i " + img + " " + d + "/D1 ::D1"), 0);
+    ASSERT_EQ(vxshout(mt + "mshowfat -i " + img + " ::D1"), "::/D1 <3-4> <6-8>\n");
+    std::string out = d + "/d1.bin";
+    vxresult r = session(img, "S3<Enter><C-t>AjAjAjAjA<C-u>1240<Enter><C-p>" + out + "<Enter><Esc>q",
+                         "files on\n");
+    EXPECT_TRUE(loghas(r.log, " \\D1 locked"));
+    EXPECT_TRUE(loghas(r.log, "(09000)t"));
+    std::string typed = vxshout(mt + "mtype -i " + img + " ::D1");
+    EXPECT_EQ(typed, data);
+    EXPECT_EQ(readall(out), typed);
+}
+
 TEST(Recovery, AFileCollectedByClustersEqualsWhatMtypeGives)
 {
     std::string d = vxtempdir();
@@ -117,6 +137,61 @@ TEST(Recovery, PutsOntoAFolderDriveAndAHostPath)
                                    host + "<Enter>q");
     EXPECT_EQ(readall(r.dir + "/PUT.BIN"), data) << r.log;
     EXPECT_EQ(readall(host), data);
+}
+
+// Onto a second floppy through DOS: the file system stays clean and holds the bytes.
+TEST(Recovery, PutsOntoAnImageDrive)
+{
+    std::string d = vxtempdir();
+    std::string data = noise(5000, 8);
+    std::string img = floppy(d, {{"DATA.BIN", data}});
+    std::string dest = vxmkfat(d, "dest.img", 1474560, "");
+    vxsession s;
+    s.args = {img, dest};
+    s.keys = collect(2, data.size(), 2048) + "<C-p>B:\\OUT.BIN<Enter>S2<Enter>P<Esc>3<Enter>" +
+             "B:\\SECTS.BIN<Enter>q";
+    s.ini = "signon off\nverify off\n";
+    vxresult r = vxrun(s);
+    EXPECT_EQ(vxsh("fsck.fat -n " + dest + " >/dev/null"), 0) << vxshout("fsck.fat -n " + dest);
+    EXPECT_EQ(vxshout(mt + "mtype -i " + dest + " ::OUT.BIN"), data) << r.log;
+    EXPECT_EQ(vxshout(mt + "mtype -i " + dest + " ::SECTS.BIN"),
+              vxshout("dd if=" + img + " bs=512 skip=21 count=3 status=none"));
+}
+
+// A full image drive: both puts report it, and the file system stays clean.
+TEST(Recovery, AFullImageDriveIsReported)
+{
+    std::string d = vxtempdir();
+    std::string data = noise(9000, 9);
+    std::string img = floppy(d, {{"DATA.BIN", data}});
+    // 100 sectors, clusters of four: 8192 bytes left after the filler.
+    std::string tiny = vxmkfat(d, "tiny.img", 51200, "-F 12 -g 1/20 -r 16");
+    vxwritefile(d + "/FILL", std::string(40000, 'f'));
+    ASSERT_EQ(vxsh(mt + "mcopy -i " + tiny + " " + d + "/FILL ::FILL"), 0);
+    vxsession s;
+    s.args = {img, "--drive", "B:=" + tiny};
+    s.keys = collect(2, data.size(), 2048) + "<C-p>B:\\OUT.BIN<Enter>P<Esc>20<Enter>" +
+             "B:\\S.BIN<Enter>q";
+    s.ini = "signon off\nverify off\nDebug on\n";
+    vxresult r = vxrun(s);
+    EXPECT_TRUE(loghas(r.log, " fileio:putfile DOS error code:  27h")) << r.log;
+    EXPECT_TRUE(loghas(r.log, " fileio:putsects DOS error code:")) << r.log;
+    EXPECT_EQ(vxsh("fsck.fat -n " + tiny + " >/dev/null"), 0) << vxshout("fsck.fat -n " + tiny);
+    EXPECT_EQ(vxshout(mt + "mtype -i " + tiny + " ::OUT.BIN"), data.substr(0, 8192));
+}
+
+// C edits the collected bytes in place; the put shows the change.
+TEST(Recovery, TheChangeEditorEditsTheBuffer)
+{
+    std::string d = vxtempdir();
+    std::string data = noise(512, 10);
+    std::string img = floppy(d, {{"DATA.BIN", data}});
+    std::string out = d + "/c.bin";
+    vxresult r = session(img, "S2<Enter>aC1<Enter>41<Enter>.<C-p>" + out + "<Enter>q");
+    EXPECT_TRUE(loghas(r.log, "(00512)*C change file buffer from 1"));
+    std::string want = data;
+    want[1] = 'A';
+    EXPECT_EQ(readall(out).substr(0, 512), want);
 }
 
 // A missing directory: the error comes after the command, with its label and operation
