@@ -89,7 +89,7 @@ void appendbytes(int)
 // F6..F9: the sector through the filters, only when a whole sector's room is left.
 void appendfilter(int key)
 {
-    if (filebuflen > filebufmax - diskinfo.secsize || filebufmax < diskinfo.secsize)
+    if ((uint32_t)filebuflen + diskinfo.secsize > filebufmax)
         return;
     int strip = 0, mask = 0, convert = 0;
     const char *which;
