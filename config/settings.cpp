@@ -6,37 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-// key, value, name, kind (0 switch, 1 number)
-static const setting defaults[NSETTINGS] = {
-    {0x2000, 1, "display", 0},
-    {0x2200, 0, "get", 0},
-    {0x2300, 1, "home", 0},
-    {0x3200, 1, "mask", 0},
-    {0x2F00, 1, "verify", 0},
-    {0x1100, 0, "write", 0},
-    {0x1F00, 1, "strip", 0},
-    {0x2E00, 1, "convert", 0},
-    {0x2100, 0, "files", 0},
-    {0, 0, "Debug", 0},
-    {0x1E00, 0, "ascii", 0},
-    {0x1900, 1, "partial", 0},
-    {0x2600, 1, "logical", 0},
-    {0x1400, 0, "translate", 0},
-    {0, 0, nullptr, 0},             // separator: listings and toggles stop here
-    {0, 10, "radix", 1},
-    {0, 1, "signon", 0},
-    {0, 2, "i/o", 1},
-    {0, 0, "filter", 0},
-    {0, 0, nullptr, 0},             // end
-};
-static_assert(sizeof defaults / sizeof defaults[0] == NSETTINGS);
-
 setting settings[NSETTINGS];
 uint16_t writeok = 0;
 
 void settingsreset()
 {
-    memcpy(settings, defaults, sizeof settings);
+    memcpy(settings, settingdefaults, sizeof settings);
     writeok = 0;
 }
 
@@ -48,20 +23,6 @@ int findsetting(const char *name, const setting *table, int count)
     for (int i = 0; i < count; i++)
         if (table[i].name && strcmp(table[i].name, name) == 0) return i;
     return -1;
-}
-
-int setval(const char *name)
-{
-    int i = findsetting(name, settings, NSETTINGS);
-    return i < 0 ? 0 : settings[i].value;
-}
-
-int setvalue(const char *name, int value)
-{
-    int i = findsetting(name, settings, NSETTINGS);
-    if (i < 0) return 0;
-    settings[i].value = (int16_t)value;
-    return 1;
 }
 
 static int lower(int c)
@@ -142,15 +103,17 @@ void altcmd(int key)
     if (tracking) settings[ST_GET].value = 0;
 }
 
-void paramcmd(int key)
+void showparams(int)
 {
-    int display = settings[ST_DISPLAY].value;
-    if (display) cprint(" parameters");
-    if (key == 'Z') {
-        showsettings(settings);
-        return;
-    }
-    if (display) {
+    if (settings[ST_DISPLAY].value) cprint(" parameters");
+    showsettings(settings);
+}
+
+// The lists first (with "display" on), then the first letters of the settings to flip.
+void setparams(int)
+{
+    if (settings[ST_DISPLAY].value) {
+        cprint(" parameters");
         showsettings(settings);
         cprint("\n");
     }

@@ -1,6 +1,7 @@
 // yes/no, the one-line editor, number entry in the current radix, the listing pause.
 #include "console/prompts.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "config/settings.h"
 #include "platform/dos.h"
 #include <cstdlib>
@@ -53,11 +54,11 @@ int getinput(char *buf, int max, int mode)
         }
         if (k == ',' && !(mode & IN_COMMA)) break;
         if (k == ' ' && !(mode & IN_BLANK)) break;
-        if (k == 0x1B || k == 0x03) {
+        if (k == K_ESC || k == CTRL('C')) {
             count = 0;
             break;
         }
-        if (k == 0x15) {
+        if (k == CTRL('U')) {
             if (count > 0) {
                 savecursor(0);
                 eraseline();
@@ -65,12 +66,12 @@ int getinput(char *buf, int max, int mode)
             }
             continue;
         }
-        if (k == '\r') break;
-        if (k == 0x08) {
+        if (k == K_ENTER) break;
+        if (k == K_BS) {
             if (count > 0) {
-                cputc(0x08);
+                cputc('\b');
                 cputc(' ');
-                cputc(0x08);
+                cputc('\b');
                 count--;
             }
             continue;
@@ -83,7 +84,7 @@ int getinput(char *buf, int max, int mode)
     }
     buf[count] = 0;
     if (count > 0) return count;
-    return last == '\r' ? IN_ENTER : IN_CANCEL;
+    return last == K_ENTER ? IN_ENTER : IN_CANCEL;
 }
 
 int ndigits(uint16_t value, int radix)
@@ -146,7 +147,7 @@ int listpoll()
 {
     if (!dos_kbhit()) return 0;
     int k = answerkey();
-    if (k == 0x1B) return 1;
+    if (k == K_ESC) return 1;
     if (k == ' ') more();
     return 0;
 }

@@ -18,8 +18,6 @@ static const char *const heaptexts[] = {
 };
 static_assert(sizeof heaptexts / sizeof heaptexts[0] == 7);
 
-enum { ERR_ZEROSIZE = 6, ERR_FREENULL = 7, ERR_ALLOC = 8, ERR_CORRUPT = 9 };
-
 const char *heaptext(int status)
 {
     return status >= 0 && status <= 6 ? heaptexts[status] : heaptexts[6];

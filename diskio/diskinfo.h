@@ -40,10 +40,10 @@ extern int ioerror;             // the last diskio request failed
 extern int redisplay;           // the view must be drawn again
 
 // Takes the geometry from a 42-byte parameter image (boot record offsets) into m, whose
-// secsize is set, and derives the layout. False, with m's layout undefined, when the
-// geometry cannot be used: a sector size below 32 or not a power of two, no sectors per
-// cluster, per track or per FAT, no heads, a cluster of 64 KB, a system area beyond the
-// drive or the 16-bit sector fields, more clusters than a 16-bit FAT can number.
+// secsize is set, and derives the layout in 16 bits where its fields are 16 bits (a
+// cluster count beyond them keeps its low bits). False, with m's layout undefined, when
+// the geometry cannot be used: a sector size below 32 or not a power of two, no sectors
+// per cluster or per track, no heads, a cluster of 64 KB.
 bool derivelayout(drivemodel &m, const uint8_t *image);
 
 // Empties the drive model and the position (start of a run, tests).

@@ -3,7 +3,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"
-#include "main/state.h"
+#include "diskio/buffers.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include <cstring>
@@ -27,7 +27,7 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf)
 {
     // The packet carries the buffer as segment:offset, so it must lie in the map.
     if (!mem_inmap(buf))
-        return 12;
+        return DE_GENERAL;
     uint8_t packet[10];
     uint16_t off = mem_off(buf), seg = mem_seg(buf);
     packet[0] = (uint8_t)sec;
@@ -49,6 +49,14 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf)
     else
         return DE_UNKNOWNCMD;
     return rc == 0 ? -1 : al;
+}
+
+int diskrefuse(int code)
+{
+    int was = ioerror;
+    int r = diskerror(code);
+    ioerror = was;
+    return r;
 }
 
 static int transfer(int intno, int32_t arg, void *buf)
@@ -83,7 +91,7 @@ int diskio(int request, int32_t arg, void *buf)
         return 0;
     case SET_SECTOR:
         if (arg < 0 || (uint32_t)arg >= diskinfo.nsectors)
-            return diskerror(DE_BOUNDS);
+            return diskrefuse(DE_BOUNDS);
         prevsector = sector;
         sector = (uint32_t)arg;
         redisplay = 1;
@@ -109,6 +117,6 @@ int diskio(int request, int32_t arg, void *buf)
     case LOG_DRIVE:
         return logdrive((int)arg);
     default:
-        return diskerror(DE_UNKNOWNCMD);
+        return diskrefuse(DE_UNKNOWNCMD);
     }
 }

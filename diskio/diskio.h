@@ -23,6 +23,12 @@ enum { LOG_DPB = -1, LOG_BOOT = -2 };
 // with the error pending (see errors.h).
 int diskio(int request, int32_t arg, void *buf);
 
+// Records a request that was refused before any transfer (a sector off the drive, an
+// unknown request, a drive that cannot be logged) as diskerror does, but leaves ioerror
+// as it was: " <BAD>" means a transfer of the sector on show failed. Returns what
+// diskerror returns.
+int diskrefuse(int code);
+
 // Absolute disk access. intno 0x25 reads, 0x26 writes; drive 0 = A:. Returns -1 on
 // success, else the critical-error code (0..255). absread is the classic form (16-bit
 // sector number), absreadbig the large-partition form with its 10-byte packet.

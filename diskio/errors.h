@@ -23,11 +23,25 @@ extern const char *const diskmsgs[NDISKMSGS];   // diskio error codes 0..19
 extern const char *const hardmsgs[NHARDMSGS];   // critical-error codes 0..12
 extern const char *const errmsgs[NERRMSGS];     // general errors 0..9
 
-// diskio error codes of our own (0..15 are the critical-error codes).
+// diskio error codes, indexes of diskmsgs: 0..15 are the critical-error codes that
+// absolute disk access returns, 16..19 our own.
 enum {
-    DE_WRITEPROT = 0, DE_NOTREADY = 2, DE_UNKNOWNCMD = 3, DE_BADBOOT = 16,
-    DE_NETWORK = 17, DE_BOUNDS = 18, DE_NOMEM = 19,
+    DE_WRITEPROT = 0, DE_NOTREADY = 2, DE_UNKNOWNCMD = 3,
+    DE_BADMEDIA = 7,            // also: a geometry the layout cannot be derived from
+    DE_GENERAL = 12,
+    DE_BADBOOT = 16, DE_NETWORK = 17, DE_BOUNDS = 18, DE_NOMEM = 19,
 };
+
+// General error codes, indexes of errmsgs (the file index, the tracked allocator,
+// fatalerr).
+enum {
+    ERR_DOS3 = 0, ERR_NOMEM = 1, ERR_FATPHASE = 2, ERR_BADCLUST = 3, ERR_BADSTART = 4,
+    ERR_MANYFILES = 5, ERR_ZEROSIZE = 6, ERR_FREENULL = 7, ERR_ALLOC = 8, ERR_CORRUPT = 9,
+};
+
+// Exit codes of the program's own stops; fatalerr ends with its errmsgs code, so
+// EXIT_NOMEM is ERR_NOMEM.
+enum { EXIT_OK = 0, EXIT_NOMEM = ERR_NOMEM, EXIT_NOLOG = 2, EXIT_REALLOC = 3 };
 
 // Records a diskio error (message from diskmsgs, or "DOS error code: " and "%02Xh").
 // Sets ioerror. Returns the code, or 10 for code 0.

@@ -12,10 +12,6 @@ enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = 42 };
 enum { B_SECSIZE = 0x0B, B_CLUSTSECS = 0x0D, B_RESSECS = 0x0E, B_NFATS = 0x10,
        B_ROOTENTS = 0x11, B_NSECTORS = 0x13, B_FATSECS = 0x16, B_TRACKSECS = 0x18,
        B_NHEADS = 0x1A, B_HIDDEN = 0x1C, B_BIGSECTORS = 0x20 };
-// A geometry that the layout cannot be derived from.
-enum { DE_BADMEDIA = 7 };
-// Highest cluster number a 16-bit FAT can give (0xFFF7 marks a bad cluster).
-enum { MAXCLUSTER = 0xFFF6 };
 
 static uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 static uint32_t get32(const uint8_t *p) { return get16(p) | (uint32_t)get16(p + 2) << 16; }
@@ -47,18 +43,17 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
     m.nheads = get16(img + B_NHEADS);
     m.hidden = get16(img + B_HIDDEN);
 
+    // Refused is only what the layout cannot be computed from or what would let a
+    // command run past a buffer: the divisors (the sector size's entries per sector,
+    // sectors per cluster, per track, heads) and a 64 KiB cluster, whose byte count
+    // does not fit clustbytes. Anything else logs as it wraps, so that a damaged boot
+    // record can be looked at and repaired: more clusters than 16 bits keep the low
+    // bits, a system area beyond the drive or the 16-bit fields wraps them.
     if (m.secsize < 32 || !powerof2(m.secsize) || m.clustsecs == 0 || m.tracksecs == 0 ||
-        m.nheads == 0 || m.fatsecs == 0 || (uint32_t)m.secsize * m.clustsecs > 0xFFFF)
+        m.nheads == 0 || (uint32_t)m.secsize * m.clustsecs > 0xFFFF)
         return false;
     // A root directory whose entries do not fill its last sector still occupies it.
     uint32_t rootsecs = (m.rootents + m.secsize / 32u - 1) / (m.secsize / 32u);
-    uint32_t dataStart = rootsecs + (uint32_t)m.nfats * m.fatsecs + m.ressecs;
-    // The system area holds at least the boot record, fits the 16-bit sector fields
-    // and leaves room for a cluster.
-    if (dataStart == 0 || dataStart > 0xFFFF || dataStart >= m.nsectors)
-        return false;
-    if ((m.nsectors - dataStart) / m.clustsecs + 1 > MAXCLUSTER)
-        return false;
 
     m.rootsecs = (uint16_t)rootsecs;
     m.rootsec = (uint16_t)(m.ressecs + m.nfats * m.fatsecs);
@@ -96,7 +91,7 @@ static int fail(int code, uint8_t *dp, uint8_t *boot)
         freep(boot);
     if (dp)
         freep(dp);
-    return diskerror(code);
+    return diskrefuse(code);
 }
 
 int logdrive(int d)

@@ -46,16 +46,46 @@ uint32_t nextclust(int dir)
     return t;
 }
 
+// The place last computed: a drive-wide scan moves one sector at a time, and the next
+// place is then the last one stepped on, without the divisions (a scan's cost per sector
+// is a few of them). Keyed on the geometry too, so it is never stale.
+static struct {
+    int valid;
+    uint32_t a, percyl, cyl, h, r;      // r: sector within the track from 0
+    uint16_t tracksecs;
+} lastplace;
+
 void physpos(uint32_t sec)
 {
     uint32_t a = sec + diskinfo.hidden;
-    uint32_t percyl = (uint32_t)diskinfo.tracksecs * diskinfo.nheads;
+    uint32_t ts = diskinfo.tracksecs, percyl = ts * diskinfo.nheads;
     if (percyl == 0) {
         track = head = 0;
         tracksec = 1;
+        lastplace.valid = 0;
         return;
     }
-    track = (uint16_t)(a / percyl);
-    tracksec = (uint16_t)(a % diskinfo.tracksecs + 1);
-    head = (uint16_t)(a % percyl / diskinfo.tracksecs);
+    uint32_t cyl, h, r;
+    if (lastplace.valid && a == lastplace.a + 1 && a != 0 && percyl == lastplace.percyl &&
+        ts == lastplace.tracksecs) {
+        cyl = lastplace.cyl;
+        h = lastplace.h;
+        r = lastplace.r + 1;
+        if (r == ts) {
+            r = 0;
+            if (++h == diskinfo.nheads) {
+                h = 0;
+                cyl++;
+            }
+        }
+    } else {
+        cyl = a / percyl;
+        uint32_t within = a - cyl * percyl;
+        h = within / ts;
+        r = within - h * ts;
+    }
+    lastplace = {1, a, percyl, cyl, h, r, (uint16_t)ts};
+    track = (uint16_t)cyl;
+    head = (uint16_t)h;
+    tracksec = (uint16_t)(r + 1);
 }

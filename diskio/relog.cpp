@@ -1,5 +1,6 @@
 // Logging another drive while the program runs.
 #include "diskio/diskio.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"
@@ -52,7 +53,7 @@ int relog(int d)
         if (!secbuf) {
             cprint("%s", "\nReallocation Failure.\n");
             cprint("%s", "Sorry, but I am too confused to continue...\n");
-            dos_exit(3);
+            dos_exit(EXIT_REALLOC);
         }
         if (undobuf)
             undobuf = resize(undobuf, diskinfo.secsize);

@@ -1,6 +1,6 @@
 // Directory sectors shown one entry a line, and the entry layout help (Shift-F6).
 #include "display/display.h"
-#include "display/uses.h"
+#include "console/console.h"
 
 // Directory entry fields (32 bytes, little-endian).
 enum {

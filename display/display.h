@@ -26,7 +26,7 @@ uint16_t showtext(const uint8_t *buf, uint16_t start, uint16_t len, int paged, i
 void showrest();
 // The continuous display: step sectors a step until a key stops it.
 void showrange(int step);
-// The range commands 'r', 'R' and Ctrl-R (0x12): echo words, then showrange.
+// The range commands 'r', 'R' and Ctrl-R: echo words, then showrange.
 void rangecmd(int key);
 // The initialisation file page by page; header 1 writes the " ... File Contents:" line.
 void showini(const char *path, int header);

@@ -1,7 +1,11 @@
 // The two dump layouts and the text view of a buffer.
 #include "display/display.h"
 #include "display/dumpcol.h"
-#include "display/uses.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/prompts.h"
+#include "diskio/diskinfo.h"
+#include "index/track.h"
 
 // The address of a dump16 line: the tracked file's offset while tracking, else the
 // offset in the buffer, as wide as the buffer's length needs.

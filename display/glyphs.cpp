@@ -1,6 +1,8 @@
 // The character column of the dumps, and the glyph writes that bypass the console hooks.
 #include "display/dumpcol.h"
-#include "display/uses.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "platform/rtl.h"
 
 // Hook output still waiting in the stream must reach the screen before the glyphs that
 // follow it, or the two arrive out of order.

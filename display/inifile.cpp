@@ -1,6 +1,8 @@
 // The initialisation file shown as text, page by page (key 'x').
 #include "display/display.h"
-#include "display/uses.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "platform/rtl.h"
 
 enum { INILINE = 255, PAGELINES = 23 };
 
@@ -36,7 +38,7 @@ void showini(const char *path, int header)
             int k = cgetkey();
             if (k == 0) cgetkey();
             cprint("      \r");
-            if (k == 0x1B) break;
+            if (k == K_ESC) break;
             count = 0;
         }
     }

@@ -1,6 +1,14 @@
 // The continuous display of the range commands: step, show, pause, until a key stops it.
 #include "display/display.h"
-#include "display/uses.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "diskio/buffers.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "diskio/errors.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
 
 // One keyboard poll of the pause. Each poll takes a fixed time, so a speed digit gives
 // the same pause on any machine.
@@ -44,7 +52,7 @@ void showrange(int step)
 
 void rangecmd(int key)
 {
-    int step = key == 'R' ? (int)diskinfo.clustsecs : key == 0x12 ? -1 : 1;
+    int step = key == 'R' ? (int)diskinfo.clustsecs : key == CTRL('R') ? -1 : 1;
     if (setval("display")) {
         cprint(" range ");
         if (step < 0) cputc('-');

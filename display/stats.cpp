@@ -1,6 +1,11 @@
 // The drive statistics (Backspace) and the decoded boot record (Shift-F5).
 #include "display/display.h"
-#include "display/uses.h"
+#include "console/console.h"
+#include "diskio/diskinfo.h"
+#include "fileio/filebuf.h"
+#include "main/state.h"
+#include "platform/dos.h"
+#include "platform/version.h"
 
 void showstats(const char *curdir)
 {
@@ -9,7 +14,7 @@ void showstats(const char *curdir)
     dos_version(&major, &minor);
     const char *dir = curdir && curdir[0] && curdir[1] ? curdir + 2 : "";
     cprint("\n");
-    cprint("\n Serial No:%s", VX_VERSIONTEXT);
+    cprint("\n Serial No:%s", vx_version);
     cprint("\t  Drive Size: %lu", (unsigned long)d.disksize);
     cprint("\t  Root Sector: %u", (unsigned)d.rootsec);
     cprint("\n Buffer Size: %u", (unsigned)filebufmax);

@@ -1,6 +1,10 @@
 // The status line: where the current sector lies on the disk, and who owns it.
 #include "display/display.h"
-#include "display/uses.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "diskio/diskinfo.h"
+#include "diskio/position.h"
+#include "index/fileindex.h"
 
 void statusline()
 {

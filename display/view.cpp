@@ -1,7 +1,15 @@
 // The standard view of the current sector, the rest of a partial view, and the
 // file-buffer dump and view.
 #include "display/display.h"
-#include "display/uses.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/prompts.h"
+#include "diskio/buffers.h"
+#include "diskio/diskinfo.h"
+#include "diskio/position.h"
+#include "fileio/filebuf.h"
+#include "index/fileindex.h"
+#include "main/state.h"
 
 int rangedelay = 200;
 uint16_t viewpos = 0;

@@ -5,18 +5,25 @@
 #include "fileio/words.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/position.h"
 #include "display/display.h"
+#include "diskio/buffers.h"
 #include "main/cmdloop.h"
-#include "main/state.h"
 #include <cstring>
 
 uint8_t *filebuf = nullptr;
 uint16_t filebuflen = 0;
 uint16_t filebufmax = 0;
+
+void filebufreset()
+{
+    filebuf = nullptr;
+    filebuflen = filebufmax = 0;
+}
 
 static const char *const fulltext = " buffer full ";
 
@@ -87,16 +94,16 @@ void appendbytes(int)
 }
 
 // F6..F9: the sector through the filters, only when a whole sector's room is left.
-void appendfilter(int key)
+void appendfiltered(int key)
 {
     if ((uint32_t)filebuflen + diskinfo.secsize > filebufmax)
         return;
     int strip = 0, mask = 0, convert = 0;
     const char *which;
     switch (key) {
-    case 0x4000: strip = 1; which = "strip"; break;
-    case 0x4100: convert = 1; which = "convert"; break;
-    case 0x4200: mask = 1; which = "mask"; break;
+    case K_F6: strip = 1; which = "strip"; break;
+    case K_F7: convert = 1; which = "convert"; break;
+    case K_F8: mask = 1; which = "mask"; break;
     default:
         strip = settings[ST_STRIP].value;
         mask = settings[ST_MASK].value;
@@ -110,21 +117,26 @@ void appendfilter(int key)
 }
 
 // u, U, Ctrl-U: lower the fill level by a sector, a cluster or a number of bytes.
-void unappend(int key)
+static void unappendby(const char *what, uint16_t by)
 {
     if (filebuflen == 0)
         return;
-    if (key == 0x15) {
-        words(" unappend bytes ");
-        uint16_t n = 0;
-        if (getnum(&n, filebuflen, settings[ST_RADIX].value) == 1)
-            filebuflen = (uint16_t)(filebuflen - n);
-        return;
-    }
     words(" unappend ");
-    words(key == 'u' ? "sector" : "cluster");
-    uint16_t by = key == 'u' ? diskinfo.secsize : diskinfo.clustbytes;
+    words(what);
     filebuflen = filebuflen > by ? (uint16_t)(filebuflen - by) : 0;
+}
+
+void unappendsector(int) { unappendby("sector", diskinfo.secsize); }
+void unappendcluster(int) { unappendby("cluster", diskinfo.clustbytes); }
+
+void unappendbytes(int)
+{
+    if (filebuflen == 0)
+        return;
+    words(" unappend bytes ");
+    uint16_t n = 0;
+    if (getnum(&n, filebuflen, settings[ST_RADIX].value) == 1)
+        filebuflen = (uint16_t)(filebuflen - n);
 }
 
 // e, Ctrl-E: the buffer emptied; e asks first when "verify" is on.
@@ -139,26 +151,4 @@ void emptybuf(int key)
         return;
     filebuflen = 0;
     viewpos = 0;
-}
-
-typedef void (*bufcommand)(int key);
-
-// key, command
-static const struct { uint16_t key; bufcommand run; } bufkeys[] = {
-    {'a', appendsector}, {'A', appendcluster}, {0x01, appendbytes},
-    {'g', getsectors}, {0x07, getsectors},
-    {0x4000, appendfilter}, {0x4100, appendfilter}, {0x4200, appendfilter},
-    {0x4300, appendfilter},
-    {'u', unappend}, {'U', unappend}, {0x15, unappend},
-    {'e', emptybuf}, {0x05, emptybuf},
-};
-static_assert(sizeof bufkeys / sizeof bufkeys[0] == 14);
-
-void filebufcmd(int key)
-{
-    for (const auto &b : bufkeys)
-        if (b.key == key) {
-            b.run(key);
-            return;
-        }
 }

@@ -3,12 +3,13 @@
 #include "fileio/filebuf.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "display/display.h"
-#include "main/state.h"
+#include "diskio/buffers.h"
 #include "platform/dos.h"
 
 // One sector read for the run: 1 to append it, 0 to stop (the user said no).
@@ -34,7 +35,7 @@ void getsectors(int key)
     if (filebuflen >= filebufmax)
         return;
     int display = settings[ST_DISPLAY].value, radix = settings[ST_RADIX].value;
-    int move = key == 0x07 || settings[ST_GET].value;
+    int move = key == CTRL('G') || settings[ST_GET].value;
     if (display) {
         cprint(" get sectors ");
         if (move) cprint("w/move ");

@@ -3,10 +3,10 @@
 #include "fileio/filebuf.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
-#include "main/state.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
 

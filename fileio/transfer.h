@@ -26,12 +26,10 @@ int putsects(const char *path, uint32_t first, int count);
 // The shared failure: closes the open file, records the error for name; returns -1.
 int fileio(const char *name);
 
-// The commands.
-void putcmd(int key);           // p with the filters, Ctrl-P without
-void insertcmd(int key);        // i with the filters, Ctrl-I (Tab) without
-void insertowner(int key);      // I: the file that owns the current cluster
+// The transfer commands.
+void putcmd(int key);           // p with the option filter, Ctrl-P without
+void insertcmd(int key);        // i with the option filter, Tab without
+void insertcurrent(int key);    // I: the file owning the current cluster
 void putsectscmd(int key);      // P
-// The commands p, Ctrl-P, i, Tab, I and P by key.
-void transfercmd(int key);
 
 void xferreset();               // idle record (start of a run, tests)

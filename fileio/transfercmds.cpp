@@ -9,10 +9,10 @@
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/buffers.h"
 #include "diskio/position.h"
 #include "index/fileindex.h"
 #include "main/cmdloop.h"
-#include "main/state.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
 #include <cstring>
@@ -52,7 +52,7 @@ void putcmd(int key)
     if (filebuflen == 0)
         return;
     int display = settings[ST_DISPLAY].value, verify = settings[ST_VERIFY].value;
-    int options = key == 'p';
+    int options = key == 'p';     // Ctrl-P: none
     char name[XNAMELEN];
     words(" file: ");
     if (!askname(name))
@@ -101,7 +101,7 @@ void insertcmd(int key)
 {
     if (filebuflen >= filebufmax)
         return;
-    int options = key == 'i';
+    int options = key == 'i';     // Tab: none
     char name[XNAMELEN];
     words(" file: ");
     if (!askname(name))
@@ -115,7 +115,7 @@ void insertcmd(int key)
     insertnamed(name, options);
 }
 
-void insertowner(int)
+void insertcurrent(int)
 {
     if (!settings[ST_FILES].value || !indexbuilt)
         return;
@@ -165,15 +165,4 @@ void putsectscmd(int)
     if (display) cprint(verify ? "   \b\b\b" : " ");
     putsects(name, first, count);
     diskio(READ_SECTOR, -1, secbuf);
-}
-
-void transfercmd(int key)
-{
-    switch (key) {
-    case 'p': case 0x10: putcmd(key); break;
-    case 'i': case 0x09: insertcmd(key); break;
-    case 'I': insertowner(key); break;
-    case 'P': putsectscmd(key); break;
-    default: break;
-    }
 }

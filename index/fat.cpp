@@ -6,7 +6,6 @@
 #include "diskio/errors.h"
 #include "platform/dos.h"
 
-enum { ERR_BADCLUST = 3 };
 
 int fatstore(uint16_t n, uint16_t v, uint16_t m, uint16_t eoc, int *chains, const char *name)
 {

@@ -1,5 +1,5 @@
-// The 12-bit FAT reader. 12-bit entries straddle sector boundaries, so the first FAT is
-// read whole into one buffer and decoded from there.
+// The 12-bit FAT reader, through diskio like all FAT access. 12-bit entries straddle
+// sector boundaries, so the first FAT is read whole into one buffer and decoded there.
 #include "index/fat.h"
 #include "index/fileindex.h"
 #include "diag/alloc.h"
@@ -7,7 +7,7 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 
-enum { ERR_NOMEM = 1, FAT12_EOC = 0xFF8 };
+enum { FAT12_EOC = 0xFF8 };
 
 int getfat12(uint16_t fatsecs, uint16_t m)
 {

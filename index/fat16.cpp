@@ -1,5 +1,5 @@
-// The 16-bit FAT reader. Every entry lies within one sector, so one sector buffer does:
-// its memory does not grow with the FAT.
+// The 16-bit FAT reader, through diskio like all FAT access. Every entry lies within one
+// sector, so one sector buffer does: its memory does not grow with the FAT.
 #include "index/fat.h"
 #include "index/fileindex.h"
 #include "diag/alloc.h"
@@ -7,7 +7,7 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 
-enum { ERR_NOMEM = 1, FAT16_EOC = 0xFFF8 };
+enum { FAT16_EOC = 0xFFF8 };
 
 int getfat16(uint16_t fatsecs, uint16_t m)
 {

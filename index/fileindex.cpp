@@ -16,7 +16,6 @@ uint16_t ndirs = 1;
 uint16_t filecap = 0;
 int indexbuilt = 0;
 
-enum { ERR_NOMEM = 1 };
 
 static void freetables()
 {

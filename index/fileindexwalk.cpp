@@ -28,7 +28,6 @@
 #include "diskio/position.h"
 
 enum {
-    ERR_NOMEM = 1, ERR_PHASE = 2, ERR_BADSTART = 4, ERR_MOREFILES = 5,
     MAXDEPTH = 64,
 };
 
@@ -83,7 +82,7 @@ static int filechain(uint16_t start, uint16_t n)
             return 1;
         }
         if (x == t || stepsleft-- == 0)
-            return walkerr(ERR_PHASE);
+            return walkerr(ERR_FATPHASE);
         clustmap[t] = (int16_t)n;
         t = x;
     }
@@ -100,7 +99,7 @@ static int dirchain(uint16_t start, uint16_t n)
         if (x == 0)
             return 1;
         if (x == t || stepsleft-- == 0)
-            return walkerr(ERR_PHASE);
+            return walkerr(ERR_FATPHASE);
         if (!getdir(clustsector(x), (int16_t)n, cs))
             return 0;
         t = x;
@@ -127,7 +126,7 @@ static int takeentry(const uint8_t *e, uint16_t p)
     r.isdir = 0;
     nfiles++;
     if (nfiles == filecap) {
-        walkerr(ERR_MOREFILES);
+        walkerr(ERR_MANYFILES);
         errdetail(" (%d)", (int)nfiles);
         return 0;
     }
@@ -145,7 +144,7 @@ static int takeentry(const uint8_t *e, uint16_t p)
     ndirs++;
     r.isdir = 1;
     if (depth >= MAXDEPTH) {
-        walkerr(ERR_MOREFILES);
+        walkerr(ERR_MANYFILES);
         errdetail(" (%d)", (int)nfiles);
         return 0;
     }
@@ -170,7 +169,7 @@ int getdir(uint32_t s, int16_t p, uint16_t k)
     for (uint32_t i = 0; i < k; i++) {
         if (sectsleft == 0) {
             freep(buf);
-            return walkerr(ERR_PHASE);
+            return walkerr(ERR_FATPHASE);
         }
         sectsleft--;
         if (diskio(READ_SECTOR, (int32_t)(s + i), buf) != 0) {

@@ -24,5 +24,4 @@ int mapclusters(const int16_t *map, uint16_t h, int16_t v, int radix);
 void trackfilecmd(int key);
 void mapfilecmd(int key);
 void mapfreecmd(int key);
-void trackcmd(int key);         // any of the three, by its key
 void trackreset();

@@ -63,13 +63,3 @@ void mapfreecmd(int)
     if (!mapclusters(clustmap, diskinfo.maxclust, 0, setval("radix")))
         cprint(" no free space");
 }
-
-void trackcmd(int key)
-{
-    if (key == 'm')
-        mapfilecmd(key);
-    else if (key == 'M')
-        mapfreecmd(key);
-    else
-        trackfilecmd(key);
-}

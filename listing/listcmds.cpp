@@ -66,13 +66,3 @@ void chdircmd(int)
         cprint(" not found");
     readcurdir();
 }
-
-void listcmd(int key)
-{
-    switch (key) {
-    case KEY_F1: dircmd(key); break;
-    case KEY_F1 + 0x100: listfilescmd(key); break;
-    case KEY_F1 + 0x200: countfilescmd(key); break;
-    case KEY_F1 + 0x300: chdircmd(key); break;
-    }
-}

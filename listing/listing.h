@@ -8,4 +8,3 @@ void dircmd(int key);
 void listfilescmd(int key);
 void countfilescmd(int key);
 void chdircmd(int key);
-void listcmd(int key);          // any of the four, by its key

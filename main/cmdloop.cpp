@@ -6,6 +6,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "display/display.h"
+#include "fileio/filebuf.h"
 #include "index/fileindex.h"
 #include "index/track.h"
 #include "platform/dos.h"

@@ -14,7 +14,8 @@ void dispatch(uint16_t key);
 int isbound(uint16_t key);              // a command is bound to the key
 enum { HELP_COMMANDS = 0, HELP_EXTRA = 1 };
 void help(int screen);
-void helpcmd(int key);                  // '/' and '?'
+void helpcmd(int key);                  // '/': the commands (and the extra ones with lines50)
+void morehelpcmd(int key);              // '?': the extra commands
 
 struct pairfield {
     const char *label;

@@ -1,5 +1,5 @@
-// The movement commands and the sector-buffer and drive commands, called by the dispatch
-// table with the key.
+// The movement commands, the sector-buffer and drive commands and the views, called by
+// the dispatch table with the key.
 #pragma once
 
 // Movement.
@@ -42,6 +42,16 @@ void relogdrive(int key);
 void filtertoggle(int key);
 void shellcmd(int key);
 
-// The views of the current sector (space, Enter, Shift-F1..F5, Ctrl-V, Ctrl-J,
-// Backspace, x, d, v, r, R, Ctrl-R, Shift-F6).
-void viewcmd(int key);
+// The views of the current sector and the initialisation file (the range commands and
+// the file-buffer views are the display's rangecmd and bufview).
+void redraw(int key);           // space: the sector again
+void restview(int key);         // Enter: the rest of a partial view
+void partialview(int key);      // Shift-F1: the first 128 bytes as a dump
+void fullview(int key);         // Shift-F2: the whole sector as a dump
+void textview(int key);         // Shift-F3, Ctrl-V: the sector as text
+void entryview(int key);          // Shift-F4: the sector as directory entries
+void bootview(int key);         // Shift-F5: the sector as a boot record
+void layouthelp(int key);       // Shift-F6
+void statuscmd(int key);        // Ctrl-J: the status line
+void statscmd(int key);         // Backspace: the drive statistics
+void inicmd(int key);           // x: the initialisation file

@@ -4,15 +4,16 @@
 #include "main/startup.h"
 #include "config/savestate.h"
 #include "config/settings.h"
+#include "console/keys.h"
 #include "console/prompts.h"
 #include "diag/debug.h"
 #include "edit/change.h"
+#include "display/display.h"
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
 #include "index/find.h"
 #include "index/track.h"
 #include "listing/listing.h"
-#include "platform/bios.h"
 
 typedef void (*command)(int key);
 
@@ -28,83 +29,115 @@ static void debug(int)
     if (settings[ST_DEBUG].value) debugloop();
 }
 
-// key, command
+// key, command (keys on one line of the command list run the same command)
 static const binding bindings[] = {
-    {'n', nextsector}, {KEY_DOWN, nextsector},
-    {'b', backsector}, {KEY_UP, backsector},
-    {'N', nextcluster}, {KEY_RIGHT, nextcluster},
-    {'B', backcluster}, {KEY_LEFT, backcluster},
-    {0x0E, nexttrack}, {KEY_PGDN, nexttrack},
-    {0x02, backtrack}, {KEY_PGUP, backtrack},
+    // movement
+    {'n', nextsector}, {K_DOWN, nextsector},
+    {'b', backsector}, {K_UP, backsector},
+    {'N', nextcluster}, {K_RIGHT, nextcluster},
+    {'B', backcluster}, {K_LEFT, backcluster},
+    {CTRL('N'), nexttrack}, {K_PGDN, nexttrack},
+    {CTRL('B'), backtrack}, {K_PGUP, backtrack},
     {'h', nexthead},
-    {'+', movesectors}, {'=', movesectors}, {'-', movesectors},
+    {'+', movesectors}, {'=', movesectors},
+    {'-', movesectors},
     {'s', setposition},
     {'S', setcluster},
-    {0x13, setsector},
+    {CTRL('S'), setsector},
     {'H', rootdir},
-    {KEY_HOME, homeposition},
-    {'E', endsector}, {KEY_END, endsector},
-    {0x11, goback},
+    {K_HOME, homeposition},
+    {'E', endsector}, {K_END, endsector},
+    {CTRL('Q'), goback},
     {'t', tagsector},
     {'0', gototag}, {'1', gototag}, {'2', gototag}, {'3', gototag}, {'4', gototag},
     {'5', gototag}, {'6', gototag}, {'7', gototag}, {'8', gototag}, {'9', gototag},
     {'T', listtags},
-    {'j', nextfileclust}, {KEY_CRIGHT, nextfileclust},
-    {'J', backfileclust}, {KEY_CLEFT, backfileclust},
-    {KEY_CHOME, homefile},
-    {KEY_CEND, endfile},
-    {KEY_SRIGHT, nextfree},
-    {KEY_SLEFT, backfree},
-    {KEY_F10, gotofile},
+    {'j', nextfileclust}, {K_CRIGHT, nextfileclust},
+    {'J', backfileclust}, {K_CLEFT, backfileclust},
+    {K_CHOME, homefile},
+    {K_CEND, endfile},
+    {K_SRIGHT, nextfree},
+    {K_SLEFT, backfree},
+    {K_F10, gotofile},
     // the sector view
-    {'r', viewcmd}, {'R', viewcmd}, {0x12, viewcmd},
-    {' ', viewcmd}, {0x0D, viewcmd},
-    {0x5400, viewcmd}, {0x5500, viewcmd}, {0x5600, viewcmd}, {0x16, viewcmd},
-    {0x5700, viewcmd}, {0x5800, viewcmd}, {0x5900, viewcmd},
-    {0x0A, viewcmd}, {0x08, viewcmd},
-    {'d', viewcmd}, {'v', viewcmd}, {'x', viewcmd},
+    {'r', rangecmd},
+    {'R', rangecmd},
+    {CTRL('R'), rangecmd},
+    {' ', redraw},
+    {K_ENTER, restview},
+    {K_SF1, partialview},
+    {K_SF2, fullview},
+    {K_SF3, textview}, {CTRL('V'), textview},
+    {K_SF4, entryview},
+    {K_SF5, bootview},
+    {K_SF6, layouthelp},
+    {CTRL('J'), statuscmd},
+    {K_BS, statscmd},
+    {'d', bufview},
+    {'v', bufview},
     // the file buffer
-    {'a', filebufcmd}, {'A', filebufcmd}, {0x01, filebufcmd},
-    {'u', filebufcmd}, {'U', filebufcmd}, {0x15, filebufcmd},
-    {'e', filebufcmd}, {0x05, filebufcmd},
-    {'g', filebufcmd}, {0x07, filebufcmd},
-    {0x4000, filebufcmd}, {0x4100, filebufcmd}, {0x4200, filebufcmd}, {0x4300, filebufcmd},
+    {'a', appendsector},
+    {'A', appendcluster},
+    {CTRL('A'), appendbytes},
+    {'u', unappendsector},
+    {'U', unappendcluster},
+    {CTRL('U'), unappendbytes},
+    {'e', emptybuf},
+    {CTRL('E'), emptybuf},
+    {'g', getsectors},
+    {CTRL('G'), getsectors},
+    {K_F6, appendfiltered}, {K_F7, appendfiltered}, {K_F8, appendfiltered},
+    {K_F9, appendfiltered},
     {'C', changefilebuf},
     // find
-    {'F', findcmd}, {0x06, findcmd}, {'f', findcmd}, {'\\', findcmd},
+    {'F', findbufcmd}, {CTRL('F'), findbufcmd},
+    {'f', finddiskcmd},
+    {'\\', finddiskcmd},
     // file transfer
-    {'p', transfercmd}, {0x10, transfercmd}, {'i', transfercmd}, {0x09, transfercmd},
-    {'I', transfercmd}, {'P', transfercmd},
+    {'p', putcmd}, {CTRL('P'), putcmd},
+    {'i', insertcmd}, {K_TAB, insertcmd},
+    {'I', insertcurrent},
+    {'P', putsectscmd},
     // tracking and maps
-    {0x14, trackcmd}, {'m', trackcmd}, {'M', trackcmd},
+    {CTRL('T'), trackfilecmd},
+    {'m', mapfilecmd},
+    {'M', mapfreecmd},
     // listing
-    {0x3B00, listcmd}, {0x3C00, listcmd}, {0x3D00, listcmd}, {0x3E00, listcmd},
+    {K_F1, dircmd},
+    {K_F2, listfilescmd},
+    {K_F3, countfilescmd},
+    {K_F4, chdircmd},
     // settings (Alt-B is bound but no setting has its key)
-    {0x1E00, altcmd}, {0x3000, altcmd}, {0x2E00, altcmd}, {0x2000, altcmd},
-    {0x2100, altcmd}, {0x2200, altcmd}, {0x2300, altcmd}, {0x2600, altcmd},
-    {0x3200, altcmd}, {0x1900, altcmd}, {0x1F00, altcmd}, {0x1400, altcmd},
-    {0x2F00, altcmd}, {0x1100, altcmd},
-    {'z', paramcmd}, {'Z', paramcmd},
+    {K_ALTA, altcmd}, {K_ALTB, altcmd}, {K_ALTC, altcmd}, {K_ALTD, altcmd},
+    {K_ALTF, altcmd}, {K_ALTG, altcmd}, {K_ALTH, altcmd}, {K_ALTL, altcmd},
+    {K_ALTM, altcmd}, {K_ALTP, altcmd}, {K_ALTS, altcmd}, {K_ALTT, altcmd},
+    {K_ALTV, altcmd}, {K_ALTW, altcmd},
+    {'z', setparams},
+    {'Z', showparams},
     {',', radix},
     // saved state
-    {'Y', statecmd}, {0x19, statecmd}, {'y', statecmd},
+    {'Y', restorecmd},
+    {CTRL('Y'), savecmd},
+    {'y', showstatecmd},
+    {'x', inicmd},
     {'D', debug},
     // sector buffer and drive
     {'c', changesector},
-    {0x03, editdirent}, {0x04, editdirent},
+    {CTRL('C'), editdirent}, {CTRL('D'), editdirent},
     {'k', killchanges},
     {'>', storesector},
     {'<', retrievesector},
     {'w', writesector},
-    {0x3F00, rereadsector},
+    {K_F5, rereadsector},
     {'l', logdisk},
-    {0x0C, relogdrive},
+    {CTRL('L'), relogdrive},
     {'*', filtertoggle},
     {'!', shellcmd},
     // help and the way out
-    {'/', helpcmd}, {'?', helpcmd},
-    {'q', quit}, {'.', quit}, {0x1B, quit},
-    {0x2D00, quit},
+    {'/', helpcmd},
+    {'?', morehelpcmd},
+    {'q', quit}, {'.', quit}, {K_ESC, quit},
+    {K_ALTX, quit},
 };
 static_assert(sizeof bindings / sizeof bindings[0] == 133);
 

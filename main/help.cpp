@@ -48,12 +48,13 @@ void help(int screen)
     printlist(screen == HELP_EXTRA ? extrascreen : commandscreen);
 }
 
-void helpcmd(int key)
+void morehelpcmd(int)
 {
-    if (key == '?') {
-        help(HELP_EXTRA);
-        return;
-    }
+    help(HELP_EXTRA);
+}
+
+void helpcmd(int)
+{
     help(HELP_COMMANDS);
     if (lines50) {
         cprint("\n");

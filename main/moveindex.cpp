@@ -5,11 +5,13 @@
 #include "main/moveindex.h"
 #include "main/moveutil.h"
 #include "console/prompts.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/position.h"
 #include "main/cmdloop.h"
 #include "main/state.h"
+#include "index/fileindex.h"
 
 namespace {
 

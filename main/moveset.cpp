@@ -2,6 +2,8 @@
 // with the current value.
 #include "main/commands.h"
 #include "main/moveutil.h"
+#include "console/keys.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/position.h"
@@ -61,13 +63,13 @@ int readfield(int first, int digits, uint32_t *value, int radix)
             cgetkey();
             continue;
         }
-        if (k == '\r')
+        if (k == K_ENTER)
             return n ? (*value = convert(text, radix), F_LAST) : F_LAST;
         if (k == ' ' || k == ',')
             break;
-        if (k == 0x1B || k == 0x03)
+        if (k == K_ESC || k == CTRL('C'))
             return F_ABANDON;
-        if (k == 0x08) {
+        if (k == K_BS) {
             if (n > 0) {
                 text[--n] = 0;
                 cprint("\b \b");

@@ -2,6 +2,7 @@
 #include "main/commands.h"
 #include "main/moveutil.h"
 #include "console/prompts.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/position.h"

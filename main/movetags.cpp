@@ -2,6 +2,7 @@
 #include "main/commands.h"
 #include "main/moveutil.h"
 #include "console/prompts.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
@@ -44,7 +45,7 @@ void gototag(int key)
         return;
     // A tag set on a larger drive can lie past the end of this one.
     if (t >= diskinfo.nsectors) {
-        diskerror(DE_BOUNDS);
+        diskrefuse(DE_BOUNDS);
         return;
     }
     sector = t;

@@ -3,6 +3,7 @@
 #include "main/state.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "diskio/errors.h"
 #include "platform/dos.h"
 #include "platform/version.h"
 #include <cstdlib>
@@ -115,7 +116,7 @@ void usage()
     center(vx_version);
     center("free to use and to share; it writes to disks, so keep copies");
     printlist(usagelines);
-    dos_exit(0);
+    dos_exit(EXIT_OK);
 }
 
 static void minus(char c)

@@ -5,6 +5,7 @@
 #include "main/moveutil.h"
 #include "main/cmdloop.h"
 #include "console/prompts.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "edit/change.h"

@@ -20,13 +20,8 @@ void logsteps(int drv)
             diskinfo.freeclust = freeclusters();
         showstats(curdir);
     }
-    if (lasterr.code != -1) {
-        if (redisplay == 1)
-            cprint("\n\n");
-        // A logging error does not make the sector on show a bad one.
-        if (lasterr.label && strcmp(lasterr.label, "diskio") == 0)
-            ioerror = 0;
-    }
+    if (lasterr.code != -1 && redisplay == 1)
+        cprint("\n\n");
 }
 
 void logdisk(int)

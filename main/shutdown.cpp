@@ -4,16 +4,19 @@
 #include "config/savestate.h"
 #include "config/settings.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/prompts.h"
 #include "diag/alloc.h"
+#include "diskio/buffers.h"
+#include "diskio/errors.h"
+#include "fileio/filebuf.h"
+#include "index/fileindex.h"
 #include "platform/dos.h"
-
-enum { KEY_ALTX = 0x2D00 };
 
 void shutdown(int key)
 {
     int display = settings[ST_DISPLAY].value, verify = settings[ST_VERIFY].value;
-    int now = key == KEY_ALTX;
+    int now = key == K_ALTX;
     if (display || verify) cprint(" exit VORBIX");
     if (!now && verify && !yesno("", 0)) return;
     dos_setdrive(startdrive - 1);

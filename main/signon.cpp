@@ -21,10 +21,15 @@ static const char *const warranty[] = {
     nullptr,
 };
 
+void signonhead()
+{
+    center("VORBIX");
+    center("sector editor for FAT12 and FAT16 drives");
+}
+
 void signon()
 {
-    cprint("%s%s\n", fillstr(37, ' '), "VORBIX");
-    center("sector editor for FAT12 and FAT16 drives");
+    signonhead();
     printlist(notice);
     cprint(" Drives:\n");
     int demo = 0;

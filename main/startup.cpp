@@ -8,13 +8,17 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diag/alloc.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "diskio/position.h"
 #include "display/display.h"
+#include "fileio/filebuf.h"
 #include "index/doslookup.h"
+#include "index/fileindex.h"
 #include "index/find.h"
+#include "index/track.h"
 #include "platform/dos.h"
 #include <cstring>
 
@@ -109,9 +113,17 @@ void startposition(int sdrive)
     int files = settings[ST_FILES].value;
     if (restoreatstart) {
         diskio(READ_SECTOR, -1, secbuf);
-    } else if (homesector != -1) {
-        diskio(SET_SECTOR, homesector, secbuf);
-    } else if (startfile[0]) {
+        return;
+    }
+    if (homesector != -1) {
+        int32_t s = homesector;
+        diskio(SET_SECTOR, s, secbuf);
+        if (s >= 0 && (uint32_t)s < diskinfo.nsectors) return;
+        // A /s sector the drive does not have: its bounds message stays pending, and the
+        // start is the one without /s, so the first view shows a sector that was read.
+        homesector = -1;
+    }
+    if (startfile[0]) {
         uint16_t c = filecluster(startfile);
         // an empty file has no cluster; a damaged entry's one may lie off the data area
         if (c < 2 || c > diskinfo.maxclust) {

@@ -8,6 +8,4 @@ void allocbuffers();
 void startposition(int startdrive);
 void shutdown(int key);         // returns only when the user declines
 void signon();
-
-// Exit codes of the program's own stops.
-enum { EXIT_OK = 0, EXIT_NOMEM = 1, EXIT_NOLOG = 2, EXIT_REALLOC = 3 };
+void signonhead();             // the banner and subtitle lines alone, centred

@@ -1,10 +1,7 @@
-// The program state of start-up: drives, paths, start options, tags and the buffers.
-// Global for the whole run; statereset gives a clean machine for tests.
+// The program state of start-up: drives, paths, start options and tags.
+// Global for the whole run; statereset gives their start values.
 #pragma once
 #include <cstdint>
-#include "fileio/filebuf.h"
-#include "index/fileindex.h"
-#include "index/track.h"
 
 enum {
     NDRIVETAB = 27,             // index 1 = A: .. 26 = Z:; 0 unused
@@ -21,16 +18,14 @@ extern char comspec[COMSPECLEN];
 extern char promptenv[PROMPTLEN];       // "PROMPT=...(VX)"
 extern char inipath[PATHLEN];
 extern char savepath[PATHLEN];
-extern char findtext[FINDTEXTLEN];
+extern char findtext[FINDTEXTLEN];      // the last find text, prepared (escapes converted)
+extern char findshown[FINDTEXTLEN];     // the same as it is shown when Enter reuses it
+extern uint16_t findlen;                // bytes of the prepared text; 0 none yet
 extern int startfind;                   // 0, 1 (/f), 2 (/f then +f)
 extern char startfile[STARTFILELEN];    // /s file
 extern int32_t homesector;              // -1 none
 extern unsigned curdircluster;
 extern int saveonexit, restoreatstart, lines50, smallbuf;
 extern uint32_t tags[NTAGS];            // 0 unset
-
-extern uint8_t *secbuf;                 // the current sector (secsize bytes)
-extern uint8_t *undobuf;                // the sector as last read, or null
-extern uint8_t *storebuf;               // store and retrieve, or null
 
 void statereset();

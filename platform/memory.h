@@ -1,6 +1,7 @@
 // The real-mode memory map of the virtual PC: 1 MiB addressed as segment:offset.
 // Conventional memory holds the far heap (first fit, block headers, free blocks filled
-// on request); B800:0000 is the video memory of the screen. Huge blocks come from the host.
+// on request) and the program's data segment with the near heap and the stack; B800:0000
+// is the video memory of the screen. Huge blocks come from the host.
 #pragma once
 #include <cstdint>
 #include <cstddef>
@@ -23,7 +24,9 @@ int heap_check();                                // HEAP_FINE, HEAP_EMPTY, ... (
 int heap_fillfree(uint8_t byte);                 // fills every free block; returns heap_check()
 uint32_t heap_avail();                           // total free bytes of the far heap
 uint32_t heap_largest();                         // largest free block
-uint32_t near_avail();                           // free bytes of the (notional) near heap
+// Idle memory at the end of the heap back to DOS (a later request takes it again):
+// 0, or -1 when the heap is damaged.
+int heap_min();
 
 struct heapwalk {                                // one step of a heap walk
     uint32_t addr;                               // linear address of the block's data
@@ -32,7 +35,19 @@ struct heapwalk {                                // one step of a heap walk
 };
 // First call with w->addr == 0; returns HEAP_FINE while there is a block, HEAP_END after
 // the last one, or another status when the heap is damaged.
-int heap_walk(heapwalk *w);
+int heap_walk(struct heapwalk *w);
+
+// ---- near heap and stack: the program's data segment -------------------------------------
+// A small heap of the same kind below the stack, which the program itself leaves to the
+// run-time library; the same walk, and the same statuses.
+void *near_alloc(uint32_t size);
+void near_free(void *p);
+int near_walk(struct heapwalk *w);
+uint32_t near_avail();                           // free bytes of the near heap
+uint32_t near_largest();                         // its largest free block
+int near_min();                                  // as heap_min
+int near_grow();                                 // extended up to the stack; 0, or -1 (damaged)
+uint32_t stack_avail();                          // free bytes of the stack
 
 // ---- huge blocks from the host ----------------------------------------------------------
 void *huge_alloc(uint32_t size);                 // zero-filled, nullptr on failure

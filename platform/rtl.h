@@ -8,7 +8,7 @@
 
 struct rtfile;                             // a stream over a DOS handle
 extern rtfile *rt_stdout;                  // handle 1: the screen unless redirected
-extern rtfile *rt_stderr;                  // handle 2: the screen unless redirected
+extern rtfile *rt_stderr;                  // handle 2: always the screen
 
 int rt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap);
 int rt_snprintf(char *buf, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

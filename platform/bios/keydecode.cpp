@@ -1,6 +1,6 @@
 // Escape sequences of tmux, GNU screen, xterm, rxvt and the linux console, by the bytes the
-// terminal sends. The F-key numbers of terminfo are not used: the linux console's Shift-F1
-// is the xterm F11 sequence.
+// terminal sends. Only F11 and F12 depend on the terminal: the linux console's Shift-F1
+// and Shift-F2 send xterm's F11 and F12 bytes, which terminfo tells (keyf11shifted).
 #include "platform/bios/keydecode.h"
 #include "platform/bios/cp437.h"
 #include "platform/bios/keyboardmap.h"
@@ -21,12 +21,14 @@ const keyseq keyseqs[] = {
     {"\x1b[[A", 0x3B00}, {"\x1b[[B", 0x3C00}, {"\x1b[[C", 0x3D00}, {"\x1b[[D", 0x3E00},
     {"\x1b[[E", 0x3F00}, {"\x1b[15~", 0x3F00}, {"\x1b[17~", 0x4000}, {"\x1b[18~", 0x4100},
     {"\x1b[19~", 0x4200}, {"\x1b[20~", 0x4300}, {"\x1b[21~", 0x4400},
+    // F11, F12 (Shift-F1, F2 on the linux console: keydecode_f11shifted)
+    {"\x1b[23~", 0x8500}, {"\x1b[24~", 0x8600},
     // Shift-F1..F10: xterm style, old xterm, and the linux console (xterm's F11.. bytes)
     {"\x1b[1;2P", 0x5400}, {"\x1b[1;2Q", 0x5500}, {"\x1b[1;2R", 0x5600}, {"\x1b[1;2S", 0x5700},
     {"\x1bO2P", 0x5400}, {"\x1bO2Q", 0x5500}, {"\x1bO2R", 0x5600}, {"\x1bO2S", 0x5700},
     {"\x1b[15;2~", 0x5800}, {"\x1b[17;2~", 0x5900}, {"\x1b[18;2~", 0x5A00},
     {"\x1b[19;2~", 0x5B00}, {"\x1b[20;2~", 0x5C00}, {"\x1b[21;2~", 0x5D00},
-    {"\x1b[23~", 0x5400}, {"\x1b[24~", 0x5500}, {"\x1b[25~", 0x5600}, {"\x1b[26~", 0x5700},
+    {"\x1b[25~", 0x5600}, {"\x1b[26~", 0x5700},
     {"\x1b[28~", 0x5800}, {"\x1b[29~", 0x5900}, {"\x1b[31~", 0x5A00}, {"\x1b[32~", 0x5B00},
     {"\x1b[33~", 0x5C00}, {"\x1b[34~", 0x5D00},
     // Ctrl with the cursor keys (xterm style, rxvt)
@@ -35,23 +37,26 @@ const keyseq keyseqs[] = {
     {"\x1b[1;5~", 0x7700}, {"\x1b[4;5~", 0x7500},
     {"\x1bOd", 0x7300}, {"\x1bOc", 0x7400}, {"\x1b[7^", 0x7700}, {"\x1b[8^", 0x7500},
     // Shift-Left/Right are Shift with keypad 4 and 6
-    {"\x1b[1;2D", 0x4B34}, {"\x1b[1;2C", 0x4D36}, {"\x1bOt", 0x4B34}, {"\x1bOv", 0x4D36},
-    {"\x1b[d", 0x4B34}, {"\x1b[c", 0x4D36},
-    // the rest of the keypad in application mode
-    {"\x1bOM", 0x1C0D}, {"\x1bOp", 0x5230}, {"\x1bOq", 0x4F31}, {"\x1bOr", 0x5032},
-    {"\x1bOs", 0x5133}, {"\x1bOu", 0x4C35}, {"\x1bOw", 0x4737}, {"\x1bOx", 0x4838},
-    {"\x1bOy", 0x4939}, {"\x1bOk", 0x4E2B}, {"\x1bOm", 0x4A2D}, {"\x1bOj", 0x372A},
-    {"\x1bOo", 0x352F}, {"\x1bOn", 0x532E},
+    {"\x1b[1;2D", 0x4B34}, {"\x1b[1;2C", 0x4D36}, {"\x1b[d", 0x4B34}, {"\x1b[c", 0x4D36},
+    // The keypad in application mode (the program keeps the terminal in it, so that its
+    // Enter is told from Ctrl-J): Enter, and the digits and operators as the keys that
+    // type them, as they arrive in numeric mode.
+    {"\x1bOM", 0x1C0D}, {"\x1bOp", 0x0B30}, {"\x1bOq", 0x0231}, {"\x1bOr", 0x0332},
+    {"\x1bOs", 0x0433}, {"\x1bOt", 0x0534}, {"\x1bOu", 0x0635}, {"\x1bOv", 0x0736},
+    {"\x1bOw", 0x0837}, {"\x1bOx", 0x0938}, {"\x1bOy", 0x0A39}, {"\x1bOk", 0x0D2B},
+    {"\x1bOm", 0x0C2D}, {"\x1bOj", 0x092A}, {"\x1bOo", 0x352F}, {"\x1bOn", 0x342E},
     {nullptr, 0},
 };
 static_assert(sizeof keyseqs / sizeof keyseqs[0] == 99);
 
 namespace {
 
+int f11shifted = 0;                           // ESC [ 2 3 ~ and 2 4 ~ are Shift-F1, F2
+
 // One byte that is not the start of a sequence.
 uint16_t plainbyte(uint8_t b) {
     switch (b) {
-    case 0x0D: case 0x0A: return 0x1C0D;      // Enter; tmux sends LF for keypad Enter
+    case 0x0D: return 0x1C0D;                 // Enter; LF is Ctrl-J
     case 0x09: return 0x0F09;
     case 0x08: case 0x7F: return 0x0E08;      // Backspace, as either byte
     case 0x1B: return 0x011B;
@@ -75,6 +80,12 @@ size_t seqlen(const uint8_t *buf, size_t n) {
 }
 
 }  // namespace
+
+void keydecode_f11shifted(int on) { f11shifted = on != 0; }
+
+int keyf11shifted(const char *kf11, const char *kf13) {
+    return kf11 && kf13 && std::strcmp(kf11, "\x1b[23~") == 0 && std::strcmp(kf13, "\x1b[25~") == 0;
+}
 
 size_t keydecode(const uint8_t *buf, size_t n, int timedout, uint16_t *code) {
     *code = 0;
@@ -114,6 +125,8 @@ size_t keydecode(const uint8_t *buf, size_t n, int timedout, uint16_t *code) {
         for (const keyseq *k = keyseqs; k->seq; k++)
             if (std::strlen(k->seq) == len && std::memcmp(k->seq, buf, len) == 0) {
                 *code = k->code;
+                if (f11shifted && (*code == 0x8500 || *code == 0x8600))
+                    *code = *code == 0x8500 ? 0x5400 : 0x5500;
                 return len;
             }
         return len;                            // a key we do not know: no key

@@ -4,6 +4,7 @@
 #include "platform/bios/termdev.h"
 #include "platform/bios/term.h"
 #include "platform/bios/cp437.h"
+#include "platform/bios/keydecode.h"
 #include "platform/bios/screen.h"
 #include "platform/bios/screenlog.h"
 
@@ -63,9 +64,15 @@ void putraw(const char *s, size_t n) {
     }
 }
 
-void addcap(const char *name) {
+// A terminfo string, or null when the terminal has none.
+const char *cap(const char *name) {
     char *s = tigetstr(name);
-    if (!s || s == (char *)-1) return;
+    return s && s != (char *)-1 ? s : nullptr;
+}
+
+void addcap(const char *name) {
+    const char *s = cap(name);
+    if (!s) return;
     size_t n = std::strlen(s);
     if (T.restorelen + n < sizeof T.restore) {
         std::memcpy(T.restore + T.restorelen, s, n);
@@ -118,7 +125,13 @@ int term_open(int *rows) {
     intrflush(stdscr, FALSE);
     scrollok(stdscr, FALSE);
     idlok(stdscr, TRUE);
+    // Keypad application mode (smkx; curses gives it back, rmkx, when it leaves): the
+    // keypad's Enter then sends its own sequence, and LF is Ctrl-J. Our decoder reads
+    // the bytes; curses never reads a key.
+    keypad(stdscr, TRUE);
+    keydecode_f11shifted(keyf11shifted(cap("kf11"), cap("kf13")));
     T.restorelen = 0;
+    addcap("rmkx");
     addcap("sgr0");
     addcap("cnorm");
     addcap("rmcup");
@@ -266,6 +279,7 @@ void term_resume() {
     T.suspended = 0;
     reset_prog_mode();
     refresh();
+    keypad(stdscr, TRUE);                // the child had the keypad in numeric mode
     putraw(META_SAVE_ON, sizeof META_SAVE_ON - 1);
     clearok(curscr, TRUE);
     T.valid = 0;

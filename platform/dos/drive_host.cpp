@@ -96,21 +96,8 @@ static int host_open(const dloc &, const dname &name, int mode, hentry *h) {
     return hostfile_open(name.host, mode, h);
 }
 
-// The configuration directory is made on the first file created in it.
-static void makeconfigdir(const std::string &path) {
-    std::string dir = dos_progpath();
-    size_t slash = dir.rfind('/');
-    if (slash == std::string::npos) return;
-    dir.resize(slash);
-    size_t ps = path.rfind('/');
-    if (ps == std::string::npos || path.substr(0, ps) != dir) return;
-    for (size_t i = 1; i <= dir.size(); i++) {
-        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0755);
-    }
-}
-
 static int host_create(const dloc &, const dname &name, uint16_t attr, hentry *h) {
-    makeconfigdir(name.host);
+    makeconfigdir(name.host);     // the configuration directory comes with its first file
     int fd;
     if (int e = hostopen(name.host, O_RDWR | O_CREAT | O_TRUNC, (attr & 0x01) ? 0444 : 0666, &fd))
         return e;

@@ -1,9 +1,12 @@
 // The program's environment (a copy of the host's, with COMSPEC always set) and its own
-// path, which places VORBIX.INI and VORBIX.SAV in the user's configuration directory.
+// path, which places VORBIX.INI and VORBIX.SAV in the user's configuration directory,
+// with the alias "[config]" for that directory when its host path is too long for DOS.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dos.h"
@@ -18,6 +21,7 @@ namespace vxf {
 static std::vector<std::unique_ptr<std::string>> g_env;
 static int g_envready = 0;
 static std::string g_progpath;
+static std::string g_configdir;
 
 static std::unique_ptr<std::string> *findvar(const char *name, size_t n) {
     for (auto &e : g_env)
@@ -40,6 +44,7 @@ static void envsetup() {
 void env_reset() {
     envsetup();
     g_progpath.clear();
+    g_configdir.clear();
 }
 
 // The environment as a child program gets it (valid until the next change).
@@ -77,8 +82,11 @@ int dos_putenv(const char *entry) {
     return 0;
 }
 
-const char *dos_progpath() {
-    if (g_progpath.empty()) {
+// The configuration directory on the host: $XDG_CONFIG_HOME/vorbix when that is an
+// absolute path, else ~/.config/vorbix. Fixed at the first use after a reset, so a later
+// change of the host environment cannot move where the alias points.
+const std::string &vxf::config_dir() {
+    if (g_configdir.empty()) {
         const char *x = getenv("XDG_CONFIG_HOME");
         std::string base;
         if (x && x[0] == '/') {
@@ -93,7 +101,42 @@ const char *dos_progpath() {
             while (!base.empty() && base.back() == '/') base.pop_back();
             base += "/.config";
         }
-        g_progpath = base + "/vorbix/VORBIX.EXE";
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        g_configdir = base + "/vorbix";
+    }
+    return g_configdir;
+}
+
+// The program keeps paths in 80-byte buffers, as DOS does. A configuration directory
+// deeper than that is handed over as the alias, which path_parse maps back.
+const char *dos_progpath() {
+    if (g_progpath.empty()) {
+        g_progpath = config_dir() + "/VORBIX.EXE";
+        if (g_progpath.size() > PROGPATHMAX) g_progpath = std::string(CONFIG_ALIAS) + "\\VORBIX.EXE";
     }
     return g_progpath.c_str();
+}
+
+// "[config]\NAME": one valid 8.3 name directly in the configuration directory. Nothing
+// else passes, so the alias can reach no other file of the machine.
+int vxf::config_alias(const char *path, std::string *host) {
+    size_t n = sizeof CONFIG_ALIAS - 1;
+    if (strncasecmp(path, CONFIG_ALIAS, n) != 0) return -1;
+    const char *name = path + n;
+    if (*name != '\\' && *name != '/') return DOSERR_NOPATH;
+    name++;
+    name11 fcb;
+    if (strchr(name, '\\') || strchr(name, '/') || !name_fromhost(name, &fcb)) return DOSERR_NOPATH;
+    *host = config_dir() + "/" + name;
+    return 0;
+}
+
+// The configuration directory is made, private to the user, on the first file created
+// in it; directories above it that are missing are made the same way.
+void vxf::makeconfigdir(const std::string &path) {
+    const std::string &dir = config_dir();
+    size_t ps = path.rfind('/');
+    if (ps == std::string::npos || path.compare(0, ps, dir) != 0 || ps != dir.size()) return;
+    for (size_t i = 1; i <= dir.size(); i++)
+        if (i == dir.size() || dir[i] == '/') mkdir(dir.substr(0, i).c_str(), 0700);
 }

@@ -49,4 +49,16 @@ void find_reset();
 void handles_reset();
 void env_reset();
 
+// ---- the configuration directory (env.cpp) -------------------------------------------------
+// Its host path is handed to the program as its own directory; when that would not fit
+// the program's 80-byte path buffers, the alias stands for it instead.
+#define CONFIG_ALIAS "[config]"   // '[' is no DOS name character: no DOS path begins so
+enum { PROGPATHMAX = 79 };        // longest path the program can keep
+const std::string &config_dir();
+// -1 when path does not begin with the alias; else 0 with the host path of the one 8.3
+// name that follows it, or DOSERR_NOPATH for anything else after it.
+int config_alias(const char *path, std::string *host);
+// Makes the configuration directory (mode 0700) when path names a file directly in it.
+void makeconfigdir(const std::string &path);
+
 } // namespace vxf

@@ -15,7 +15,7 @@ static struct {
     int logstdout = 0;           // the screen log is on host fd 1
 } ht;
 
-// Handles 1 and 2: the console unless the host stream is a file, pipe or socket.
+// Handle 1: the console unless the host stream is a file, pipe or socket.
 static hentry stdhandle(int fd) {
     hentry h;
     h.mode = OPEN_RDWR;
@@ -40,7 +40,11 @@ static void setup() {
     ht.h[0].kind = HK_CON;       // standard input: no console reads through handles
     ht.h[0].mode = OPEN_READ;
     ht.h[1] = stdhandle(1);
-    ht.h[2] = stdhandle(2);
+    // Handle 2 is the console as under DOS, where no shell can redirect it: the run-time
+    // library's reports reach the screen and its log. The host's stderr carries only the
+    // platform's own "vorbix: ..." messages.
+    ht.h[2].kind = HK_CON;
+    ht.h[2].mode = OPEN_RDWR;
     ht.h[3].kind = HK_NUL;       // AUX and PRN lead nowhere
     ht.h[4].kind = HK_NUL;
     ht.ready = 1;

@@ -1,5 +1,5 @@
 // DOS names and paths: 8.3 names in their 11-byte form, drive letters, both separators,
-// "." and "..", and host paths of the machine.
+// "." and "..", host paths of the machine and the configuration directory's alias.
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -99,9 +99,13 @@ static int issep(char c) { return c == '\\' || c == '/'; }
 int path_parse(const char *path, int flags, dpath *out) {
     *out = dpath{};
     if (!path) return DOSERR_NOPATH;
-    if ((flags & P_HOST) && (path[0] == '/' || (path[0] == '~' && path[1] == '/'))) {
-        std::string h;
-        if (path[0] == '~') {
+    std::string h;
+    int alias = (flags & P_HOST) ? config_alias(path, &h) : -1;
+    if (alias > 0) return alias;
+    if (alias == 0 || ((flags & P_HOST) && (path[0] == '/' || (path[0] == '~' && path[1] == '/')))) {
+        if (alias == 0) {
+            // the configuration directory's alias, already a host path
+        } else if (path[0] == '~') {
             // Without HOME, the account's home; never "" (that would make ~/x the root's /x).
             const char *home = getenv("HOME");
             if (!home || !*home) {

@@ -1,7 +1,9 @@
-// The far heap in conventional memory: paragraph-aligned blocks, each behind a 16-byte
+// The heaps in conventional memory: paragraph-aligned blocks, each behind a 16-byte
 // header that also records the size of the block before it, first fit, neighbours merged
 // on release. A write past the end of a block lands in the next header, which the check
-// and the walk then report.
+// and the walk then report. The far heap fills the memory above the program and grows
+// back into what it gave to DOS; the near heap lives in the program's data segment
+// below its stack.
 #include "platform/memory.h"
 #include "platform/mem/memory_map.h"
 
@@ -22,9 +24,11 @@ struct hdr {
 };
 static_assert(sizeof(hdr) == 16);
 
-struct {
-    uint32_t start = 0, end = 0;   // linear, paragraph aligned
-} H;
+// One heap: its blocks fill start..end; DOS lets it grow up to limit.
+struct arena {
+    uint32_t start = 0, end = 0, limit = 0;   // linear, paragraph aligned
+};
+arena far_, near_;
 
 uint8_t checkbyte(const hdr &h) {
     uint8_t s = (uint8_t)(0xA5 ^ h.used);
@@ -44,103 +48,54 @@ void put(uint32_t a, hdr h) {
 }
 
 // A header that is whole and fits the arena.
-bool sound(uint32_t a, const hdr &h) {
+bool sound(const arena &H, uint32_t a, const hdr &h) {
     if (h.magic != MAGIC || h.sum != checkbyte(h) || h.used > 1) return false;
     if (h.paras < 1 || h.paras > (H.end - a) / 16) return false;
     if (h.used && h.size > (h.paras - 1) * 16) return false;
     return true;
 }
 
-bool isblock(uint32_t a) {
-    return a >= H.start && a < H.end && (a & 15) == 0 && sound(a, get(a));
+bool isblock(const arena &H, uint32_t a) {
+    return a >= H.start && a < H.end && (a & 15) == 0 && sound(H, a, get(a));
 }
 
 // Address of a used block's header from a data pointer, or 0.
-uint32_t blockof(const void *p) {
+uint32_t blockof(const arena &H, const void *p) {
     if (!mem_inmap(p)) return 0;
     uint32_t d = mem_linear(p);
     if (d < H.start + 16 || (d & 15) != 0) return 0;
     uint32_t a = d - 16;
-    if (!isblock(a) || !get(a).used) return 0;
+    if (!isblock(H, a) || !get(a).used) return 0;
     // the block must be reachable from its neighbour's record too
     hdr h = get(a);
     uint32_t next = a + h.paras * 16;
-    if (next < H.end && (!isblock(next) || get(next).prevparas != h.paras)) return 0;
+    if (next < H.end && (!isblock(H, next) || get(next).prevparas != h.paras)) return 0;
     return a;
 }
 
-void setprev(uint32_t next, uint32_t paras) {
-    if (next >= H.end || !isblock(next)) return;
+void setprev(const arena &H, uint32_t next, uint32_t paras) {
+    if (next >= H.end || !isblock(H, next)) return;
     hdr n = get(next);
     n.prevparas = paras;
     put(next, n);
 }
 
-}  // namespace
-
-void heap_reset(uint32_t start, uint32_t end) {
+void reset(arena &H, uint32_t start, uint32_t end, uint32_t limit) {
     H.start = (start + 15) & ~15u;
     H.end = end & ~15u;
+    H.limit = limit & ~15u;
+    if (H.limit < H.end) H.limit = H.end;
     if (H.end < H.start + 32) { H.end = H.start; return; }
     put(H.start, hdr{0, 0, 0, (H.end - H.start) / 16, 0, 0});
 }
 
-void *heap_alloc(uint32_t size) {
-    if (size == 0 || H.end <= H.start || size > H.end - H.start - 16) return nullptr;
-    uint32_t need = (size + 15) / 16 + 1;
-    for (uint32_t a = H.start; a < H.end;) {
-        if (!isblock(a)) return nullptr;          // damaged: take nothing from it
-        hdr h = get(a);
-        if (!h.used && h.paras >= need) {
-            if (h.paras - need >= 2) {
-                uint32_t rest = a + need * 16;
-                put(rest, hdr{0, 0, 0, h.paras - need, need, 0});
-                setprev(rest + (h.paras - need) * 16, h.paras - need);
-                h.paras = need;
-            }
-            h.used = 1;
-            h.size = size;
-            put(a, h);
-            std::memset(vx_mem + a + 16, 0, (h.paras - 1) * 16);
-            return vx_mem + a + 16;
-        }
-        a += h.paras * 16;
-    }
-    return nullptr;
-}
-
-void heap_free(void *p) {
-    uint32_t a = p ? blockof(p) : 0;
-    if (!a) return;
-    hdr h = get(a);
-    h.used = 0;
-    h.size = 0;
-    uint32_t next = a + h.paras * 16;
-    if (next < H.end && isblock(next) && !get(next).used) {
-        h.paras += get(next).paras;
-        std::memset(vx_mem + next, 0, 16);
-    }
-    if (h.prevparas && a >= H.start + h.prevparas * 16) {
-        uint32_t pa = a - h.prevparas * 16;
-        if (isblock(pa) && !get(pa).used && get(pa).paras == h.prevparas) {
-            hdr ph = get(pa);
-            ph.paras += h.paras;
-            std::memset(vx_mem + a, 0, 16);       // the merged header is gone
-            a = pa;
-            h = ph;
-        }
-    }
-    put(a, h);
-    setprev(a + h.paras * 16, h.paras);
-}
-
-int heap_check() {
+int check(const arena &H) {
     if (H.end <= H.start) return HEAP_EMPTY;
     uint32_t a = H.start, prev = 0;
     bool anyused = false, prevfree = false;
     while (a < H.end) {
         hdr h = get(a);
-        if (!sound(a, h)) return a == H.start ? HEAP_BADSTART : HEAP_BADNODE;
+        if (!sound(H, a, h)) return a == H.start ? HEAP_BADSTART : HEAP_BADNODE;
         if (h.prevparas != prev) return HEAP_BADNODE;
         if (!h.used && prevfree) return HEAP_BAD;   // free neighbours are always merged
         anyused |= h.used != 0;
@@ -152,21 +107,87 @@ int heap_check() {
     return anyused ? HEAP_FINE : HEAP_EMPTY;
 }
 
-int heap_fillfree(uint8_t byte) {
-    int st = heap_check();
-    if (st != HEAP_FINE && st != HEAP_EMPTY) return st;
-    for (uint32_t a = H.start; a < H.end;) {
-        hdr h = get(a);
-        if (!h.used) std::memset(vx_mem + a + 16, byte, (h.paras - 1) * 16);
-        a += h.paras * 16;
+// Header of the last block, or 0 when the arena holds none.
+uint32_t lastblock(const arena &H) {
+    uint32_t a = H.start, last = 0;
+    while (a < H.end) {
+        last = a;
+        a += get(a).paras * 16;
     }
-    return st;
+    return last;
 }
 
-static void freestats(uint32_t *total, uint32_t *largest) {
+// More memory from DOS at the end of a sound heap, merged into a free last block.
+bool grow(arena &H, uint32_t paras) {
+    uint32_t last = lastblock(H);
+    hdr l = last ? get(last) : hdr{};
+    uint32_t at = last && !l.used ? last : H.end;
+    uint32_t have = last && !l.used ? l.paras : 0;
+    if (paras <= have || (uint64_t)at + paras * 16 > H.limit) return false;
+    uint32_t prev = at == last ? l.prevparas : (last ? l.paras : 0);
+    H.end = at + paras * 16;
+    put(at, hdr{0, 0, 0, paras, prev, 0});
+    return true;
+}
+
+void *take(arena &H, uint32_t size) {
+    if (size == 0 || size > 0xFFFFF) return nullptr;
+    uint32_t need = (size + 15) / 16 + 1;
+    for (int tries = 0; tries < 2; tries++) {
+        for (uint32_t a = H.start; a < H.end;) {
+            if (!isblock(H, a)) return nullptr;          // damaged: take nothing from it
+            hdr h = get(a);
+            if (!h.used && h.paras >= need) {
+                if (h.paras - need >= 2) {
+                    uint32_t rest = a + need * 16;
+                    put(rest, hdr{0, 0, 0, h.paras - need, need, 0});
+                    setprev(H, rest + (h.paras - need) * 16, h.paras - need);
+                    h.paras = need;
+                }
+                h.used = 1;
+                h.size = size;
+                put(a, h);
+                std::memset(vx_mem + a + 16, 0, (h.paras - 1) * 16);
+                return vx_mem + a + 16;
+            }
+            a += h.paras * 16;
+        }
+        // Nothing fits: the heap asks DOS for the memory after it, as far as needed.
+        if (tries || check(H) > HEAP_EMPTY) return nullptr;
+        if (!grow(H, need)) return nullptr;
+    }
+    return nullptr;
+}
+
+void release(arena &H, void *p) {
+    uint32_t a = p ? blockof(H, p) : 0;
+    if (!a) return;
+    hdr h = get(a);
+    h.used = 0;
+    h.size = 0;
+    uint32_t next = a + h.paras * 16;
+    if (next < H.end && isblock(H, next) && !get(next).used) {
+        h.paras += get(next).paras;
+        std::memset(vx_mem + next, 0, 16);
+    }
+    if (h.prevparas && a >= H.start + h.prevparas * 16) {
+        uint32_t pa = a - h.prevparas * 16;
+        if (isblock(H, pa) && !get(pa).used && get(pa).paras == h.prevparas) {
+            hdr ph = get(pa);
+            ph.paras += h.paras;
+            std::memset(vx_mem + a, 0, 16);       // the merged header is gone
+            a = pa;
+            h = ph;
+        }
+    }
+    put(a, h);
+    setprev(H, a + h.paras * 16, h.paras);
+}
+
+void freestats(const arena &H, uint32_t *total, uint32_t *largest) {
     *total = *largest = 0;
     for (uint32_t a = H.start; a < H.end;) {
-        if (!isblock(a)) return;
+        if (!isblock(H, a)) return;
         hdr h = get(a);
         if (!h.used) {
             uint32_t n = (h.paras - 1) * 16;
@@ -177,24 +198,18 @@ static void freestats(uint32_t *total, uint32_t *largest) {
     }
 }
 
-uint32_t heap_avail() { uint32_t t, l; freestats(&t, &l); return t; }
-uint32_t heap_largest() { uint32_t t, l; freestats(&t, &l); return l; }
-
-// The near heap is notional: the program takes nothing from it.
-uint32_t near_avail() { return 0x4000; }
-
-int heap_walk(heapwalk *w) {
+int walk(const arena &H, heapwalk *w) {
     if (H.end <= H.start) return HEAP_EMPTY;
     uint32_t a;
     if (w->addr == 0) {
         a = H.start;
-        if (!isblock(a)) return HEAP_BADSTART;
+        if (!isblock(H, a)) return HEAP_BADSTART;
     } else {
-        if (w->addr < H.start + 16 || w->addr > H.end || !isblock(w->addr - 16)) return HEAP_BADPTR;
+        if (w->addr < H.start + 16 || w->addr > H.end || !isblock(H, w->addr - 16)) return HEAP_BADPTR;
         hdr cur = get(w->addr - 16);
         a = w->addr - 16 + cur.paras * 16;
         if (a >= H.end) return HEAP_END;
-        if (!isblock(a) || get(a).prevparas != cur.paras) return HEAP_BADNODE;
+        if (!isblock(H, a) || get(a).prevparas != cur.paras) return HEAP_BADNODE;
     }
     hdr h = get(a);
     w->addr = a + 16;
@@ -202,6 +217,61 @@ int heap_walk(heapwalk *w) {
     w->size = h.used ? h.size : (h.paras - 1) * 16;
     return HEAP_FINE;
 }
+
+// A free last block goes back to DOS; a heap with no block in use is given back whole.
+int shrink(arena &H) {
+    int st = check(H);
+    if (st > HEAP_EMPTY) return -1;
+    uint32_t last = lastblock(H);
+    if (last && !get(last).used) {
+        std::memset(vx_mem + last, 0, 16);
+        H.end = last;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void heap_reset(uint32_t start, uint32_t end) { reset(far_, start, end, end); }
+void *heap_alloc(uint32_t size) { return take(far_, size); }
+void heap_free(void *p) { release(far_, p); }
+int heap_check() { return check(far_); }
+
+int heap_fillfree(uint8_t byte) {
+    const arena &H = far_;
+    int st = check(H);
+    if (st != HEAP_FINE && st != HEAP_EMPTY) return st;
+    for (uint32_t a = H.start; a < H.end;) {
+        hdr h = get(a);
+        if (!h.used) std::memset(vx_mem + a + 16, byte, (h.paras - 1) * 16);
+        a += h.paras * 16;
+    }
+    return st;
+}
+
+uint32_t heap_avail() { uint32_t t, l; freestats(far_, &t, &l); return t; }
+uint32_t heap_largest() { uint32_t t, l; freestats(far_, &t, &l); return l; }
+int heap_walk(heapwalk *w) { return walk(far_, w); }
+int heap_min() { return shrink(far_); }
+
+// ---- the near heap and the stack: the program's data segment ---------------------------
+void near_reset() { reset(near_, MEM_NEARSTART, MEM_NEARSTART + MEM_NEARFIRST, MEM_STACKLOW); }
+void *near_alloc(uint32_t size) { return take(near_, size); }
+void near_free(void *p) { release(near_, p); }
+int near_walk(heapwalk *w) { return walk(near_, w); }
+uint32_t near_avail() { uint32_t t, l; freestats(near_, &t, &l); return t; }
+uint32_t near_largest() { uint32_t t, l; freestats(near_, &t, &l); return l; }
+int near_min() { return shrink(near_); }
+
+int near_grow() {
+    if (check(near_) > HEAP_EMPTY) return -1;
+    uint32_t last = lastblock(near_);
+    uint32_t at = last && !get(last).used ? last : near_.end;
+    if (near_.limit - at >= 32) grow(near_, (near_.limit - at) / 16);
+    return 0;
+}
+
+uint32_t stack_avail() { return MEM_STACKTOP - MEM_STACKUSED - MEM_STACKLOW; }
 
 // ---- huge blocks ------------------------------------------------------------------------
 static uint32_t hugeheld = 0;

@@ -8,6 +8,11 @@ enum : uint32_t {
     MEM_VIDEOLEN = 0x8000,
     MEM_CONVMAX = 0xA0000,      // 640 KB
     MEM_HEAPSTART = 0x1000,     // conventional memory below this is DOS and the program
+    // The program's data segment: the near heap from MEM_NEARSTART (MEM_NEARFIRST bytes
+    // at start, growing up to the stack), the stack from MEM_STACKTOP down to
+    // MEM_STACKLOW, of which the command loop uses MEM_STACKUSED bytes.
+    MEM_NEARSTART = 0x0500, MEM_NEARFIRST = 0x0200,
+    MEM_STACKLOW = 0x0A00, MEM_STACKTOP = 0x1000, MEM_STACKUSED = 0x0100,
 };
 
 extern uint8_t vx_mem[MEM_SIZE];
@@ -15,3 +20,4 @@ extern uint32_t vx_convtop;     // end of conventional memory (linear)
 
 void mem_reset(uint32_t memorykb);   // clears the map, sets conventional memory, empties the heap
 void heap_reset(uint32_t start, uint32_t end);
+void near_reset();                   // the near heap back to its first size, empty

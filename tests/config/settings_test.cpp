@@ -26,7 +26,7 @@ static void removeini(const std::string &path)
 struct inicase {
     const char *what;
     std::string text;
-    const char *name;           // the setting looked at
+    settingname name;           // the setting looked at
     int value;
     int writeok;
 };
@@ -120,7 +120,7 @@ TEST(Settings, TableOrderAndLookups)
 TEST(Settings, ShowParametersWithDefaults)
 {
     cleanmachine(2);
-    paramcmd('Z');
+    showparams('Z');
     EXPECT_EQ(trimmed(screenrow(0)), " parameters");
     EXPECT_EQ(screenrow(1).substr(0, 60), "ON:  display home mask verify strip convert partial logical ");
     EXPECT_EQ(screenrow(2).substr(0, 43), "OFF: get write files Debug ascii translate ");
@@ -156,7 +156,7 @@ TEST(Settings, SetParametersCommand)
 {
     cleanmachine(2);
     typekeys("mvw<Enter>");
-    paramcmd('z');
+    setparams('z');
     EXPECT_EQ(settings[ST_MASK].value, 0);
     EXPECT_EQ(settings[ST_VERIFY].value, 0);
     EXPECT_EQ(settings[ST_WRITE].value, 1);

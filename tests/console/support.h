@@ -4,6 +4,7 @@
 #include <string>
 #include "console/console.h"
 #include "config/settings.h"
+#include "support/reset.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
@@ -11,10 +12,7 @@
 
 inline void cleanmachine(int mode = 2)
 {
-    bios_reset();
-    dos_reset();
-    consolereset();
-    settingsreset();
+    vxreset();
     setio(mode);
 }
 

@@ -1,6 +1,7 @@
 // Tracked allocation: refusals, failures, the 0xFE fill and the counters.
 #include "diag/alloc.h"
 #include "diskio/errors.h"
+#include "support/reset.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@ namespace {
 struct Alloc : ::testing::Test {
     void SetUp() override
     {
-        bios_reset();
-        allocreset();
-        noerror();
+        vxreset();
     }
 };
 

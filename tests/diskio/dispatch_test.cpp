@@ -41,6 +41,7 @@ TEST_F(Dispatch, SetSectorBounds)
             EXPECT_STREQ(lasterr.message, "Sector out of bounds (oh oh...)");
             EXPECT_EQ(redisplay, 0);
             EXPECT_EQ(sector, prev);
+            EXPECT_EQ(ioerror, 0) << "a refused move marks no sector bad";
         } else {
             EXPECT_EQ(prevsector, prev);
             EXPECT_EQ(redisplay, 1);
@@ -95,11 +96,14 @@ TEST_F(Dispatch, ReadCurrentOrExplicit)
 TEST_F(Dispatch, RequestsOutsideTheTable)
 {
     for (int req : {0x00, 0x02, 0x03, 0x05, 0x100, -1}) {
-        noerror();
-        EXPECT_EQ(diskio(req, 0, secbuf), 3) << req;
-        EXPECT_EQ(lasterr.code, 3);
-        EXPECT_STREQ(lasterr.message, "Unknown Command");
-        EXPECT_EQ(ioerror, 1);
+        for (int bad : {0, 1}) {
+            noerror();
+            ioerror = bad;
+            EXPECT_EQ(diskio(req, 0, secbuf), 3) << req;
+            EXPECT_EQ(lasterr.code, 3);
+            EXPECT_STREQ(lasterr.message, "Unknown Command");
+            EXPECT_EQ(ioerror, bad) << "nothing was transferred: the flag stays";
+        }
     }
 }
 
@@ -161,6 +165,8 @@ TEST_F(Dispatch, FailedReadKeepsTheNewSector)
     EXPECT_EQ(ioerror, 1);
     EXPECT_STREQ(lasterr.message, "Data Error (CRC)");
     EXPECT_STREQ(lasterr.label, "diskio");
+    EXPECT_EQ(diskio(SET_SECTOR, 2880, secbuf), 18);
+    EXPECT_EQ(ioerror, 1) << "a refused move leaves the bad mark of the sector on show";
     EXPECT_EQ(diskio(MOVE_SECTOR, 2, secbuf), 0);
     EXPECT_EQ(ioerror, 0);
 }
@@ -174,11 +180,7 @@ TEST(Threshold, ThirtyTwoMebibytes)
         {65536, 1, "noioctl"},
     };
     for (auto r : rows) {
-        statereset();
-        bios_reset();
-        dos_reset();
-        diskreset();
-        noerror();
+        vxreset();
         cprint = capprint;
         std::string p = image("t" + std::to_string(r.n) + ".img", (uint64_t)r.n * 512, "-F 16");
         if (r.n < 65536)                         // mkfs.fat rounds to whole tracks

@@ -4,10 +4,12 @@
 #include "config/settings.h"
 #include "console/console.h"
 #include "diag/alloc.h"
+#include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "index/fileindex.h"
+#include "support/reset.h"
 #include "main/state.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -106,14 +108,7 @@ inline void mountfolder(char letter, const std::string &dir)
 struct Disk : ::testing::Test {
     void SetUp() override
     {
-        statereset();
-        indexreset();
-        bios_reset();
-        dos_reset();
-        diskreset();
-        allocreset();
-        settingsreset();
-        noerror();
+        vxreset();
         cprint = capprint;
         out.clear();
         echoerr = 0;

@@ -168,7 +168,7 @@ TEST_F(Logging, SourceTable)
             EXPECT_EQ(lasterr.code, r.result);
             EXPECT_STREQ(lasterr.message, diskmsgs[r.result]);
             EXPECT_EQ(diskinfo.drive, 0);         // nothing taken over
-            EXPECT_EQ(ioerror, 1);
+            EXPECT_EQ(ioerror, 0) << "a drive that cannot be logged marks no sector bad";
             continue;
         }
         EXPECT_STREQ(diskinfo.oemname, r.oem);
@@ -270,34 +270,42 @@ struct bootimage {
     }
 };
 
-TEST(Geometry, UnusableIsRefused)
+// Refused is only geometry that the layout would divide by zero with, or a cluster
+// whose byte count does not fit 16 bits; the rest of a damaged boot record logs, its
+// counts wrapping in 16 bits, so it can be looked at and repaired.
+TEST(Geometry, RefusedOnlyWhatCannotBeComputed)
 {
     struct patch { int off, n; uint32_t v; };
-    // name, secsize, fields changed (offset, size, value), usable
-    struct row { const char *name; uint16_t secsize; std::vector<patch> p; bool ok; };
+    // name, secsize, fields changed (offset, size, value), usable, highest cluster
+    struct row { const char *name; uint16_t secsize; std::vector<patch> p; bool ok;
+                 uint16_t maxclust; };
     const row rows[] = {
-        {"standard", 512, {}, true},
-        {"secsize0", 0, {}, false},
-        {"secsize16", 16, {}, false},
-        {"secsize48", 48, {}, false},
-        {"secsize32", 32, {}, true},
-        {"clustsecs0", 512, {{0x0D, 1, 0}}, false},
-        {"tracksecs0", 512, {{0x18, 2, 0}}, false},
-        {"heads0", 512, {{0x1A, 2, 0}}, false},
-        {"fat32", 512, {{0x16, 2, 0}}, false},
-        {"clust64k", 512, {{0x0D, 1, 128}}, false},
-        {"clust32k", 512, {{0x0D, 1, 64}}, true},
-        {"nodata", 512, {{0x13, 2, 33}}, false},
-        {"onecluster", 512, {{0x13, 2, 34}}, true},
-        {"tiny", 512, {{0x13, 2, 5}}, false},
-        {"nosectors", 512, {{0x13, 2, 0}}, false},
-        {"bigfat", 512, {{0x16, 2, 40000}}, false},
-        {"maxclusters", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF5}}, true},
-        {"toomany", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF6}}, false},
-        {"huge", 512, {{0x13, 2, 0}, {0x20, 4, 0xFFFFFFFF}}, false},
-        // no reserved sector, no FAT copy, no root: the last root sector would be -1
-        {"nosystemarea", 512, {{0x0E, 2, 0}, {0x10, 1, 0}, {0x11, 2, 0}}, false},
-        {"noreserved", 512, {{0x0E, 2, 0}}, true},
+        {"standard", 512, {}, true, 2848},
+        {"secsize0", 0, {}, false, 0},
+        {"secsize16", 16, {}, false, 0},
+        {"secsize48", 48, {}, false, 0},
+        {"secsize32", 32, {}, true, 0},
+        {"clustsecs0", 512, {{0x0D, 1, 0}}, false, 0},
+        {"tracksecs0", 512, {{0x18, 2, 0}}, false, 0},
+        {"heads0", 512, {{0x1A, 2, 0}}, false, 0},
+        {"clust64k", 512, {{0x0D, 1, 128}}, false, 0},
+        {"clust32k", 512, {{0x0D, 1, 64}}, true, 45},
+        // no FAT sectors (a FAT32 boot record): the root follows the reserved sector
+        {"fat32", 512, {{0x16, 2, 0}}, true, 2866},
+        {"nodata", 512, {{0x13, 2, 33}}, true, 1},
+        {"onecluster", 512, {{0x13, 2, 34}}, true, 2},
+        // a drive smaller than its system area: the count wraps below zero
+        {"tiny", 512, {{0x13, 2, 5}}, true, 0xFFE5},
+        {"nosectors", 512, {{0x13, 2, 0}}, true, 0xFFE0},
+        {"bigfat", 512, {{0x16, 2, 40000}}, true, 53938},
+        {"maxclusters", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF5}}, true, 0xFFF6},
+        // more clusters than 16 bits number: the low 16 bits
+        {"toomany", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF6}}, true, 0xFFF7},
+        {"wrapstozero", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFFF}}, true, 0},
+        {"huge", 512, {{0x13, 2, 0}, {0x20, 4, 0xFFFFFFFF}}, true, 0xFFDF},
+        // no reserved sector, no FAT copy, no root: the last root sector wraps to 0xFFFF
+        {"nosystemarea", 512, {{0x0E, 2, 0}, {0x10, 1, 0}, {0x11, 2, 0}}, true, 2881},
+        {"noreserved", 512, {{0x0E, 2, 0}}, true, 2849},
     };
     for (const row &r : rows) {
         bootimage img;
@@ -306,10 +314,8 @@ TEST(Geometry, UnusableIsRefused)
         drivemodel m{};
         m.secsize = r.secsize;
         EXPECT_EQ(derivelayout(m, img.b), r.ok) << r.name;
-        if (r.ok) {
-            EXPECT_GE(m.maxclust, 2) << r.name;
-            EXPECT_LE(m.maxclust, 0xFFF6) << r.name;
-            EXPECT_LT(m.dirend, m.nsectors) << r.name;
+        if (r.ok && r.secsize == 512) {
+            EXPECT_EQ(m.maxclust, r.maxclust) << r.name;
         }
     }
 }

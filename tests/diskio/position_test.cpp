@@ -1,13 +1,14 @@
 // Conversions between sectors, clusters and track/head/sector.
 #include "diskio/diskinfo.h"
 #include "diskio/position.h"
+#include "support/reset.h"
 #include <gtest/gtest.h>
 
 namespace {
 
 void floppy144()
 {
-    diskreset();
+    vxreset();
     diskinfo.clustsecs = 1;
     diskinfo.dirend = 32;
     diskinfo.maxclust = 2848;
@@ -65,7 +66,7 @@ TEST(Position, NextClusterWraps)
 
 TEST(Position, FourSectorClusters)
 {
-    diskreset();
+    vxreset();
     diskinfo.clustsecs = 4;
     diskinfo.dirend = 40;
     diskinfo.nsectors = 1000;
@@ -88,7 +89,7 @@ TEST(Position, FourSectorClusters)
 
 TEST(Position, HiddenSectorsOfPartition)
 {
-    diskreset();
+    vxreset();
     diskinfo.clustsecs = 4;
     diskinfo.dirend = 100;
     diskinfo.nsectors = 100000;
@@ -108,7 +109,7 @@ TEST(Position, HiddenSectorsOfPartition)
 
 TEST(Position, NothingDividesBeforeLogging)
 {
-    diskreset();
+    vxreset();
     sector = 5;
     EXPECT_EQ(sectclust(5), 0);
     EXPECT_EQ(clustoffset(5), 0);

@@ -128,6 +128,36 @@ TEST_F(Relog, FailedReallocationEnds)
                 "Sorry, but I am too confused to continue\\.\\.\\.\n");
 }
 
+// A fixed drive whose boot record claims fewer sectors than its system area, or more
+// clusters than 16 bits number, still logs: the counts wrap, the user gets in.
+TEST_F(Relog, DamagedFixedBootRecordsLog)
+{
+    // name, total sectors at 0x13 and 0x20, highest cluster (287 sectors of system area)
+    struct { const char *name; uint16_t small; uint32_t big; uint16_t maxclust; } rows[] = {
+        {"nodata", 20, 0, (uint16_t)(20 - 287 + 1)},
+        {"toomany", 0, 200000, (uint16_t)(200000 - 287 + 1)},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        dos_reset();
+        mount('C', image("rkeep.img", 16u << 20, "-F 16"));
+        ASSERT_EQ(first(3), LOG_DPB);
+        std::string p = image(std::string("rd") + r.name + ".img", 16u << 20, "-F 16 -s 1");
+        ASSERT_EQ(le16(bootof(p), 0x0E) + 2 * le16(bootof(p), 0x16) + 32, 287);
+        vxpatch(p, 0x13, bytes16(r.small));
+        std::string big;
+        for (int i = 0; i < 4; i++)
+            big += (char)(r.big >> 8 * i);
+        vxpatch(p, 0x20, big);
+        mount('D', p, "fixed");
+        noerror();
+        EXPECT_EQ(relog(4), 1);
+        EXPECT_EQ(lasterr.code, -1);
+        EXPECT_EQ(diskinfo.drive, 4);
+        EXPECT_EQ(diskinfo.maxclust, r.maxclust);
+    }
+}
+
 // Every failed logging leaves the drive, its layout and the position as they were.
 TEST_F(Relog, FailuresKeepThePreviousDrive)
 {
@@ -143,8 +173,6 @@ TEST_F(Relog, FailuresKeepThePreviousDrive)
         {"exterror", 'A', "noioctl,bad=0:12", -1, "", 0x1F, "DOS error code:  1Fh"},
         {"nothing", 'Q', "", -1, "", 15, "Invalid Disk Change "},
         {"clust64k", 'D', "fixed", 0x0D, std::string(1, (char)128), 7, "Unknown Media Type "},
-        {"nodata", 'D', "fixed", 0x13, bytes16(20), 7, "Unknown Media Type "},
-        {"toomany", 'D', "fixed", 0x13, bytes16(0), 7, "Unknown Media Type "},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -159,8 +187,6 @@ TEST_F(Relog, FailuresKeepThePreviousDrive)
                                   fixed ? 16u << 20 : 1474560, fixed ? "-F 16 -s 1" : "");
             if (r.patchat >= 0)
                 vxpatch(p, r.patchat, r.patch);
-            if (std::string(r.name) == "toomany")     // 200000 sectors of one cluster each
-                vxpatch(p, 0x20, std::string("\x40\x0D\x03\x00", 4));
             mount(r.letter, p, r.opts);
         }
         diskio(SET_SECTOR, 1000, secbuf);

@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "index/fileindex.h"
 #include "index/track.h"
+#include "support/reset.h"
 #include "main/state.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -82,14 +83,7 @@ class displaytest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bios_reset(25, 640);
-        consolereset();
-        settingsreset();
-        diskreset();
-        statereset();
-        trackreset();
-        indexreset();
-        displayreset();
+        vxreset();
         setio(2);
         cprint = capprint;
         cputc = capputc;

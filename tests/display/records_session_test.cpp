@@ -193,11 +193,32 @@ TEST(inisession, PathNoneShowsNothing)
     }
 }
 
-TEST(inisession, MissingFileReportsTheError)
+// The report goes to DOS handle 2, the console: it is on the screen even though the
+// host's standard error is a file, and not in that file.
+TEST(inisession, MissingFileReportsTheErrorOnTheScreen)
 {
-    vxresult r = inisession("x", {"/xNOFILE.INI"});
-    EXPECT_NE(r.err.find("NOFILE.INI: No such file or directory"), std::string::npos) << r.err;
-    EXPECT_EQ(r.log.find("File Contents"), std::string::npos);
+    // options, environment, the report on the screen
+    struct {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char *shown;
+    } rows[] = {
+        {{"/xNOFILE.INI"}, {}, "(00000)*xNOFILE.INI: No such file or directory\n"},
+        {{}, {{"INIT", "A:\\NOPE"}}, "/vorbix/VORBIX.INI: No such file or directory\n"},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.shown);
+        vxsession s;
+        s.args = {vxmkfat(vxtempdir(), "f.img", 1474560), "/@"};
+        s.args.insert(s.args.end(), row.args.begin(), row.args.end());
+        s.keys = "x<A-x>";
+        s.env = row.env;
+        vxresult r = vxrun(s);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(loghas(r.log, row.shown));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.log.find("File Contents"), std::string::npos);
+    }
 }
 
 }  // namespace

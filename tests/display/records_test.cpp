@@ -1,5 +1,6 @@
 // The boot record display, the drive statistics and directory entries.
 #include "capture.h"
+#include "fileio/filebuf.h"
 #include "platform/version.h"
 #include <cstring>
 #include "bootgolden.h"

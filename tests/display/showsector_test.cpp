@@ -1,6 +1,7 @@
 // The standard view's choices, the rest of a partial view and the file-buffer dump and
 // view, in process with the hooks captured.
 #include "capture.h"
+#include "diskio/buffers.h"
 #include "fileio/filebuf.h"
 #include <cstring>
 
@@ -51,9 +52,12 @@ TEST_F(standard, RestOfAPartialViewBySectorSize)
 
 TEST_F(standard, RestIsTheWholeViewAgainWhenNotPartial)
 {
-    for (const char *name : {"ascii", "partial"}) {
+    // setting, value
+    const struct { settingname setting; int value; } rows[] = {{"ascii", 1}, {"partial", 0}};
+    for (auto &r : rows) {
+        const char *name = settings[r.setting.index].name;
         settingsreset();
-        setvalue(name, name[0] == 'a' ? 1 : 0);
+        setvalue(r.setting, r.value);
         redisplay = 0;
         clear();
         showrest();

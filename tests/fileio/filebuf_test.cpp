@@ -23,7 +23,7 @@ struct bufrow {
     const char *hasnot;         // not in the output, or null
     const char *exact = nullptr;    // the whole output
     int radix = 10, display = 1, verify = 0;
-    const char *on = nullptr;   // a setting switched on
+    int on = -1;                // a setting switched on (its ST_ position)
 };
 
 
@@ -74,7 +74,7 @@ const bufrow bufrows[] = {
     {"^G 3 ends on the sector after the last", BIG, 0, 40, 0x07, 1, "3<Enter>", 1536, 40, 0, 1,
      43, " get sectors w/move ", nullptr},
     {"g with the get setting moves too", BIG, 0, 40, 'g', 1, "3<Enter>", 1536, 40, 0, 1, 43,
-     "w/move", nullptr, nullptr, 10, 1, 0, "get"},
+     "w/move", nullptr, nullptr, 10, 1, 0, ST_GET},
     {"g 0 on sector 0 starts there", BIG, 0, 0, 'g', 1, "0<Enter>", 18 * 512, 0, 0, 1, 0,
      nullptr, nullptr},
     {"g stops before a sector that does not fit", 5120, 4200, 40, 'g', 1, "3<Enter>", 4712, 40,
@@ -128,7 +128,7 @@ TEST_P(BufCommands, AppendKeepOrRemove)
     settings[ST_RADIX].value = (int16_t)r.radix;
     settings[ST_DISPLAY].value = (int16_t)r.display;
     settings[ST_VERIFY].value = (int16_t)r.verify;
-    if (r.on) setvalue(r.on, 1);
+    if (r.on >= 0) settings[r.on].value = 1;
     go(r.at);
     for (int t = 0; t < r.times; t++)
         command(r.key, r.typed);

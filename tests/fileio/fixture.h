@@ -19,11 +19,12 @@
 #include "fileio/transfer.h"
 #include "index/fileindex.h"
 #include "main/cmdloop.h"
-#include "main/state.h"
+#include "diskio/buffers.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/rtl.h"
 #include "support/images.h"
+#include "support/reset.h"
 #include "support/session.h"
 
 namespace ftest {
@@ -90,17 +91,7 @@ inline std::string bufbytes(uint16_t from, uint16_t n)
 struct Buf : ::testing::Test {
     void SetUp() override
     {
-        bios_reset();
-        dos_reset();
-        consolereset();
-        settingsreset();
-        diskreset();
-        statereset();
-        allocreset();
-        displayreset();
-        loopreset();
-        xferreset();
-        noerror();
+        vxreset();
         setio(2);
         settings[ST_VERIFY].value = 0;      // rows that ask switch it on
         cprint = capprint;

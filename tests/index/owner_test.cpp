@@ -52,6 +52,8 @@ const ownerimage ownerimages[] = {
      "head -c 20000000 /dev/zero > big; mcopy -i \"$I\" big ::D1/D2/BIG.BIN"},
 };
 
+void PrintTo(const ownerimage &im, std::ostream *os) { *os << im.what; }
+
 // Cluster runs written as the maps write them: "a ", "a b ", "a-b ".
 std::string runs(const std::set<uint16_t> &c)
 {
@@ -152,7 +154,7 @@ TEST_P(Owners, EveryClusterAgreesWithTheSleuthKit)
 
     // F3 counts what fls lists; an empty file owns no cluster and gets no record.
     out.clear();
-    listcmd(0x3D00);
+    countfilescmd(0x3D00);
     EXPECT_EQ(out, " " + std::to_string(withclusters) + " Files, " +
                        std::to_string(dirs) + " Directories");
     freeindex();

@@ -89,6 +89,25 @@ TEST_F(Paths, FindPath)
     }
 }
 
+TEST(EntryName, NameAndExtension)
+{
+    struct { const char *raw; const char *name; } rows[] = {
+        {"README  TXT", "README.TXT"},
+        {"COMMAND COM", "COMMAND.COM"},
+        {"DOS        ", "DOS"},
+        {"A B     C D", "AB.CD"},       // every blank goes, inside a name too
+        {"NAMEFULLEXT", "NAMEFULL.EXT"},
+    };
+    for (auto r : rows) {
+        uint8_t e[32] = {};
+        memcpy(e, r.raw, 11);
+        char name[13];
+        memset(name, 'x', sizeof name);
+        entryname(name, e);
+        EXPECT_STREQ(name, r.name) << r.raw;
+    }
+}
+
 // Record numbers run up to 65535: one above 32767 is stored as a negative 16-bit map
 // entry and still names its owner.
 TEST(BigRecords, OwnerAbove32767)

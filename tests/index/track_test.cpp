@@ -194,6 +194,14 @@ TEST_F(TrackImage, SlotsAndList)
     EXPECT_EQ(tracking, 0);
 }
 
+// The command the dispatch table binds to each key of tracking and the maps.
+void trackcmd(int key)
+{
+    if (key == 'm') mapfilecmd(key);
+    else if (key == 'M') mapfreecmd(key);
+    else trackfilecmd(key);
+}
+
 TEST_F(TrackImage, CommandsOfTrackingAndMaps)
 {
     setvalue("verify", 0);

@@ -5,6 +5,7 @@
 #include "diskio/diskinfo.h"
 #include "index/fileindex.h"
 #include "main/moveindex.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct fakemap {
     std::vector<int16_t> map;
     fakemap(uint16_t maxclust, int16_t fill)
     {
+        vxreset();
         diskinfo.maxclust = maxclust;
         map.assign(maxclust + 1u, fill);
         clustmap = map.data();

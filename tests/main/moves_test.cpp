@@ -42,6 +42,8 @@ const moverow moverows[] = {
     {"+ 0 does nothing", FLOPPY, "+0<Enter>", 19, " move ahead ", nullptr},
     {"^S with the sector count is refused", FLOPPY, "<C-s>2880", 19,
      "Sector out of bounds (oh oh...)", nullptr},
+    {"a refused ^S leaves the sector on show good", FLOPPY, "<C-s>2880<C-j>", 19,
+     "Sector out of bounds (oh oh...)", "<BAD>"},
     {"^S above the count is refused silently", FLOPPY, "<C-s>2881", 19, nullptr,
      "Sector out of bounds"},
     {"S 1 does nothing", FLOPPY, "S1<Enter>", 19, " cluster ", nullptr},
@@ -144,13 +146,14 @@ TEST(moves, tagpastdriveend)
     std::string dir = vxtempdir();
     vxsession s;
     s.args = {floppy(dir), fat16(dir)};
-    s.keys = "lcy<C-s>5000<Enter>t1lay1y";
+    s.keys = "lcy<C-s>5000<Enter>t1lay1y<C-j>";
     s.ini = "signon off\n";
     vxresult r = vxrun(s);
     EXPECT_EQ(r.code, 4) << r.err;
     EXPECT_TRUE(loghas(r.log, " goto sector 5000? Yes"));
     EXPECT_TRUE(loghas(r.log, "Sector out of bounds (oh oh...)"));
     EXPECT_EQ(vxlastsector(r.log), 19);
+    EXPECT_FALSE(loghas(r.log, "<BAD>"));
 }
 
 } // namespace

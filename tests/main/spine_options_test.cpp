@@ -182,6 +182,24 @@ TEST(Options, StartPosition)
     }
 }
 
+// A /s sector the drive does not have is refused with the bounds message; the start is
+// then the one without /s (the root, the current directory), read and not marked bad,
+// and Home goes there too. /s40000 reads as a negative 16-bit number.
+TEST(Options, StartSectorOffTheDrive)
+{
+    std::string d = vxtempdir(), img = vxmkfat(d, "l.img", 1474560, "-n OFFDRIVE");
+    for (const char *opt : {"/s2880", "/s40000"}) {
+        SCOPED_TRACE(opt);
+        vxresult r = run("E<Home><A-x>", {img, "/@", opt});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(loghas(r.log, "Sector out of bounds (oh oh...)"));
+        EXPECT_TRUE(loghas(r.log, "\nSector 19  ROOT 1:14\n"));
+        EXPECT_TRUE(loghas(r.log, "000: 4f 46 46 44 52 49 56 45 20 20 20 08")) << "the root as read";
+        EXPECT_FALSE(loghas(r.log, "<BAD>"));
+        EXPECT_EQ(vxlastsector(r.log), 19) << "Home: the start position";
+    }
+}
+
 TEST(Options, SmallBufferFiftyLinesNoSignOn)
 {
     std::string d = vxtempdir(), img = floppy(d);

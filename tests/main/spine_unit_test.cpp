@@ -1,6 +1,9 @@
 // In-process tests of the key codes, the prompt, the two-number entry, the environment
 // and the command line.
 #include "../console/support.h"
+#include "fileio/filebuf.h"
+#include "index/fileindex.h"
+#include "index/track.h"
 #include "main/cmdloop.h"
 #include "main/options.h"
 #include "main/state.h"
@@ -50,7 +53,6 @@ TEST(KeyCodes, FormedAndBound)
 static void promptstate(uint16_t len, uint16_t max, int files, uint16_t indexed, int track)
 {
     cleanmachine(2);
-    statereset();
     filebuflen = len;
     filebufmax = max;
     settings[ST_FILES].value = (int16_t)files;
@@ -148,7 +150,6 @@ TEST(GetPair, SixteenAndThirtyTwoBitForms)
 TEST(Environment, PromptComspecAndPaths)
 {
     cleanmachine(2);
-    statereset();
     dos_putenv("PROMPT=$p$g");
     dos_putenv("COMSPEC=/bin/sh");
     dos_putenv("INIT=/nonexistent-vorbix-dir");
@@ -253,7 +254,6 @@ TEST(CommandLine, ValuesAndDrives)
     for (const optcase &c : cases) {
         SCOPED_TRACE(c.what);
         cleanmachine(2);
-        statereset();
         drivetable[1] = drivetable[2] = 1;
         std::vector<std::string> store = {"VORBIX.EXE"};
         store.insert(store.end(), c.args.begin(), c.args.end());
@@ -274,7 +274,6 @@ TEST(CommandLine, ValuesAndDrives)
 TEST(CommandLine, FlagsAndPathOverrides)
 {
     cleanmachine(2);
-    statereset();
     std::string longpath(100, 'p');
     std::vector<std::string> store = {"VORBIX.EXE", "/5", "/m", "/@", "+s", "/r" + longpath, "/x", "OTHER.INI"};
     std::vector<char *> argv;

@@ -134,6 +134,55 @@ TEST_F(Heap, MapReadsZeroOutsideMemory) {
     EXPECT_EQ(mem_linear(mem_ptr(0xFFFF, 0xFFFF)), 0x10FFEFu);
 }
 
+TEST_F(Heap, MinimiseGivesTheEndBackAndRequestsTakeItAgain) {
+    void *a = heap_alloc(100), *b = heap_alloc(100);
+    heap_free(b);
+    uint32_t before = heap_avail();
+    ASSERT_EQ(heap_min(), 0);
+    EXPECT_EQ(heap_avail(), 0u) << "the free end went back to DOS";
+    int end;
+    EXPECT_EQ(walk(&end).size(), 1u);
+    EXPECT_EQ(end, HEAP_END);
+    void *c = heap_alloc(5000);
+    ASSERT_NE(c, nullptr) << "a request grows the heap again";
+    EXPECT_EQ(heap_check(), HEAP_FINE);
+    heap_free(c);
+    EXPECT_EQ(heap_avail(), 5008u) << "only what the request needed came back";
+    EXPECT_NE(heap_alloc(before - 16), nullptr) << "and all of it when asked";
+    heap_free(a);
+    // A damaged heap is neither shrunk nor grown.
+    bios_reset(25, 640);
+    auto *d = static_cast<uint8_t *>(heap_alloc(64));
+    d[64] ^= 1;
+    EXPECT_EQ(heap_min(), -1);
+}
+
+TEST_F(Heap, NearHeapBelowTheStack) {
+    uint32_t first = near_avail(), stack = stack_avail();
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(near_largest(), first);
+    heapwalk w{0, 0, 0};
+    ASSERT_EQ(near_walk(&w), HEAP_FINE);
+    EXPECT_EQ(w.used, 0);
+    EXPECT_EQ(near_walk(&w), HEAP_END);
+    ASSERT_EQ(near_grow(), 0);
+    uint32_t grown = near_avail();
+    EXPECT_GT(grown, first);
+    void *p = near_alloc(grown + 1);
+    EXPECT_EQ(p, nullptr) << "no further than the stack";
+    p = near_alloc(100);
+    ASSERT_NE(p, nullptr);
+    EXPECT_LT(mem_linear(p), 0x1000u) << "in the program's data segment, below the far heap";
+    EXPECT_EQ(stack_avail(), stack);
+    ASSERT_EQ(near_min(), 0);
+    EXPECT_EQ(near_avail(), 0u);
+    near_free(p);
+    ASSERT_EQ(near_min(), 0);
+    w = heapwalk{0, 0, 0};
+    EXPECT_EQ(near_walk(&w), HEAP_EMPTY) << "all of it given back";
+    EXPECT_NE(near_alloc(10), nullptr) << "and taken again on request";
+}
+
 TEST_F(Heap, HugeBlocksComeFromTheHostAndAreCounted) {
     uint32_t n = huge_count();
     auto *h = static_cast<uint8_t *>(huge_alloc(3u << 20));

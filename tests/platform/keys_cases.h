@@ -52,6 +52,6 @@ inline std::vector<keycase> namedkeys() {
 inline uint16_t fromterminal(const keycase &k) {
     if (k.bytes == "\x08") return 0x0E08;                   // C-h: Backspace
     if (k.bytes == "\x09") return 0x0F09;                   // C-i: Tab
-    if (k.bytes == "\x0a" || k.bytes == "\x0d") return 0x1C0D;   // C-j, C-m: Enter
+    if (k.bytes == "\x0d") return 0x1C0D;                   // C-m: Enter
     return k.code;
 }

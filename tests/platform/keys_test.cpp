@@ -76,18 +76,20 @@ TEST(KeyDecode, TerminalBytesOfEveryNamedKey) {
 
 TEST(KeyDecode, SequencesOfOtherTerminals) {
     struct { const char *bytes; uint16_t code; } cases[] = {
-        // linux console: F1..F5, and Shift-F1..F10 as the bytes xterm has for F11, F12, ...
+        // linux console: F1..F5, and Shift-F3..F10 as the bytes xterm has for F13, ...
+        // (F11 and F12: ElevenAndTwelveByTerminfo)
         {"\x1b[[A", 0x3B00}, {"\x1b[[B", 0x3C00}, {"\x1b[[C", 0x3D00}, {"\x1b[[D", 0x3E00},
-        {"\x1b[[E", 0x3F00}, {"\x1b[23~", 0x5400}, {"\x1b[24~", 0x5500}, {"\x1b[25~", 0x5600},
+        {"\x1b[[E", 0x3F00}, {"\x1b[25~", 0x5600},
         {"\x1b[26~", 0x5700}, {"\x1b[28~", 0x5800}, {"\x1b[29~", 0x5900}, {"\x1b[31~", 0x5A00},
         {"\x1b[32~", 0x5B00}, {"\x1b[33~", 0x5C00}, {"\x1b[34~", 0x5D00},
         // application cursor and keypad modes, rxvt, old xterm
         {"\x1bOA", 0x4800}, {"\x1bOD", 0x4B00}, {"\x1bOH", 0x4700}, {"\x1bOF", 0x4F00},
         {"\x1b[H", 0x4700}, {"\x1b[F", 0x4F00}, {"\x1b[7~", 0x4700}, {"\x1b[8~", 0x4F00},
         {"\x1b[11~", 0x3B00}, {"\x1b[14~", 0x3E00}, {"\x1bO2P", 0x5400},
-        {"\x1bOt", 0x4B34}, {"\x1bOv", 0x4D36}, {"\x1bOd", 0x7300}, {"\x1bOc", 0x7400},
-        {"\x1b[7^", 0x7700}, {"\x1b[8^", 0x7500}, {"\x1bOM", 0x1C0D},
-        {"\n", 0x1C0D},                       // tmux's keypad Enter
+        {"\x1bOd", 0x7300}, {"\x1bOc", 0x7400},
+        {"\x1b[7^", 0x7700}, {"\x1b[8^", 0x7500},
+        {"\x1bOM", 0x1C0D},                   // keypad Enter in application mode
+        {"\n", 0x240A},                       // so LF is Ctrl-J, even under tmux
         {"\x08", 0x0E08},
         {"\x1b" "A", 0x1E00},                 // Alt with a capital is the same key
         {"\x1b" "5", 0x7C00}, {"\x1b" ".", 0x3400},
@@ -98,6 +100,38 @@ TEST(KeyDecode, SequencesOfOtherTerminals) {
         EXPECT_EQ(d.used, std::string(c.bytes).size()) << testing::PrintToString(std::string(c.bytes));
         EXPECT_EQ(d.code, c.code) << testing::PrintToString(std::string(c.bytes));
     }
+}
+
+// The terminal is kept in keypad application mode; the keypad's digits and operators
+// still arrive as the keys of the bytes they send in numeric mode.
+TEST(KeyDecode, KeypadInApplicationModeAsInNumericMode) {
+    const char *keypad = "pqrstuvwxykmjon", *numeric = "0123456789+-*/.";
+    for (int i = 0; keypad[i]; i++) {
+        std::string seq = std::string("\x1bO") + keypad[i];
+        decoded d = decode(seq), want = decode(std::string(1, numeric[i]));
+        EXPECT_EQ(d.used, 3u) << numeric[i];
+        EXPECT_EQ(d.code, want.code) << numeric[i];
+    }
+}
+
+// ESC [ 2 3 ~ and ESC [ 2 4 ~ are F11 and F12, or Shift-F1 and Shift-F2 where the
+// terminal's shifted keys run on from F11, as its terminfo entry shows.
+TEST(KeyDecode, ElevenAndTwelveByTerminfo) {
+    // terminal, kf11, kf13, what ESC[23~ ESC[24~ ESC[25~ give
+    struct { const char *term, *kf11, *kf13; uint16_t f11, f12, f13; } rows[] = {
+        {"linux", "\x1b[23~", "\x1b[25~", 0x5400, 0x5500, 0x5600},
+        {"rxvt", "\x1b[23~", "\x1b[25~", 0x5400, 0x5500, 0x5600},
+        {"xterm", "\x1b[23~", "\x1b[1;2P", 0x8500, 0x8600, 0x5600},
+        {"screen", "\x1b[23~", nullptr, 0x8500, 0x8600, 0x5600},
+        {"no F-keys", nullptr, nullptr, 0x8500, 0x8600, 0x5600},
+    };
+    for (auto &r : rows) {
+        keydecode_f11shifted(keyf11shifted(r.kf11, r.kf13));
+        EXPECT_EQ(decode("\x1b[23~").code, r.f11) << r.term;
+        EXPECT_EQ(decode("\x1b[24~").code, r.f12) << r.term;
+        EXPECT_EQ(decode("\x1b[25~").code, r.f13) << r.term;
+    }
+    keydecode_f11shifted(0);
 }
 
 TEST(KeyDecode, LoneEscAndEscThenLetter) {

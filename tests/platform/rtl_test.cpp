@@ -198,20 +198,22 @@ TEST_F(RtlTest, LinesPositionsAndModes) {
     for (const row &r : texts) EXPECT_STREQ(rt_strerror(r.num), r.text) << r.num;
 }
 
-// Host fd 1 replaced for the duration of a test.
+// Host fd 1 (or 2) replaced for the duration of a test.
 struct fdswap {
-    int saved;
-    explicit fdswap(const std::string &path) {
+    int saved, which;
+    explicit fdswap(const std::string &path, int fdno = 1) : which(fdno) {
         fflush(stdout);
-        saved = dup(1);
+        fflush(stderr);
+        saved = dup(which);
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
+        dup2(fd, which);
         close(fd);
         files_reset();
     }
     ~fdswap() {
         fflush(stdout);
-        dup2(saved, 1);
+        fflush(stderr);
+        dup2(saved, which);
         close(saved);
         files_setlogstdout(0);
         files_reset();
@@ -239,6 +241,24 @@ TEST_F(RtlTest, StandardHandlesFollowRedirection) {
         EXPECT_EQ(mem_peek(0xB800, 0), 'H');
         EXPECT_EQ(mem_peek(0xB800, 2), 'I');
     }
+}
+
+// Handle 2 is the console whatever the host's stderr is, as DOS's shell cannot
+// redirect it: the library's reports are seen on the screen.
+TEST_F(RtlTest, StandardErrorIsAlwaysTheScreen) {
+    std::string err = dir + "/stderr.txt";
+    {
+        fdswap s(err, 2);
+        EXPECT_EQ(dos_isatty(2), 1);
+        rt_fprintf(rt_stderr, "E!\n");
+        uint16_t done = 0;
+        EXPECT_EQ(dos_write(2, "x", 1, &done), 0);
+        EXPECT_EQ(done, 1);
+    }
+    EXPECT_EQ(vxreadfile(err), "");
+    EXPECT_EQ(mem_peek(0xB800, 0), 'E');
+    EXPECT_EQ(mem_peek(0xB800, 2), '!');
+    EXPECT_EQ(mem_peek(0xB800, 160), 'x') << "the next row, after CR LF";
 }
 
 } // namespace

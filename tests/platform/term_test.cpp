@@ -20,6 +20,7 @@ struct pane {
     void keys(const std::string &args) const { tmux("send-keys -t t " + args); }
     std::string screen() const { return tmux("capture-pane -p -t t"); }
     bool alternate() const { return tmux("display -p -t t '#{alternate_on}'") == "1\n"; }
+    bool keypadmode() const { return tmux("display -p -t t '#{keypad_flag}'") == "1\n"; }
 };
 
 template <class F> bool waitfor(F ok, int ms = 5000) {
@@ -68,11 +69,14 @@ protected:
             << "keylog did not start:\n" << p.screen();
         ASSERT_TRUE(waitfor([&] { return p.screen().find("keylog ready") != std::string::npos; }));
     }
+    // The terminal's entry has keypad modes (smkx): the program runs in application mode.
+    bool haskeypadmodes() const { return std::string(GetParam()) != "linux"; }
     // resized: the window size differs from the start, so stty -a is compared without it
     void given_back(int code, bool resized = false) {
         ASSERT_TRUE(waitfor([&] { return !vxreadfile(rc).empty(); })) << p.screen();
         EXPECT_EQ(vxreadfile(rc), std::to_string(code) + "\n");
         EXPECT_FALSE(p.alternate()) << "the alternate screen is still on";
+        EXPECT_FALSE(p.keypadmode()) << "keypad application mode is still on";
         auto modes = [&](const std::string &f) {
             std::string s = vxreadfile(f);
             return resized ? std::regex_replace(s, std::regex("rows \\d+; columns \\d+;"), "") : s;
@@ -92,8 +96,16 @@ TEST_P(Terminal, KeysGlyphsAndGivingTheTerminalBack) {
     for (auto &c : std::vector<std::pair<std::string, uint16_t>>{
              {"a", 0x1E61}, {"Z", 0x2C5A}, {"1", 0x0231}, {"!", 0x0221}, {"~", 0x297E}, {"/", 0x352F}})
         all.push_back({"-l " + shquote(c.first), c.second, c.first});
+    // The keypad in application mode: Enter is Enter (and C-j above is Ctrl-J); the
+    // digits and operators are the keys they type.
+    for (auto &c : std::vector<std::pair<std::string, uint16_t>>{
+             {"KPEnter", 0x1C0D}, {"KP0", 0x0B30}, {"KP4", 0x0534}, {"KP5", 0x0635},
+             {"KP6", 0x0736}, {"KP9", 0x0A39}, {"KP+", 0x0D2B}, {"KP-", 0x0C2D},
+             {"KP*", 0x092A}, {"KP/", 0x352F}, {"KP.", 0x342E}})
+        all.push_back({"'" + c.first + "'", c.second, c.first});
     start("keys", (int)all.size());
     if (HasFatalFailure()) return;
+    EXPECT_TRUE(p.keypadmode());
 
     std::string s = p.screen();
     EXPECT_NE(s.find("\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B"
@@ -132,6 +144,8 @@ TEST_P(Terminal, ChildGetsANormalTerminalAndCtrlCEndsADosRead) {
     start("child", 1000, "ds");
     if (HasFatalFailure()) return;
     EXPECT_EQ(vxreadfile(child), vxreadfile(before)) << "the child's stty -a differs";
+    EXPECT_EQ(vxreadfile(child + ".keypad"), "0\n") << "the child got keypad application mode";
+    EXPECT_TRUE(p.keypadmode()) << "taken back after the child";
     EXPECT_TRUE(p.alternate()) << "taken back after the child";
     EXPECT_NE(p.screen().find("\u263A\u263B\u2665"), std::string::npos) << "repainted:\n" << p.screen();
     p.keys("F3");
@@ -167,6 +181,83 @@ TEST_P(Terminal, ShrunkTerminalShowsTheCursorRow) {
     p.keys("b");
     given_back(0, true);
 }
+
+// VORBIX itself in the terminal: keypad Enter shows the rest of the partial view, Ctrl-J
+// the status line, and F11 and F12, bound to nothing, only bring a new prompt.
+TEST_P(Terminal, VorbixTakesKeypadEnterCtrlJAndF11) {
+    std::string d = p.dir + "/vorbix";
+    vxsh("mkdir -p " + shquote(d + "/config"));
+    std::string img = vxmkfat(d, "a.img", 1474560), slog = d + "/screen.log";
+    rc = d + "/rc.txt";
+    vxwritefile(d + "/run.sh", "HOME=" + shquote(d) + " XDG_CONFIG_HOME=" + shquote(d + "/config") +
+                " ASAN_OPTIONS=detect_leaks=0 " + shquote(VX_BINARY) + " --no-folder --screen-log " +
+                shquote(slog) + " " + shquote(img) + " /@\necho $? > rc.txt.tmp\nmv rc.txt.tmp rc.txt\n");
+    p.keys(shquote("cd " + shquote(d) + " && sh run.sh") + " Enter");
+    // the rows of the screen down to the last one written
+    auto rows = [&] {
+        auto l = vxlines(p.screen());
+        while (!l.empty() && l.back().empty()) l.pop_back();
+        return l;
+    };
+    auto endswith = [&](const std::vector<std::string> &tail) {
+        auto l = rows();
+        if (l.size() < tail.size()) return false;
+        for (size_t i = 0; i < tail.size(); i++)
+            if (l[l.size() - tail.size() + i].rfind(tail[i], 0) != 0) return false;
+        return true;
+    };
+    ASSERT_TRUE(waitfor([&] { return endswith({"(00000)*"}); })) << p.screen();
+    EXPECT_TRUE(p.keypadmode());
+    // key, the rows it leaves at the bottom of the screen
+    const std::pair<const char *, std::vector<std::string>> steps[] = {
+        {"KPEnter", {"496: ", "(00000)*"}},
+        {"C-j", {"(00000)*^J", "Sector 19  ROOT 1:14", "(00000)*"}},
+        {"F11", {"(00000)*^J", "Sector 19  ROOT 1:14", "(00000)*", "(00000)*"}},
+        {"F12", {"Sector 19  ROOT 1:14", "(00000)*", "(00000)*", "(00000)*"}},
+    };
+    for (auto &st : steps) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));   // the prompt's flush
+        p.keys(st.first);
+        EXPECT_TRUE(waitfor([&] { return endswith(st.second); }, 3000)) << st.first << ":\n" << p.screen();
+    }
+    p.keys("M-x");
+    ASSERT_TRUE(waitfor([&] { return !vxreadfile(rc).empty(); })) << p.screen();
+    EXPECT_EQ(vxreadfile(rc), "0\n");
+    EXPECT_FALSE(p.keypadmode());
+    std::string log = vxreadfile(slog);
+    EXPECT_NE(log.find("(00000)*^M\n128: "), std::string::npos) << log;
+    EXPECT_NE(log.find("(00000)*\n(00000)*\n(00000)* exit VORBIX"), std::string::npos) << log;
+}
+
+// F11 and F12 send ESC [ 2 3 ~ and ESC [ 2 4 ~ under tmux whatever the terminal type
+// inside; what they mean is the terminal type's: Shift-F1 and Shift-F2 for the linux
+// console, F11 and F12 (bound to nothing) for the others.
+class FunctionKeys : public Terminal {};
+
+TEST_P(FunctionKeys, ElevenAndTwelveByTheTerminalType) {
+    start("fkeys", 4);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.keypadmode(), haskeypadmodes());
+    bool linux = std::string(GetParam()) == "linux";
+    std::vector<std::pair<std::string, const char *>> typed = {
+        {"F11", linux ? "5400" : "8500"}, {"F12", linux ? "5500" : "8600"},
+        {"S-F1", "5400"}, {"F10", "4400"}};
+    for (size_t i = 0; i < typed.size(); i++) {
+        p.keys(typed[i].first);
+        ASSERT_TRUE(waitfor([&] { return vxlines(vxreadfile(log)).size() >= i + 2; }, 3000))
+            << typed[i].first << " was not read";
+        EXPECT_EQ(vxlines(vxreadfile(log))[i + 1], typed[i].second) << typed[i].first;
+    }
+    given_back(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tmux, FunctionKeys,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color", "linux"),
+                         [](const auto &info) {
+                             std::string n = info.param;
+                             for (auto &c : n) if (c == '-') c = '_';
+                             return n;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Tmux, Terminal, ::testing::Values("tmux-256color", "screen", "xterm-256color"),
                          [](const auto &info) {

@@ -2,7 +2,8 @@
 // writes the BIOS code of every key it reads (INT 16h) to a file, one per line.
 //   keylog LOGFILE COUNT [MODE]   exits 0 after COUNT keys
 // MODE: 'd' reads with DOS 08h instead (logs each byte, Ctrl-C ends the program);
-//       's' first hands the terminal to a child (stty -a > child.txt) and takes it back;
+//       's' first hands the terminal to a child (stty -a > child.txt, and under tmux its
+//           keypad mode > child.txt.keypad) and takes it back;
 //       'b' writes "bottom line" on the last row and leaves the cursor there.
 #include "platform/bios.h"
 #include "platform/dos.h"
@@ -50,7 +51,8 @@ int main(int argc, char **argv) {
     }
     if (std::strchr(mode, 's')) {
         term_suspend();
-        int rc = std::system("stty -a > child.txt");
+        int rc = std::system("stty -a > child.txt && "
+                             "{ tmux display -p '#{keypad_flag}' > child.txt.keypad || :; } 2>/dev/null");
         term_resume();
         if (rc != 0) return 1;
     }
