@@ -38,7 +38,8 @@ static int exists(const char *path)
     return dos_getattr(path, &attr) == 0;
 }
 
-// Words written in front of a word of progress, so that it does not touch the question.
+// A word of progress ("putting"); the cursor goes back before it, so what follows (an
+// error, "buffer full ") writes over it.
 static void progress(const char *what)
 {
     savecursor(1);
