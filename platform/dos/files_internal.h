@@ -48,6 +48,7 @@ uint8_t *dta_default();
 void find_reset();
 void handles_reset();
 void env_reset();
+void report_reset();          // report.cpp: no report asked for
 
 // ---- the configuration directory (env.cpp) -------------------------------------------------
 // Its host path is handed to the program as its own directory; when that would not fit

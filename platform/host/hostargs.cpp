@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/host/reportargs.h"
 #include "platform/machine.h"
 #include "platform/version.h"
 
@@ -114,6 +115,7 @@ bool isimage(const char *a, uint64_t *size) {
 
 int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) {
     *o = hostopts{};
+    report_reset_args();
     *nrest = 0;
     rest[(*nrest)++] = argv[0];
     std::vector<req> reqs;
@@ -141,7 +143,10 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                 hostdone = true;
             } else if (name == "--help" || name == "--version") {
                 if (hasval) return bad(a, "takes no value");
-                if (name == "--help") fputs(helptext, stdout);
+                if (name == "--help") {
+                    fputs(helptext, stdout);
+                    fputs(report_help, stdout);
+                }
                 else printf("%s - %s\n", vx_version, VX_VERSION_TEXT);
                 return -1;
             } else if (name == "--headless" || name == "--no-folder") {
@@ -212,6 +217,9 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                     if (o->screenlog) return bad((name + " " + f).c_str(), "given twice");
                     o->screenlog = f;
                 }
+            } else if (int rc = report_option(name, hasval, val, argc, argv, &i)) {
+                // ---- the reports (reportargs.cpp) ----
+                if (rc != 1) return rc;
             } else {
                 return bad(a, "unknown host option (see --help)");
             }
@@ -306,5 +314,10 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
         }
     }
     dos_setdrive(first);
+    // ---- the reports: their drive and the request (reportargs.cpp) ----
+    if (int rc = report_finish(o, rest, nrest)) {
+        dos_reset();
+        return rc;
+    }
     return 0;
 }
