@@ -169,8 +169,8 @@ static void finding(const survfind &f)
         field = "clusters";
         rt_snprintf(value, sizeof value, "%lu", (unsigned long)f.value);
         strcpy(owner, "lost");
-        rt_snprintf(why, sizeof why, "a chain of %lu clusters from cluster %u that no entry leads to",
-                    (unsigned long)f.value, (unsigned)f.cluster);
+        rt_snprintf(why, sizeof why, "a chain of %lu cluster%s from cluster %u that no entry leads to",
+                    (unsigned long)f.value, f.value == 1 ? "" : "s", (unsigned)f.cluster);
         break;
     case W_MANYRECORDS:
         rt_snprintf(why, sizeof why, "more than %lu entries: the rest are not surveyed", (unsigned long)f.value);

@@ -144,6 +144,7 @@ struct dirctx {
     uint32_t index;             // entries met so far
     int ended;                  // the end-of-directory entry was met
     int depth;
+    int read;                   // sectors of it read
     uint8_t *buf;               // one sector
 };
 
@@ -237,7 +238,7 @@ static void walksub(uint32_t r, const dirctx &parent)
         return;
     }
     chain(r, &d);
-    if (d.index < 2) {
+    if (d.read && d.index < 2) {
         // A directory too short for its "." and "..".
         if (d.index < 1) found(FK_ENTRY, W_DOT, d.start, r, 0, d.start);
         found(FK_ENTRY, W_DOTDOT, d.start, r, 0, d.parentstart);
@@ -306,6 +307,7 @@ static void readrun(dirctx &d, uint32_t first, uint32_t count)
     for (uint32_t i = 0; i < count && !d.ended; i++) {
         uint32_t s = first + i;
         int rc = diskio(READ_SECTOR, (int32_t)s, d.buf);
+        d.read++;
         if (rc != 0) {
             found(FK_READ, W_UNREADABLE, 0, d.rec, s, (uint32_t)rc);
             noerror();

@@ -302,7 +302,7 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
         if (!isletter) return refuse(a, "a report takes no VORBIX options but a drive letter");
         if (letter >= 0) return refuse(a, "a report reads one drive");
         letter = (c & 0x5F) - 'A';
-        if (drv_kind(letter) == DRV_NONE) return refuse(a, "no drive is mounted on that letter");
+        if (drv_kind(letter) == DRV_NONE) return refuse(std::string("drive ") + a, "nothing is mounted on that letter");
     }
     if (letter >= 0) dos_setdrive(letter);
     *nrest = 1;
