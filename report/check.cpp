@@ -185,7 +185,8 @@ static void finding(const survfind &f)
 static int findings()
 {
     int n = 0;
-    // In the order met, the lost chains last (they are known once the walk is done).
+    // In the order met, the cross-links in cluster order, the lost chains last (they are
+    // known once the walk is done).
     for (int pass = 0; pass < 2; pass++) {
         for (uint32_t i = 0; i < sv.nfinds; i++) {
             const survfind &f = sv.finds[i];

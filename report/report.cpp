@@ -21,6 +21,18 @@ const char *diskmsgtext(int code)
 const char *ownertext(uint16_t c)
 {
     if (c < 2 || c > sv.last) return "-";
+    if (sv.owner[c] && (sv.flags[c] & CF_CROSS)) {
+        // Every owner, the first one first, as long as they fit.
+        static char all[SV_PATHMAX];
+        strcpy(all, svpath(sv.owner[c]));
+        for (uint32_t i = sv.seen[c]; i < sv.ncross && sv.cross[i].cluster == c; i++) {
+            const char *p = svpath(sv.cross[i].rec);
+            if (strlen(all) + 3 + strlen(p) >= sizeof all) break;
+            strcat(all, " | ");
+            strcat(all, p);
+        }
+        return all;
+    }
     if (sv.owner[c]) return svpath(sv.owner[c]);
     if (sv.flags[c] & CF_LOST) return "lost";
     return fatkind(sv.fat[0][c]) == V_BAD ? "bad" : "free";

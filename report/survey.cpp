@@ -362,6 +362,30 @@ static void lostchains()
     }
 }
 
+// The cross-links in cluster order, each cluster's together; seen[] of a cross-linked
+// cluster then holds where its first one is. 0 when out of memory.
+static int sortcross()
+{
+    if (!sv.ncross) return 1;
+    uint32_t slots = (uint32_t)sv.last + 1;
+    uint32_t *at = (uint32_t *)hugealloc(slots + 1, 4);
+    survcross *sorted = (survcross *)hugealloc(sv.ncross, sizeof(survcross));
+    if (!at || !sorted) {
+        if (at) hugefree(at);
+        return 0;
+    }
+    for (uint32_t i = 0; i < sv.ncross; i++) at[sv.cross[i].cluster + 1]++;
+    for (uint32_t c = 1; c <= slots; c++) at[c] += at[c - 1];
+    for (uint32_t c = 0; c < slots; c++)
+        if (sv.flags[c] & CF_CROSS) sv.seen[c] = at[c];
+    for (uint32_t i = 0; i < sv.ncross; i++) sorted[at[sv.cross[i].cluster]++] = sv.cross[i];
+    hugefree(at);
+    hugefree(sv.cross);
+    sv.cross = sorted;
+    sv.crosscap = sv.ncross;
+    return 1;
+}
+
 int survey()
 {
     surveyfree();
@@ -414,6 +438,7 @@ int survey()
     readrun(root, sv.rootsec, sv.rootsecs);
     freep(sec);
     lostchains();
+    if (!sortcross()) return 0;
     sv.built = 1;
     return 1;
 }

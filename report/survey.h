@@ -96,13 +96,14 @@ struct surveystate {
     int ncopies;                // FAT copies read (at most SV_MAXCOPIES)
     uint16_t *fat[SV_MAXCOPIES];     // raw values per cluster 0..last
     uint32_t *owner;            // first owner record, 0 none
-    uint32_t *seen;             // the chain that passed last (loop test)
+    uint32_t *seen;             // the chain that passed last (loop test); after the
+                                // survey, of a cross-linked cluster: its first in cross
     uint8_t *flags;             // CF_ marks
     survrec *recs;
     uint32_t nrecs, reccap, recslost;
     survfind *finds;
     uint32_t nfinds, findcap, findslost;
-    survcross *cross;
+    survcross *cross;           // the second owners, in cluster order
     uint32_t ncross, crosscap, crosslost;
     uint32_t stepsleft;
     int built;
