@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
-enum { OUTBUF = 16384, MAXCOLS = 16 };
+enum { OUTBUF = 16384 };
 
 static struct {
     char buf[OUTBUF];
@@ -147,6 +147,12 @@ void outend()
 }
 
 uint32_t outrecords() { return o.records; }
+
+void outline(const char *s)
+{
+    put(s, (uint32_t)strlen(s));
+    putc1('\n');
+}
 
 void outmsg(const char *fmt, ...)
 {

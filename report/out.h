@@ -12,7 +12,9 @@ void outtext(const char *s);        // the next field: text; bytes outside 0x20.
 void outtextn(const char *s, uint32_t n);
 void outnone();                     // the next field: nothing ("-", or null in JSON)
 void outend();                      // the record is complete: its line goes out
-uint32_t outrecords();              // records written since outstart
+uint32_t outrecords();
+// A line as it is (no fields, no escapes: the caller writes printable ASCII only).
+void outline(const char *s);              // records written since outstart
 // Sends what is buffered; 0, or -1 when standard output could not take it all (then
 // nothing more is written).
 int outflush();

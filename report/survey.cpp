@@ -270,7 +270,10 @@ static void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
         // The place of "." or ".." holds something else.
         found(FK_ENTRY, index == 0 ? W_DOT : W_DOTDOT, d.start, d.rec, 0, index == 0 ? d.start : d.parentstart);
     }
-    if (attr & ATTR_VOLUME) return;
+    if (attr & ATTR_VOLUME) {
+        if (d.rec == 0 && !sv.label[0]) entryname(sv.label, e);
+        return;
+    }
     int isdir = (attr & ATTR_DIR) != 0;
     uint32_t size = (uint32_t)e[DE_FSIZE] | (uint32_t)e[DE_FSIZE + 1] << 8 |
                     (uint32_t)e[DE_FSIZE + 2] << 16 | (uint32_t)e[DE_FSIZE + 3] << 24;

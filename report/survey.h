@@ -106,6 +106,7 @@ struct surveystate {
     survcross *cross;           // the second owners, in cluster order
     uint32_t ncross, crosscap, crosslost;
     uint32_t stepsleft;
+    char label[13];             // the root's volume label, "" when none
     int built;
 };
 extern surveystate sv;
