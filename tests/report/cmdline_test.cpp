@@ -104,3 +104,15 @@ TEST(Cmdline, ProgressOnlyOnATerminal)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Cmdline, HelpListsTheReports)
+{
+    std::string help = vxshout(std::string(VX_BINARY) + " --help");
+    for (const char *w : {"--check", "--owners LIST", "--find TEXT", "--ignore-case", "--json", "--map FILE",
+                          "--map-text", "ddrescue map"})
+        EXPECT_NE(help.find(w), std::string::npos) << w;
+}
+
+} // namespace
