@@ -8,7 +8,8 @@
 
 // Fields of the boot record the rules name.
 enum { F_JUMP, F_BPS, F_SPC, F_RES, F_NFATS, F_ROOT, F_TOTAL16, F_MEDIA, F_FATSECS, F_TRACK,
-       F_HEADS, F_TOTAL32, F_SIG, NFIELDS };
+       F_HEADS, F_TOTAL32, F_SIG, NFIELDS,
+       F_TOTAL = NFIELDS };     // in a rule: the total-sectors field in use (16-bit unless it is 0)
 enum { SHOW_DEC, SHOW_HEX, SHOW_BYTES };
 
 struct bootfield {
@@ -119,7 +120,7 @@ static const bootrule rules[] = {
          *n = v.total16;
          return v.total16 && v.total32 && v.total32 != v.total16;
      }},
-    {F_TOTAL16, "more sectors than the medium has: sector %u cannot be read",
+    {F_TOTAL, "more sectors than the medium has: sector %u cannot be read",
      [](const bootview &v, uint32_t *n) {
          *n = v.total - 1;
          return v.total && v.lastunread;
@@ -138,7 +139,7 @@ static const bootrule rules[] = {
      [](const bootview &v, uint32_t *) { return v.tracksecs == 0; }},
     {F_HEADS, "0: drive logging cannot place sectors on heads",
      [](const bootview &v, uint32_t *) { return v.heads == 0; }},
-    {F_TOTAL16, "the system area (boot, FATs, root: %u sectors) leaves no room for a cluster",
+    {F_TOTAL, "the system area (boot, FATs, root: %u sectors) leaves no room for a cluster",
      [](const bootview &v, uint32_t *n) {
          *n = v.sysend;
          return v.usable && v.total && v.count == 0;
@@ -148,12 +149,12 @@ static const bootrule rules[] = {
          *n = v.sysend;
          return v.usable && v.sysend > 0x10000;
      }},
-    {F_TOTAL16, "%u clusters: more than FAT16 can number",
+    {F_TOTAL, "%u clusters: more than FAT16 can number",
      [](const bootview &v, uint32_t *n) {
          *n = v.count;
          return v.usable && v.count > 65524;
      }},
-    {F_TOTAL16, "%u clusters: a 16-bit FAT by its count, which the editor's index and status line read as 12-bit",
+    {F_TOTAL, "%u clusters: a 16-bit FAT by its count, which the editor's index and status line read as 12-bit",
      [](const bootview &v, uint32_t *n) {
          *n = v.count;
          return v.usable && v.count >= 4085 && v.count <= 4094;
@@ -187,11 +188,12 @@ int bootrules(const bootview &v)
     int failed = 0;
     for (const bootrule &r : rules) {
         uint32_t n = 0;
-        const bootfield &d = fields[r.field];
+        int field = r.field == F_TOTAL ? (v.total16 ? F_TOTAL16 : F_TOTAL32) : r.field;
+        const bootfield &d = fields[field];
         if (d.offset + (uint32_t)d.width > v.len) continue;   // a sector too short for it
         if (!r.fails(v, &n)) continue;
         char value[16], why[160];
-        showvalue(v, r.field, value, sizeof value);
+        showvalue(v, field, value, sizeof value);
         rt_snprintf(why, sizeof why, r.why, (unsigned)n);
         outtext("boot");
         outnum(0);

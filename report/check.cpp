@@ -218,10 +218,12 @@ static int findings()
     return n;
 }
 
-// The last sector the boot record claims, read: 1 when it cannot be.
+// The last sector the boot record claims, read: 1 when it cannot be (beyond what a
+// sector number of diskio reaches, no medium has it).
 static int lastunread(uint32_t total, uint8_t *buf)
 {
-    if (!total || total - 1 > 0x7FFFFFFF) return 0;
+    if (!total) return 0;
+    if (total - 1 > 0x7FFFFFFF) return 1;
     int r = diskio(READ_SECTOR, (int32_t)(total - 1), buf);
     noerror();
     return r != 0;

@@ -199,3 +199,37 @@ TEST(Owners, DdrescueMapOfThePartition)
 }
 
 } // namespace
+
+namespace {
+
+// Names and a label holding ESC, BEL, CR, DEL and 0x9B reach no terminal as controls:
+// in every report they are written \xHH.
+TEST(Owners, ControlBytesInNamesAreEscapedEverywhere)
+{
+    std::string dir = vxtempdir(), img = vxmkfat(dir, "n.img", 1474560, "-n LABEL");
+    itest::mt(img, "cd '" + dir + "'; seq 1 100 > s; mcopy -i \"$I\" s ::A.TXT");
+    const std::string name("\x1B[2J\x07\x0D\x7F\x9B", 8);
+    vxpatch(img, 19 * 512 + 32, name);                     // A.TXT's name, the extension kept
+    vxpatch(img, 19 * 512, std::string("\x1B]0;x\x07     ", 11));   // the label
+    auto clean = [](const std::string &out) {
+        for (unsigned char c : out)
+            if ((c < 0x20 && c != '\t' && c != '\n') || c >= 0x7F) return false;
+        return true;
+    };
+    rptresult o = report({"--owners", "33", img});
+    ASSERT_EQ(o.rows.size(), 1u) << dump(o);
+    EXPECT_EQ(o.rows[0][4], "\\\\x1B[2J\\x07\\x0D\\x7F\\x9B.TXT");
+    std::string svg = dir + "/n.svg";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--owners", "33", img}, {"--owners", "33", "--json", img}, {"--map-text", img},
+          {"--find", "1\\n2", img}, {"--map", svg, img}}) {
+        rptresult r = report(args);
+        EXPECT_TRUE(clean(r.out)) << args[0] << "\n" << r.out;
+    }
+    std::string s = vxreadfile(svg);
+    EXPECT_TRUE(clean(s));
+    EXPECT_NE(s.find("\\x1B[2J\\x07\\x0D\\x7F\\x9B.TXT"), std::string::npos);
+    EXPECT_NE(s.find("A: \\x1B]0;x\\x07 - FAT12"), std::string::npos);
+}
+
+} // namespace
