@@ -79,6 +79,18 @@ TEST(Cmdline, AMapNamedWithAtIsToldApart)
     EXPECT_NE(r.err.find("a ddrescue map is named without the @"), std::string::npos) << r.err;
 }
 
+// The map is never written over an image that is mounted, under any name.
+TEST(Cmdline, MapOverAnImageIsRefused)
+{
+    std::string dir = vxtempdir(), i = vxmkfat(dir, "x.img", 1474560, "");
+    std::string before = vxreadfile(i);
+    vxsh("ln -s '" + i + "' '" + dir + "/link.svg'");
+    rptresult r = report({"--map", dir + "/link.svg", i});
+    EXPECT_EQ(r.code, 64) << dump(r);
+    EXPECT_NE(r.err.find("that is the image of drive A:"), std::string::npos) << r.err;
+    EXPECT_EQ(vxreadfile(i), before);
+}
+
 // The drive letter after the images picks the drive of the report.
 TEST(Cmdline, DriveLetterPicksTheDrive)
 {
