@@ -40,9 +40,8 @@ void statusline()
 void showowner(unsigned clust)
 {
     if (sector <= diskinfo.dirend || clust < 2 || clust > diskinfo.maxclust) return;
-    if (!clustmap || !filetab) return;
-    int owner = clustmap[clust];
-    if (owner < 1 || owner > (int)nfiles - 1) return;
+    uint16_t owner = clustowner((uint16_t)clust);
+    if (!owner) return;
     cputc(' ');
     // Plain text: a '%' in a name is shown as it is, and a long path is not cut.
     for (const char *p = filepath((int16_t)owner); p && *p; p++) cputc((unsigned char)*p);

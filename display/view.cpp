@@ -25,9 +25,9 @@ void displayreset()
 static int isdirsector(uint32_t s)
 {
     uint16_t c = sectclust(s);
-    if (setval("files") && indexbuilt && clustmap && c >= 2 && c <= diskinfo.maxclust) {
-        int e = clustmap[c];
-        if (e >= 1 && e <= (int)nfiles - 1 && filetab[e].isdir) return 1;
+    if (setval("files")) {
+        uint16_t e = clustowner(c);
+        if (e && filetab[e].isdir) return 1;
     }
     if (s >= diskinfo.rootsec && s <= diskinfo.dirend) return 1;
     return curdircluster != 0 && c == curdircluster;

@@ -1,5 +1,13 @@
-// The file index: empty until the indexer is built.
+// The file index: its tables, the build with its progress text, and their release.
 #include "index/fileindex.h"
+#include "index/fat.h"
+#include "index/track.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "diag/alloc.h"
+#include "diskio/diskinfo.h"
+#include "diskio/errors.h"
+#include "platform/dos.h"
 
 filerec *filetab = nullptr;
 int16_t *clustmap = nullptr;
@@ -8,29 +16,89 @@ uint16_t ndirs = 1;
 uint16_t filecap = 0;
 int indexbuilt = 0;
 
-static char pathbuf[144];
+
+static void freetables()
+{
+    if (filetab)
+        hugefree(filetab);
+    if (clustmap)
+        hugefree(clustmap);
+    filetab = nullptr;
+    clustmap = nullptr;
+}
+
+int initfiles()
+{
+    int major = 0, minor = 0;
+    dos_version(&major, &minor);
+    if (major < 3)
+        return 0;
+    uint16_t m = diskinfo.maxclust;
+    clustmap = (int16_t *)hugealloc((uint32_t)m + 1, 2);
+    if (!clustmap) {
+        seterr(nullptr, "files", ERR_NOMEM, "initfiles");
+        errdetail("clusters:%lu", 2ul * m + 1);
+        return 0;
+    }
+    int h = m <= 0xFF6 ? getfat12(diskinfo.fatsecs, m) : getfat16(diskinfo.fatsecs, m);
+    if (h < 0) {
+        freetables();
+        return 0;
+    }
+    filecap = (uint16_t)(h + 2);
+    filetab = (filerec *)hugealloc((uint32_t)h + 2, sizeof(filerec));
+    if (!filetab) {
+        seterr(nullptr, "files", ERR_NOMEM, "initfiles");
+        errdetail("files:%lu", ((unsigned long)h + 10) * 16 + 2ul * m + 1);
+        freetables();
+        return 0;
+    }
+    ndirs = 1;
+    nfiles = 1;
+    filetab[0].name[0] = '\\';
+    filetab[0].name[1] = 0;
+    filetab[0].isdir = 1;
+    filetab[0].parent = 0;
+    walkreset();
+    if (getdir(diskinfo.rootsec, 0, diskinfo.rootsecs) == 0) {
+        cprint(" ");
+        freetables();
+        nfiles = 1;
+        ndirs = 1;
+        return 0;
+    }
+    if (setval("display")) {
+        cprint("\r");
+        eraseline();
+    } else {
+        cprint(" ");
+    }
+    return 1;
+}
 
 int indexdrive()
 {
-    return 0;
+    int display = setval("display");
+    if (display)
+        printkeep(" indexing...");
+    int r = initfiles();
+    indexbuilt = r;
+    setvalue("files", r);
+    if (display)
+        eraseline();
+    return r;
 }
 
-uint16_t findpath(char *path)
-{
-    (void)path;
-    return 0;
-}
-
-const char *filepath(int16_t rec)
-{
-    (void)rec;
-    pathbuf[0] = 0;
-    return pathbuf;
-}
-
+// A tracked file belongs to the index it was found in: its cluster list means nothing
+// once the index is gone, so tracking ends with it.
 void freeindex()
 {
+    if (tracking)
+        trackfile(nullptr, 0);
+    freetables();
     indexbuilt = 0;
+    nfiles = 1;
+    ndirs = 1;
 }
 
 void indexreset()
@@ -41,4 +109,12 @@ void indexreset()
     ndirs = 1;
     filecap = 0;
     indexbuilt = 0;
+}
+
+uint16_t clustowner(uint16_t c)
+{
+    if (!indexbuilt || !clustmap || !filetab || c < 2 || c > diskinfo.maxclust)
+        return 0;
+    int16_t e = clustmap[c];
+    return isownerval(e) ? (uint16_t)e : 0;
 }

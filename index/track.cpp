@@ -1,31 +1,102 @@
-// File tracking: no file is tracked yet.
+// File tracking: the tracked file's cluster list, its offsets, and the cluster maps.
 #include "index/track.h"
+#include "index/fileindex.h"
+#include "console/console.h"
+#include "diag/alloc.h"
+#include "diskio/diskinfo.h"
+#include "diskio/position.h"
+#include "fileio/filesize.h"
 
 int tracking = 0;
-
-int trackkey(uint16_t *key)
-{
-    (void)key;
-    return 0;
-}
-
-int trackfile(const char *path, int16_t owner)
-{
-    (void)path;
-    (void)owner;
-    return 0;
-}
-
-uint32_t trackoffset()
-{
-    return 0;
-}
-
-void trackcmd(int) {}
-void mapfilecmd(int) {}
-void mapfreecmd(int) {}
+uint16_t *tracklist = nullptr;
+uint16_t trackslots = 0;
+uint16_t trackcount = 0;
 
 void trackreset()
 {
     tracking = 0;
+    tracklist = nullptr;
+    trackslots = trackcount = 0;
+}
+
+int trackfile(const char *path, int16_t owner)
+{
+    if (tracking) {
+        if (tracklist)
+            hugefree(tracklist);
+        trackreset();
+        return 0;
+    }
+    int32_t size = filesize(path);
+    if (size < 0)
+        return 0;
+    // A file cannot own more clusters than the drive has; a size that says otherwise
+    // (a damaged entry) is not allowed to wrap the count around to a tiny one.
+    uint32_t slots = (uint32_t)size / diskinfo.clustbytes + 1;
+    if (slots > diskinfo.maxclust)
+        slots = diskinfo.maxclust ? diskinfo.maxclust : 1;
+    uint16_t *list = (uint16_t *)hugealloc(slots, 2);
+    if (!list)
+        return -1;
+    tracklist = list;
+    trackslots = (uint16_t)slots;
+    trackcount = clustmap ? collectclusters(clustmap, list, diskinfo.maxclust, trackslots, owner)
+                          : 0;
+    tracking = 1;
+    return 1;
+}
+
+uint16_t collectclusters(const int16_t *map, uint16_t *list, uint16_t h, uint16_t k, int16_t v)
+{
+    uint16_t n = 0;
+    for (uint32_t c = 2; c <= h && n < k; c++)
+        if (map[c] == v)
+            list[n++] = (uint16_t)c;
+    return n;
+}
+
+uint32_t trackoffset()
+{
+    uint16_t c = sectclust(sector);
+    uint32_t i = trackslots;
+    // The list is ascending: the first slot that holds c by halving.
+    uint32_t lo = 0, hi = trackcount;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) / 2;
+        if (tracklist[mid] < c)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (tracklist && lo < trackcount && tracklist[lo] == c)
+        i = lo;
+    return (i * diskinfo.clustsecs + clustoffset(sector)) * (uint32_t)diskinfo.secsize;
+}
+
+static void putrunend(uint32_t c, int radix)
+{
+    cprint(radix == 10 ? "%u" : "%x", (unsigned)c);
+}
+
+int mapclusters(const int16_t *map, uint16_t h, int16_t v, int radix)
+{
+    int any = 0;
+    for (uint32_t c = 2; c <= h; c++) {
+        if (map[c] != v)
+            continue;
+        uint32_t a = c;
+        while (c + 1 <= h && map[c + 1] == v)
+            c++;
+        any = 1;
+        putrunend(a, radix);
+        if (c == a + 1) {
+            cputc(' ');
+        } else if (c > a + 1) {
+            cputc('-');
+        }
+        if (c != a)
+            putrunend(c, radix);
+        cputc(' ');
+    }
+    return any;
 }

@@ -1,17 +1,27 @@
-// File tracking: the movement keys follow one file's clusters.
+// File tracking: the movement keys follow one file's clusters, and the cluster maps.
 #pragma once
 #include <cstdint>
 
 extern int tracking;            // 1 while a file is tracked
+extern uint16_t *tracklist;     // its clusters in ascending order; unfilled slots 0
+extern uint16_t trackslots;     // capacity of tracklist
+extern uint16_t trackcount;     // slots filled
 
 // 0 when not tracking (key untouched), 1 to let the (maybe rewritten) key through,
 // -1 to swallow it.
 int trackkey(uint16_t *key);
+// Ends tracking when on (0); else 1 when it started, 0 when the file's size cannot be
+// had, -1 when the list cannot be allocated.
 int trackfile(const char *path, int16_t owner);
-uint32_t trackoffset();
-// The commands Ctrl-T (track the file, or stop), 'm' (map the file), 'M' (map the free
-// space).
-void trackcmd(int key);
+uint32_t trackoffset();         // byte offset of the current sector in the tracked file
+// Clusters 2..h whose map entry is v, ascending, at most k of them; the number stored.
+uint16_t collectclusters(const int16_t *map, uint16_t *list, uint16_t h, uint16_t k,
+                         int16_t v);
+// Writes the runs of clusters 2..h whose entry is v ("5-7 9 10 "); 1 when any.
+int mapclusters(const int16_t *map, uint16_t h, int16_t v, int radix);
+
+// The commands Ctrl-T (track), 'm' (map the file), 'M' (map free space).
+void trackfilecmd(int key);
 void mapfilecmd(int key);
 void mapfreecmd(int key);
 void trackreset();

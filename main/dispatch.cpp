@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "console/prompts.h"
 #include "diag/debug.h"
+#include "edit/change.h"
 #include "display/display.h"
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
@@ -87,7 +88,7 @@ static const binding bindings[] = {
     {CTRL('G'), getsectors},
     {K_F6, appendfiltered}, {K_F7, appendfiltered}, {K_F8, appendfiltered},
     {K_F9, appendfiltered},
-    {'C', changebuf},
+    {'C', changefilebuf},
     // find
     {'F', findbufcmd}, {CTRL('F'), findbufcmd},
     {'f', finddiskcmd},
@@ -98,13 +99,13 @@ static const binding bindings[] = {
     {'I', insertcurrent},
     {'P', putsectscmd},
     // tracking and maps
-    {CTRL('T'), trackcmd},
+    {CTRL('T'), trackfilecmd},
     {'m', mapfilecmd},
     {'M', mapfreecmd},
     // listing
     {K_F1, dircmd},
     {K_F2, listfilescmd},
-    {K_F3, countcmd},
+    {K_F3, countfilescmd},
     {K_F4, chdircmd},
     // settings (Alt-B is bound but no setting has its key)
     {K_ALTA, altcmd}, {K_ALTB, altcmd}, {K_ALTC, altcmd}, {K_ALTD, altcmd},

@@ -20,7 +20,7 @@ int haveindex() { return setval("files") && indexbuilt && clustmap; }
 // The map entry of a cluster; the system area (cluster 0) counts as unowned.
 int16_t entryof(unsigned c) { return c >= 2 && c <= diskinfo.maxclust ? clustmap[c] : 0; }
 
-int isowner(int16_t e) { return e >= 1 && e <= (int)nfiles - 1; }
+int isowner(int16_t e) { return isownerval(e); }
 
 void gotoclust(unsigned c) { diskio(SET_SECTOR, (int32_t)clustsector((uint16_t)c), secbuf); }
 

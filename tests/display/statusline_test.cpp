@@ -101,7 +101,6 @@ protected:
 
 TEST_F(owner, NamesTheOwnerOfDataClusters)
 {
-    if (!*filepath(2)) GTEST_SKIP() << "the file index gives no paths yet";
     gosector(33);
     statusline();
     EXPECT_EQ(out(), "\nSector 33, Cluster 2:1 \\DOS <DIR>");

@@ -1,0 +1,65 @@
+// The commands of tracking and the maps: Ctrl-T tracks the file under the cursor (or
+// stops), 'm' lists the clusters of that file, 'M' the free clusters of the drive.
+#include "index/track.h"
+#include "index/fileindex.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/prompts.h"
+#include "diskio/diskinfo.h"
+#include "diskio/position.h"
+#include "platform/rtl.h"
+
+enum { FULLPATHLEN = 160 };
+
+static int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+
+void trackfilecmd(int)
+{
+    if (!haveindex())
+        return;
+    if (tracking) {
+        trackfile(nullptr, 0);
+        cprint(" file unlocked");
+        return;
+    }
+    uint16_t owner = clustowner(sectclust(sector));
+    if (!owner)
+        return;
+    int verify = setval("verify");
+    if (setval("display") || verify)
+        cprint(" track file ");
+    if (verify && !yesno("", 0))
+        return;
+    const char *path = filepath((int16_t)owner);
+    cprint(" %s locked", path);
+    // The index is of the logged drive, which need not be the one DOS takes by default.
+    char full[FULLPATHLEN];
+    rt_snprintf(full, sizeof full, "%c:%s", 'A' + diskinfo.drive - 1, path);
+    int r = trackfile(full, (int16_t)owner);
+    if (r != 1)
+        cprint(" lock error %d", r);
+}
+
+void mapfilecmd(int)
+{
+    if (!haveindex())
+        return;
+    uint16_t owner = clustowner(sectclust(sector));
+    if (!owner)
+        return;
+    if (setval("display"))
+        cprint(" map file ");
+    cprint("%s\n", filepath((int16_t)owner));
+    mapclusters(clustmap, diskinfo.maxclust, (int16_t)owner, setval("radix"));
+}
+
+void mapfreecmd(int)
+{
+    if (!haveindex())
+        return;
+    if (setval("display"))
+        cprint(" map free space");
+    cprint("\n");
+    if (!mapclusters(clustmap, diskinfo.maxclust, 0, setval("radix")))
+        cprint(" no free space");
+}

@@ -1,0 +1,68 @@
+// The listing commands: F1 the DOS directory, F2 and F3 the files the index knows,
+// F4 the DOS current directory.
+#include "listing/listing.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "console/prompts.h"
+#include "index/fileindex.h"
+#include "main/state.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include <cstring>
+
+enum { CDLEN = 63 };
+
+void dircmd(int)
+{
+    if (setval("files") && nfiles <= 1) {
+        cprint(" no files");
+        return;
+    }
+    cprint(" Current Directory: %s\n", curdir);
+    listdir();
+}
+
+void listfilescmd(int)
+{
+    if (!setval("files") || !indexbuilt)
+        return;
+    if (nfiles <= 1) {
+        cprint(" no files");
+        return;
+    }
+    for (uint32_t n = 1; n < nfiles; n++) {
+        cprint("\n%s", filepath((int16_t)n));
+        if (listpoll())
+            return;
+    }
+}
+
+void countfilescmd(int)
+{
+    if (setval("files") && indexbuilt)
+        cprint(" %u Files, %u Directories", (unsigned)(nfiles - 1), (unsigned)ndirs);
+}
+
+// "A:\DIR" of the DOS default drive.
+static void readcurdir()
+{
+    char cwd[64] = {0};
+    if (dos_getcwd(0, cwd) != 0)
+        return;
+    cwd[sizeof cwd - 1] = 0;
+    curdir[0] = (char)('A' + dos_getdrive());
+    curdir[1] = ':';
+    curdir[2] = '\\';
+    size_t n = strnlen(cwd, DIRLEN - 4);
+    memcpy(curdir + 3, cwd, n);
+    curdir[3 + n] = 0;
+}
+
+void chdircmd(int)
+{
+    cprint(setval("display") ? "directory " : "cd ");
+    char path[CDLEN + 1];
+    if (getinput(path, CDLEN, IN_TEXT) >= 1 && dos_chdir(path) != 0)
+        cprint(" not found");
+    readcurdir();
+}
