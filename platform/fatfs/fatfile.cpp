@@ -379,16 +379,17 @@ namespace {
 int commit(fffile &f, dostime t) {
     ffvol &v = f.v;
     shrinkadded(f, clusters(v, f.size));          // only what holds the file's bytes
-    uint32_t last = 0, tail = 0;                  // the last kept cluster; what followed it
-    if (f.keep > 0) {
-        if (int e = clusterat(f, f.keep - 1, &last)) return e;
-        if (f.cut) {
+    // The last kept cluster and what followed it, when the chain changes at all.
+    uint32_t last = 0, tail = 0;
+    if (!f.added.empty() || f.cut) {
+        if (f.keep > 0) {
+            if (int e = clusterat(f, f.keep - 1, &last)) return e;
             uint32_t val;
             if (int e = ff_getfat(v, last, &val)) return e;
-            if (ff_incluster(v, val)) tail = val;
+            if (f.cut && ff_incluster(v, val)) tail = val;
+        } else if (f.cut) {
+            tail = f.disk;
         }
-    } else if (f.cut) {
-        tail = f.disk;
     }
     // The clusters taken must still be free: someone else (the editor, another program)
     // may have used them since.
@@ -406,14 +407,14 @@ int commit(fffile &f, dostime t) {
     }
     if (prev && (!f.added.empty() || f.cut))
         if (int e = ff_setfat(v, prev, fatent_eoc(v.fat16))) return e;
-    if (int e = ff_flushfat(v)) return e;
-    if (int e = ff_sync(v)) return e;
+    if (!v.dirty.empty()) {
+        if (int e = ff_flushfat(v)) return e;
+        if (int e = ff_sync(v)) return e;
+    }
 
     uint8_t ent[DE_LEN];
     if (int e = ff_getslot(v, f.slot, ent)) return e;
-    uint8_t name[11];
-    std::memcpy(name, ent, 11);
-    if (std::memcmp(name, f.name, 11) != 0) return FE_DATA;   // the entry is not ours any more
+    if (std::memcmp(ent, f.name, 11) != 0) return FE_DATA;    // the entry is not ours any more
     put16(ent + DE_CLUS, first);
     put32(ent + DE_SIZE, f.size);
     put16(ent + DE_TIME, t.time);
@@ -432,6 +433,7 @@ int commit(fffile &f, dostime t) {
     f.keep += (uint32_t)f.added.size();
     f.walked.clear();
     f.seen.assign(v.maxclust / 8 + 1, 0);
+    for (uint32_t c : f.added) ff_release(v, c);     // the FAT holds them now
     f.added.clear();
     f.cut = 0;
     f.written = 0;
