@@ -3,6 +3,7 @@
 #include "platform/dos/fatdrive.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/drives_table.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ struct drivedev final : secdev {
     int d0 = -1;
     int read(uint32_t lba, uint32_t n, void *buf) override {
         reads += n;
-        int rc = drv_read(d0, lba, n, buf);
+        int rc = drv_readent(drv_get(d0), lba, n, buf);   // inline: the hot path of file reads
         if (rc) crit_raise(d0, media_crit(rc), 0);
         return rc;
     }
@@ -26,7 +27,7 @@ struct drivedev final : secdev {
         if (rc) crit_raise(d0, media_crit(rc), 1);
         return rc;
     }
-    uint64_t changes() override { return drv_changes(d0); }
+    uint64_t changes() override { return dos.drives[d0].changes; }
 };
 
 struct fatstate {

@@ -30,24 +30,35 @@ int fresh(fffile &f) {
 bool marked(const fffile &f, uint32_t c) { return f.seen[c >> 3] & (1u << (c & 7)); }
 void mark(fffile &f, uint32_t c) { f.seen[c >> 3] |= (uint8_t)(1u << (c & 7)); }
 
-// The file's i-th cluster.
+// The file's i-th cluster. The walk goes ahead of i (up to WALKAHEAD clusters, as far as
+// the chain is sound), so that reading a file in order reads its FAT sectors in a few
+// bursts instead of between its data sectors.
+constexpr uint32_t WALKAHEAD = 1024;
 int clusterat(fffile &f, uint32_t i, uint32_t *c) {
     if (i >= f.keep) {
         if (i - f.keep >= f.added.size()) return FE_DATA;
         *c = f.added[i - f.keep];
         return FE_OK;
     }
-    while (f.walked.size() <= i) {
-        uint32_t n;
-        if (f.walked.empty()) {
-            n = f.disk;
-        } else {
-            if (int e = ff_getfat(f.v, f.walked.back(), &n)) return e;
-            if (fatent_end(n, f.v.fat16)) return FE_DATA;   // ends before the file does
+    if (f.walked.size() <= i) {
+        uint32_t target = std::min(f.keep, i + WALKAHEAD);
+        while (f.walked.size() < target) {
+            uint32_t n;
+            int e = FE_OK;
+            if (f.walked.empty()) {
+                n = f.disk;
+            } else {
+                e = ff_getfat(f.v, f.walked.back(), &n);
+                if (!e && fatent_end(n, f.v.fat16)) e = FE_DATA;   // ends before the file does
+            }
+            if (!e && (!ff_incluster(f.v, n) || marked(f, n))) e = FE_DATA;
+            if (e) {
+                if (f.walked.size() > i) break;         // damage past what is asked for
+                return e;
+            }
+            mark(f, n);
+            f.walked.push_back((uint16_t)n);
         }
-        if (!ff_incluster(f.v, n) || marked(f, n)) return FE_DATA;
-        mark(f, n);
-        f.walked.push_back((uint16_t)n);
     }
     *c = f.walked[i];
     return FE_OK;
@@ -56,10 +67,11 @@ int clusterat(fffile &f, uint32_t i, uint32_t *c) {
 // Bytes of the file's range [pos, pos + n) in runs of adjacent clusters: calls
 // fn(lba of the run's first sector, byte offset in it, bytes, offset within the range).
 template <class F> int eachrun(fffile &f, uint32_t pos, uint32_t n, F fn) {
-    const uint32_t cb = f.v.clustbytes;
+    // Sizes are powers of two: shifts and masks, not divisions, on this hot path.
+    const uint32_t cb = f.v.clustbytes, cs = f.v.clustshift, ss = f.v.secshift;
     uint32_t done = 0;
     while (done < n) {
-        uint32_t p = pos + done, i = p / cb, within = p % cb, c;
+        uint32_t p = pos + done, i = p >> cs, within = p & (cb - 1), c;
         if (int e = clusterat(f, i, &c)) return e;
         uint64_t run = cb - within;
         for (uint32_t k = 1, c2; run < n - done; k++) {
@@ -67,8 +79,8 @@ template <class F> int eachrun(fffile &f, uint32_t pos, uint32_t n, F fn) {
             run += cb;
         }
         uint32_t len = (uint32_t)std::min<uint64_t>(run, n - done);
-        uint32_t lba = ff_clustlba(f.v, c) + within / f.v.secsize;
-        if (int e = fn(lba, within % f.v.secsize, len, done)) return e;
+        uint32_t lba = ff_clustlba(f.v, c) + (within >> ss);
+        if (int e = fn(lba, within & (f.v.secsize - 1), len, done)) return e;
         done += len;
     }
     return FE_OK;
@@ -79,7 +91,7 @@ int readrun(ffvol &v, uint32_t lba, uint32_t off, uint32_t len, uint8_t *out) {
     std::vector<uint8_t> sec;
     while (len) {
         if (off == 0 && len >= ss) {
-            uint32_t k = len / ss;
+            uint32_t k = len >> v.secshift;
             if (int e = ff_devread(v, lba, k, out)) return e;
             lba += k;
             out += (size_t)k * ss;
@@ -108,7 +120,7 @@ int writerun(ffvol &v, uint32_t lba, uint32_t off, uint32_t len, const uint8_t *
     std::vector<uint8_t> sec, zeros;
     while (len) {
         if (off == 0 && len >= ss) {
-            uint32_t k = len / ss;
+            uint32_t k = len >> v.secshift;
             const uint8_t *src = data;
             if (!data) {
                 k = std::min<uint32_t>(k, 64);
