@@ -4,6 +4,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/dos/files.h"
 
 namespace {
 
@@ -52,4 +53,4 @@ void fatdrive_reset(int d0) {
     drives[d0].drive = ffdrive{};
 }
 
-uint64_t fatdrive_reads() { return reads; }
+uint64_t fatreader_reads() { return reads; }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -256,10 +257,15 @@ TEST_P(FatWrite, SequencesPassFsckAndReadBack) {
         {"the disk to its last cluster", {{WRITE, "FIRST.BIN", 5}, {FILLDISK, "ALL.BIN"}}},
         {"the root to its last entry", {{WRITE, "FIRST.BIN", 5}, {FILLROOT, "R"}}},
     };
+    // The free clusters hold a deleted file's bytes, which no file may show.
+    std::string junk = dir + "/junk";
+    vxwritefile(junk, std::string(std::min<uint64_t>(GetParam().bytes / 4, 1u << 20), 'J'));
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         dos_reset();
         img = mkfat(dir, "w.img", GetParam().bytes, GetParam().mkfs);
+        ASSERT_EQ(::run(mt("mcopy -i " + img + " " + junk + " ::JUNK.BIN && mdel -i " + img +
+                           " ::JUNK.BIN")), 0);
         mount();
         model m;
         int seed = 1;
@@ -498,6 +504,44 @@ TEST_F(FloppyWrite, WriteProtectedImageStaysAsItWas) {
     dos_close(h);
     dos_reset();
     EXPECT_TRUE(readall(img) == before);
+}
+
+// Close stamps a written file with the host's time and sets its archive bit; a file
+// opened and closed without a write keeps both.
+TEST_F(FloppyWrite, CloseStampsWrittenFiles) {
+    ASSERT_EQ(run(mt("mattrib -i " + img + " -a ::X.TXT ::A.BIN")), 0);
+    std::string before = readbytes(img, 19 * 512, 512);
+    mount();
+    int h;
+    uint16_t n;
+    ASSERT_EQ(dos_open("A.BIN", OPEN_RDWR, &h), 0);
+    ASSERT_EQ(dos_close(h), 0);
+    ASSERT_EQ(dos_open("X.TXT", OPEN_WRITE, &h), 0);
+    ASSERT_EQ(dos_write(h, "stamp", 5, &n), 0);
+    time_t t0 = time(nullptr);
+    ASSERT_EQ(dos_close(h), 0);
+    time_t t1 = time(nullptr);
+    uint8_t dta[DTA_LEN];
+    dos_setdta(dta);
+    ASSERT_EQ(dos_findfirst("X.TXT", 0), 0);
+    EXPECT_EQ(dta[DTA_ATTR] & 0x20, 0x20);
+    uint16_t time = uint16_t(dta[DTA_TIME] | dta[DTA_TIME + 1] << 8);
+    uint16_t date = uint16_t(dta[DTA_DATE] | dta[DTA_DATE + 1] << 8);
+    bool now = false;
+    for (time_t t = t0 - 2; t <= t1 + 2; t++) {
+        uint16_t wt, wd;
+        vxf::host_dostime(t, &wt, &wd);
+        now |= wt == time && wd == date;
+    }
+    EXPECT_TRUE(now) << std::hex << date << " " << time;
+    ASSERT_EQ(dos_findfirst("A.BIN", 0), 0);
+    EXPECT_EQ(dta[DTA_ATTR] & 0x20, 0);
+    dos_setdta(nullptr);
+    dos_reset();
+    std::string after = readbytes(img, 19 * 512, 512);
+    size_t a = before.find("A       BIN");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_EQ(after.substr(a, 32), before.substr(a, 32));    // untouched, to the byte
 }
 
 // An open file walks its chain once: reading it in order in 512-byte pieces reads each
