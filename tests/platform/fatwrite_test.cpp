@@ -544,6 +544,24 @@ TEST_F(FloppyWrite, CloseStampsWrittenFiles) {
     EXPECT_EQ(after.substr(a, 32), before.substr(a, 32));    // untouched, to the byte
 }
 
+// A program that ends with a file still open: DOS closes it, so what was written is in
+// the image's FAT and directory as if the program had closed it.
+TEST_F(FloppyWrite, EndOfProgramClosesOpenFiles) {
+    std::string data = pattern(3000, 7);
+    EXPECT_EXIT(
+        {
+            mount();
+            int h;
+            uint16_t n;
+            if (dos_create("LEFT.BIN", 0, &h) || dos_write(h, data.data(), 3000, &n)) dos_exit(1);
+            dos_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(runout(mt("mtype -i " + img + " ::LEFT.BIN")) == data);
+    std::string fsck = runout("fsck.fat -n " + img + " 2>&1; echo rc=$?");
+    EXPECT_NE(fsck.find("rc=0"), std::string::npos) << fsck;
+}
+
 // An open file walks its chain once: reading it in order in 512-byte pieces reads each
 // data sector once and the FAT a few times, not again for every piece. A sector write
 // that changes the chain under the open file is followed at the next read.
