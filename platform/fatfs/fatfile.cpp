@@ -14,6 +14,10 @@ uint32_t clusters(const ffvol &v, uint64_t bytes) {
     return (uint32_t)((bytes + v.clustbytes - 1) / v.clustbytes);
 }
 
+// The clusters of a chain that a file of that size may free: past them a damaged chain
+// runs into clusters of other files. A file of no bytes owns one, if it has any.
+uint32_t owned(const ffvol &v, uint32_t size) { return size ? clusters(v, size) : 1; }
+
 // Brings the view up to date; what was walked of the chain is walked again. A boot
 // record changed under an open file (another layout) ends the file.
 int fresh(fffile &f) {
@@ -269,7 +273,7 @@ void fillfile(fffile *f, ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, i
     f->mode = mode;
     f->size = get32(ent + DE_SIZE);
     f->disk = get16(ent + DE_CLUS);
-    f->keep = clusters(v, f->size);
+    f->keep = f->had = clusters(v, f->size);
     // A file of no bytes that still has clusters lets them go once it is written.
     if (f->size == 0 && f->disk >= 2) f->cut = 1;
     f->seen.assign(v.maxclust / 8 + 1, 0);
@@ -314,7 +318,7 @@ int ff_create(ffdrive &d, uint32_t dir, const uint8_t name[11], uint8_t attr, do
         if (int e2 = ff_putslot(v, s, ent)) return e2;
         if (int e2 = ff_sync(v)) return e2;
         if (old >= 2) {
-            int e2 = ff_freechain(v, old, size ? clusters(v, size) : UINT32_MAX);
+            int e2 = ff_freechain(v, old, owned(v, size));
             if (!e2) e2 = ff_flushfat(v);
             if (!e2) e2 = ff_sync(v);
             if (e2) {
@@ -437,12 +441,13 @@ int commit(fffile &f, dostime t) {
     if (int e = ff_sync(v)) return e;
 
     if (tail) {
-        if (int e = ff_freechain(v, tail, UINT32_MAX)) return e;
+        if (int e = ff_freechain(v, tail, f.had > f.keep ? f.had - f.keep : 1)) return e;
         if (int e = ff_flushfat(v)) return e;
         if (int e = ff_sync(v)) return e;
     }
     f.disk = first;
     f.keep += (uint32_t)f.added.size();
+    f.had = f.keep;
     f.walked.clear();
     f.seen.assign(v.maxclust / 8 + 1, 0);
     for (uint32_t c : f.added) ff_release(v, c);     // the FAT holds them now
@@ -479,8 +484,7 @@ int ff_remove(ffdrive &d, uint32_t dir, const uint8_t name[11]) {
     if (int e = ff_putslot(v, s, ent)) return e;
     if (int e = ff_sync(v)) return e;
     if (first < 2) return FE_OK;
-    // Only as many clusters as the size needs: past them, a chain runs into someone else's.
-    int e = ff_freechain(v, first, size ? clusters(v, size) : UINT32_MAX);
+    int e = ff_freechain(v, first, owned(v, size));
     if (!e) e = ff_flushfat(v);
     if (!e) e = ff_sync(v);
     if (e) ff_dropfat(v);

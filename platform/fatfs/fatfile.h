@@ -29,6 +29,7 @@ struct fffile {
     // The chain: the first 'keep' clusters of the one on the medium (from 'disk'), then
     // the clusters taken since ('added', reserved, not in the FAT yet).
     uint32_t disk = 0, keep = 0;
+    uint32_t had = 0;              // clusters the file's size gave it on the medium
     std::vector<uint16_t> walked;  // the medium's chain as far as walked
     std::vector<uint8_t> seen;     // a bit per cluster of walked
     std::vector<uint32_t> added;

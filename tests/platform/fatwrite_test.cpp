@@ -463,6 +463,24 @@ TEST_F(FloppyWrite, DamagedFatRefusesWithInvalidData) {
     EXPECT_EQ(changed(before, after), want);
     EXPECT_EQ(after.substr((33 + loop - 2) * 512, 6), "before");
     EXPECT_EQ(after.substr((33 + b - 2) * 512, 1024), before.substr((33 + b - 2) * 512, 1024));
+
+    // Cutting A.BIN down frees the clusters its size gave it, not B.BIN's after them.
+    mount();
+    ASSERT_EQ(dos_open("A.BIN", OPEN_RDWR, &h), 0);
+    ASSERT_EQ(dos_seek(h, SEEK_FROMSTART, 512, &pos), 0);
+    ASSERT_EQ(dos_write(h, "", 0, &n), 0);
+    ASSERT_EQ(dos_close(h), 0);
+    dos_reset();
+    auto fat12 = [&](uint32_t c) {
+        std::string e = readbytes(img, 512 + c * 3 / 2, 2);
+        uint16_t w = uint16_t(uint8_t(e[0]) | uint8_t(e[1]) << 8);
+        return c & 1 ? w >> 4 : w & 0xFFF;
+    };
+    EXPECT_EQ(fat12(uint32_t(a)), 0xFFF);                   // A.BIN ends at its first cluster
+    EXPECT_EQ(fat12(uint32_t(a + 1)), 0);
+    EXPECT_EQ(fat12(uint32_t(a + 2)), 0);
+    EXPECT_EQ(fat12(uint32_t(b)), uint32_t(b + 1));          // B.BIN keeps its chain
+    EXPECT_EQ(fat12(uint32_t(b + 1)), 0xFFF);
 }
 
 // A write-protected image: every kind of write reaches the handler as critical error 0
