@@ -19,8 +19,9 @@ uint32_t clusters(const ffvol &v, uint64_t bytes) {
 uint32_t owned(const ffvol &v, uint32_t size) { return size ? clusters(v, size) : 1; }
 
 // Brings the view up to date; what was walked of the chain is walked again. A boot
-// record changed under an open file (another layout) ends the file.
+// record changed under an open file (another layout) ends the file for good.
 int fresh(fffile &f) {
+    if (f.lost) return FE_DATA;
     if (f.v.dev->changes() == f.v.seen) return FE_OK;
     const ffvol &v = f.v;
     uint32_t was[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fat16};
@@ -28,7 +29,9 @@ int fresh(fffile &f) {
     f.walked.clear();
     f.seen.assign(f.v.maxclust / 8 + 1, 0);
     uint32_t now[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fat16};
-    return std::memcmp(was, now, sizeof was) ? FE_DATA : FE_OK;
+    if (std::memcmp(was, now, sizeof was) == 0) return FE_OK;
+    f.lost = 1;
+    return FE_DATA;
 }
 
 bool marked(const fffile &f, uint32_t c) { return f.seen[c >> 3] & (1u << (c & 7)); }
@@ -281,20 +284,16 @@ void fillfile(fffile *f, ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, i
 
 }  // namespace
 
-int ff_openentry(ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, int mode, fffile *f) {
-    if (ent[DE_ATTR] & (ATTR_DIR | ATTR_LABEL)) return FE_ACCESS;
-    if (mode != FF_READ && (ent[DE_ATTR] & ATTR_RDONLY)) return FE_ACCESS;
-    fillfile(f, v, ent, s, mode);
-    return FE_OK;
-}
-
 int ff_open(ffdrive &d, uint32_t dir, const uint8_t name[11], int mode, fffile *f) {
     ffvol v;
     if (int e = ff_mount(d, &v)) return e;
     uint8_t ent[DE_LEN];
     ffslot s;
     if (int e = ff_lookup(v, dir, name, ent, &s)) return e;
-    return ff_openentry(v, ent, s, mode, f);
+    if (ent[DE_ATTR] & (ATTR_DIR | ATTR_LABEL)) return FE_ACCESS;
+    if (mode != FF_READ && (ent[DE_ATTR] & ATTR_RDONLY)) return FE_ACCESS;
+    fillfile(f, v, ent, s, mode);
+    return FE_OK;
 }
 
 int ff_create(ffdrive &d, uint32_t dir, const uint8_t name[11], uint8_t attr, dostime t,

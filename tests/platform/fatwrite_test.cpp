@@ -483,6 +483,29 @@ TEST_F(FloppyWrite, DamagedFatRefusesWithInvalidData) {
     EXPECT_EQ(fat12(uint32_t(b + 1)), 0xFFF);
 }
 
+// The boot record changed under an open file (another cluster size): the file's idea of
+// its clusters is gone, so its writes and its close fail and touch nothing more.
+TEST_F(FloppyWrite, BootRecordChangedUnderAnOpenFile) {
+    std::string before = readall(img);
+    mount();
+    int h;
+    uint16_t n;
+    ASSERT_EQ(dos_open("X.TXT", OPEN_RDWR, &h), 0);
+    ASSERT_EQ(dos_write(h, "first", 5, &n), 0);
+    uint8_t boot[512], al;
+    ASSERT_EQ(dos_absread(0, 1, 0, boot, &al), 0);
+    boot[13] = 2;                                           // two sectors per cluster now
+    ASSERT_EQ(dos_abswrite(0, 1, 0, boot, &al), 0);
+    EXPECT_EQ(dos_write(h, "second", 6, &n), 13);
+    EXPECT_EQ(dos_close(h), 13);
+    boot[13] = 1;
+    ASSERT_EQ(dos_abswrite(0, 1, 0, boot, &al), 0);
+    dos_reset();
+    std::string after = readall(img);
+    int x = first("X.TXT");
+    EXPECT_EQ(changed(before, after), std::vector<uint32_t>{uint32_t(33 + x - 2)});
+}
+
 // A write-protected image: every kind of write reaches the handler as critical error 0
 // while writing and fails with 19; the image stays as it was to the byte.
 TEST_F(FloppyWrite, WriteProtectedImageStaysAsItWas) {
