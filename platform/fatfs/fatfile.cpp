@@ -342,10 +342,20 @@ int ff_read(fffile &f, void *buf, uint32_t n, uint32_t *done) {
     if (f.pos >= f.size || n == 0) return FE_OK;
     n = std::min(n, f.size - f.pos);
     uint8_t *out = static_cast<uint8_t *>(buf);
-    int e = eachrun(f, f.pos, n, [&](uint32_t lba, uint32_t off, uint32_t len, uint32_t at) {
-        return readrun(f.v, lba, off, len, out + at);
-    });
-    if (e) return e;
+    // Whole sectors inside one cluster already walked (a program reading in sectors):
+    // straight to the device.
+    const uint32_t i = f.pos >> f.v.clustshift, within = f.pos & (f.v.clustbytes - 1);
+    const uint32_t smask = f.v.secsize - 1;
+    if (i < f.walked.size() && i < f.keep && ((within | n) & smask) == 0 &&
+        within + n <= f.v.clustbytes) {
+        uint32_t lba = ff_clustlba(f.v, f.walked[i]) + (within >> f.v.secshift);
+        if (int e = ff_devread(f.v, lba, n >> f.v.secshift, out)) return e;
+    } else {
+        int e = eachrun(f, f.pos, n, [&](uint32_t lba, uint32_t off, uint32_t len, uint32_t at) {
+            return readrun(f.v, lba, off, len, out + at);
+        });
+        if (e) return e;
+    }
     f.pos += n;
     *done = n;
     return FE_OK;
