@@ -2,6 +2,7 @@
 // still be added from a signal handler.
 #include "platform/bios/screenlog.h"
 #include "platform/bios/cp437.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/bios/screen.h"
 
 #include <cerrno>
@@ -99,9 +100,9 @@ void slog_finish() {
     L.fd = -1;
     // The exit code is the program's; a log that is not all there must still be told.
     if (L.failed) {
-        char msg[400];
-        int n = std::snprintf(msg, sizeof msg, "vorbix: --screen-log %s: %s\n", L.path, std::strerror(L.failed));
-        if (n > 0 && write(2, msg, (size_t)n < sizeof msg ? (size_t)n : sizeof msg - 1) < 0) {}
+        char what[300];
+        std::snprintf(what, sizeof what, "--screen-log %s", L.path);
+        host_message(what, std::strerror(L.failed));
         L.failed = 0;
     }
 }

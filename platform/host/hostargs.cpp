@@ -2,6 +2,7 @@
 // position, the working directory as a folder drive, the demo disk when there is no
 // image. Every argument is checked before anything is opened for writing.
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/machine.h"
@@ -58,7 +59,7 @@ struct req {                       // one drive to mount, in command-line order
 };
 
 int bad(const char *arg, const char *why) {
-    fprintf(stderr, "vorbix: %s: %s\n", arg, why);
+    host_message(arg, why);
     return EXIT_BADARGS;
 }
 

@@ -1,6 +1,7 @@
 // The host command line: errors (exit 64, one line naming the argument), images by
 // position, the working-directory folder, the demo disk, and what VORBIX gets.
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "platform/version.h"
@@ -136,6 +137,35 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         EXPECT_NE(p.err.find(args.back().substr(0, 6)), std::string::npos) << p.err;
         for (int d = 0; d < 26; d++) EXPECT_EQ(drv_kind(d), DRV_NONE) << d;
     }
+}
+
+// Arguments reach the refusal line escaped: no byte of them acts on the terminal.
+TEST(HostMessage, ControlBytesAreEscaped) {
+    struct { const char *what, *in, *out; } rows[] = {
+        {"plain text and UTF-8", "/tmp/d\xc3\xa9j\xc3\xa0 vu.img", "/tmp/d\xc3\xa9j\xc3\xa0 vu.img"},
+        {"a title sequence", "\x1b]0;pwned\x07", "\\x1b]0;pwned\\x07"},
+        {"CR, LF, TAB and DEL", "a\rb\nc\td\x7f", "a\\x0db\\x0ac\\x09d\\x7f"},
+        {"a lone 8-bit CSI", "x\x9b" "2J", "x\\x9b2J"},
+        {"CSI as a UTF-8 C1 control", "x\xc2\x9b" "2J", "x\\xc2\\x9b2J"},
+        {"no-break space is text", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+        {"a cut sequence", "ok\xe2\x82", "ok\\xe2\\x82"},
+        {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+    };
+    for (auto &r : rows) {
+        char out[128];
+        host_escape(r.in, out, sizeof out);
+        EXPECT_STREQ(out, r.out) << r.what;
+    }
+    char small[8];
+    EXPECT_EQ(host_escape("\x1b\x1b\x1b", small, sizeof small), 4u) << "cut at a whole escape";
+    EXPECT_STREQ(small, "\\x1b");
+}
+
+TEST_F(HostArgsTest, RefusalLineEscapesTheArgument) {
+    std::string name = top + "/\x1b]0;pwned\x07\x1b[2J.img";
+    parsed p = parse(cwd, {name});
+    EXPECT_EQ(p.rc, EXIT_BADARGS);
+    EXPECT_EQ(p.err, "vorbix: " + top + "/\\x1b]0;pwned\\x07\\x1b[2J.img: no such image file\n");
 }
 
 TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
