@@ -83,6 +83,7 @@ struct HostArgsTest : ::testing::Test {
 
 TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
     run("touch " + cwd + "/plain.txt");
+    run("ln -s " + hd + " " + top + "/hd-link.img && ln " + hd + " " + top + "/hd-hard.img");
     const std::vector<std::vector<std::string>> rows = {
         {"--bogus"},
         {"--drive"},
@@ -120,6 +121,12 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {"--cd", "Q:\\"},
         {"--cd", "C:\\", "--cd", "c:\\"},
         {"--drive", "A:=" + fl + ",notready", "--cd", "A:\\"},
+        // the log would be written over an image, by any of its names
+        {"--screen-log", hd},
+        {"--drive", "A:=" + fl + ",ro", "--screen-log", cwd + "/../cwd/./floppy.img"},
+        {"--screen-log", "floppy.img", "floppy.img"},
+        {"--screen-log", top + "/hd-link.img"},
+        {"--screen-log", top + "/hd-hard.img"},
     };
     for (const auto &args : rows) {
         std::string shown;
@@ -166,6 +173,25 @@ TEST_F(HostArgsTest, RefusalLineEscapesTheArgument) {
     parsed p = parse(cwd, {name});
     EXPECT_EQ(p.rc, EXIT_BADARGS);
     EXPECT_EQ(p.err, "vorbix: " + top + "/\\x1b]0;pwned\\x07\\x1b[2J.img: no such image file\n");
+}
+
+// A screen log named like an image is refused before anything is opened: the image,
+// read-only or not, keeps every byte (standard output redirected to it too).
+TEST_F(HostArgsTest, ScreenLogIsNeverAnImage) {
+    const std::string before = vxreadfile(fl);
+    struct { const char *what; std::string cmd; } rows[] = {
+        {"the same name", "--screen-log floppy.img floppy.img"},
+        {"read-only, another spelling", "--drive A:=floppy.img,ro --screen-log ../cwd/floppy.img"},
+        {"standard output", "--screen-log - floppy.img >>floppy.img"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string err = top + "/err.txt";
+        int rc = vxsh("cd " + cwd + " && " VX_BINARY " --headless --keys '<A-x>' " + r.cmd + " 2>" + err);
+        EXPECT_EQ(rc, EXIT_BADARGS);
+        EXPECT_NE(vxreadfile(err).find("is the image of drive A:"), std::string::npos) << vxreadfile(err);
+        EXPECT_TRUE(vxreadfile(fl) == before) << "the image was written to";
+    }
 }
 
 TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
