@@ -325,6 +325,30 @@ TEST_F(HostArgsTest, KeysAndAKeysFileAreTypedInTheirOrder) {
     }
 }
 
+// A keys file is read up to 1 MB: a longer one, or one that never ends, is refused.
+TEST_F(HostArgsTest, KeysFileIsAtMostOneMegabyte) {
+    const size_t mb = 1 << 20;
+    std::string keys = "<A-x>";
+    vxwritefile(top + "/full.keys", std::string(mb - keys.size(), '\n') + keys);
+    vxwritefile(top + "/over.keys", std::string(mb + 1 - keys.size(), '\n') + keys);
+    struct { std::string file; int code; const char *err; } rows[] = {
+        {top + "/full.keys", 0, ""},
+        {top + "/over.keys", EXIT_BADARGS, ": longer than 1 MB\n"},
+        {"/dev/zero", EXIT_BADARGS, "vorbix: --keys-file /dev/zero: longer than 1 MB\n"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.file);
+        vxsession s;
+        s.args = {"--keys-file", r.file, hd};
+        s.ini = "signon off\n";
+        s.timeout = 20;
+        vxresult res = vxrun(s);
+        EXPECT_EQ(res.code, r.code) << res.err;
+        if (*r.err) EXPECT_NE(res.err.find(r.err), std::string::npos) << res.err;
+        else EXPECT_EQ(res.err, "");
+    }
+}
+
 TEST_F(HostArgsTest, ClosedStandardStreamsAreNotTheImage) {
     vxwritefile(top + "/io0/VORBIX.INI", "signon off\ni/o=0\n");
     vxwritefile(top + "/io2/VORBIX.INI", "signon off\n");
