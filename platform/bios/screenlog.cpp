@@ -6,6 +6,7 @@
 #include "platform/bios/screen.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -95,9 +96,16 @@ void slog_row(const uint8_t *cells) {
 
 void slog_finish() {
     if (L.fd < 0) return;
+    // A signal that ends the program waits until the final screen is written whole.
+    sigset_t hold, was;
+    sigemptyset(&hold);
+    static const int ending[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+    for (int s : ending) sigaddset(&hold, s);
+    sigprocmask(SIG_BLOCK, &hold, &was);
     finalscreen();
     if (L.own && close(L.fd) != 0 && !L.failed) L.failed = errno;
     L.fd = -1;
+    sigprocmask(SIG_SETMASK, &was, nullptr);
     // The exit code is the program's; a log that is not all there must still be told.
     if (L.failed) {
         char what[300];
