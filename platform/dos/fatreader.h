@@ -1,14 +1,16 @@
-// The FAT12/FAT16 reader behind image drives. Every call reads what it needs through the
-// drive's sector access and keeps nothing afterwards, so a sector written by the editor
-// is seen by the next call. Every chain walk is bounded and checked: a damaged file
-// system gives DOS errors, never a hang.
+// The reading side of image drives as the DOS file services call it, on the FAT driver
+// (platform/fatfs/) over the drive. Every call takes the file system anew from the
+// medium, so a sector written by the editor is seen by the next call; every chain walk
+// is bounded and checked, so a damaged file system gives DOS errors, never a hang.
 #pragma once
 #include <cstdint>
 #include <functional>
 
+#include "platform/fatfs/fatvol.h"
+
 namespace vxf {
 
-enum { DOSERR_DATA = 13 };             // a damaged file system (chain loop, bad link)
+enum { DOSERR_DATA = FE_DATA };        // a damaged file system (chain loop, bad link)
 
 struct fatvol {
     int d0 = -1;
@@ -20,6 +22,7 @@ struct fatvol {
     uint32_t maxclust = 0;             // highest valid cluster number
     int fat16 = 0;
     uint32_t clustbytes() const { return secsize * spc; }
+    mutable ffvol vol;                 // the driver's view behind it (its FAT cache changes)
 };
 
 // Reads and checks the boot record of an image drive. 0, or a DOS error (a device error

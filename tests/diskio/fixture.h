@@ -72,8 +72,8 @@ inline std::string bootof(const std::string &path, uint64_t off = 0)
     return readbytes(path, off, 512);
 }
 
-struct tsk { long rootsec = -1, dirend = -1, maxclust = -1; };
-// fsstat's root directory range and last cluster.
+struct tsk { long rootsec = -1, dirend = -1, maxclust = -1, fatsecs = -1; };
+// fsstat's root directory range, last cluster and the size of the first FAT.
 inline tsk fsstat(const std::string &path, long offset = 0)
 {
     std::string o = vxshout("fsstat " + (offset ? "-o " + std::to_string(offset) + " " : "") +
@@ -85,6 +85,10 @@ inline tsk fsstat(const std::string &path, long offset = 0)
     p = o.find("Total Cluster Range: ");
     if (p != std::string::npos)
         sscanf(o.c_str() + p, "Total Cluster Range: 2 - %ld", &t.maxclust);
+    long fat0, fat1;
+    p = o.find("* FAT 0: ");
+    if (p != std::string::npos && sscanf(o.c_str() + p, "* FAT 0: %ld - %ld", &fat0, &fat1) == 2)
+        t.fatsecs = fat1 - fat0 + 1;
     return t;
 }
 

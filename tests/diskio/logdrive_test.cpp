@@ -181,6 +181,42 @@ TEST_F(Logging, SourceTable)
     }
 }
 
+// A fixed disk whose boot record has a usable layout but no usable geometry (no heads,
+// or no sectors per track) logs with the layout fsstat reads from it, and a made-up
+// geometry in place of the field that is 0.
+TEST(LoggingSession, UnusableGeometryKeepsTheLayout)
+{
+    // name, boot offset of the word set to 0
+    struct row { const char *name; int at; };
+    const row rows[] = {{"heads0", 0x1A}, {"tracksecs0", 0x18}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string p = image(std::string("geom") + r.name + ".img", 16u << 20, "-F 16");
+        vxpatch(p, r.at, bytes16(0));
+        std::string b = bootof(p);
+        tsk t = fsstat(p);
+        ASSERT_GT(t.rootsec, 0);
+        ASSERT_GT(t.fatsecs, 0);
+        uint16_t heads = r.at == 0x1A ? 16 : le16(b, 0x1A);
+        uint16_t tracksecs = r.at == 0x18 ? 63 : le16(b, 0x18);
+        vxsession s;
+        s.args = {"--no-folder", "--drive", "C:=" + p};
+        s.ini = "signon off\n";
+        s.keys = "<BS>";
+        vxresult res = vxrun(s);
+        EXPECT_EQ(res.code, 4);
+        for (const std::string &want : {
+                 "Root Sector: " + std::to_string(t.rootsec),
+                 "Data Sector: " + std::to_string(t.dirend),
+                 "Sectors/FAT: " + std::to_string(t.fatsecs),
+                 "Clusters: 2-" + std::to_string(t.maxclust),
+                 "Heads: 0-" + std::to_string(heads - 1),
+                 "Sectors: 1-" + std::to_string(tracksecs)})
+            EXPECT_TRUE(loghas(res.log, want));
+        EXPECT_FALSE(loghas(res.log, "Root Sector: 255"));
+    }
+}
+
 // A failed free-space query leaves the critical error pending after the fallback.
 TEST_F(Logging, CriticalErrorOfTheQueryStaysPending)
 {

@@ -156,3 +156,34 @@ TEST(FatBuild, OtherLayoutsAreSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory whose chain leads back to itself: looking for a free slot in it ends
+// with an error instead of going round for ever.
+TEST(FatBuild, FreeSlotInALoopingDirectoryEnds) {
+    fatlayout l;                                          // the 1.44 MB floppy
+    std::vector<uint8_t> img;
+    fatvol v;
+    fbtime t = fb_time(2003, 4, 5, 6, 7, 8);
+    ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FB_OK);
+    ASSERT_EQ(fb_mkdir(v, "LOOP", t), FB_OK);
+    for (int i = 0; i < 14; i++) {                        // with . and .. its cluster is full
+        std::string name = "LOOP\\F" + std::to_string(i) + ".TXT";
+        ASSERT_EQ(fb_writefile(v, name.c_str(), "", 0, t), FB_OK) << name;
+    }
+    const uint8_t *root = img.data() + v.rootsec * 512;
+    ASSERT_EQ(std::string((const char *)root, 11), "LOOP       ");
+    uint32_t c = root[26] | root[27] << 8;
+    for (uint32_t copy = 0; copy < 2; copy++) {           // FAT12 entry c := c, both copies
+        uint8_t *e = img.data() + (1 + copy * 9) * 512 + c * 3 / 2;
+        uint16_t w = (uint16_t)(e[0] | e[1] << 8);
+        w = c & 1 ? (uint16_t)((w & 0x000F) | c << 4) : (uint16_t)((w & 0xF000) | c);
+        e[0] = (uint8_t)w;
+        e[1] = (uint8_t)(w >> 8);
+    }
+    EXPECT_EQ(fb_writefile(v, "LOOP\\MORE.TXT", "x", 1, t), FB_BADFS);
+    EXPECT_EQ(fb_mkdir(v, "LOOP\\SUB", t), FB_BADFS);
+}
+
+}  // namespace

@@ -105,24 +105,24 @@ TEST_F(DrivesTest, ReadsMatchTheFileAndWritesGoThrough) {
     EXPECT_EQ(std::string((char *)buf.data() + 512, 512), std::string(512, '\xA5'));
 
     // Past the end of the drive: sector not found.
-    EXPECT_EQ(drv_read(0, 2880, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 2879, 2, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 0xFFFFFFFFu, 2, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(5, 0, 1, buf.data()), 1 + CRIT_UNIT);
+    EXPECT_EQ(drv_read(0, 2880, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 2879, 2, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 0xFFFFFFFFu, 2, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(5, 0, 1, buf.data()), media_fail(CRIT_UNIT));
 }
 
 TEST_F(DrivesTest, DriveOptionErrorsOnReadAndWrite) {
     struct row { const char *opts; uint32_t lba; int rd, wr; };   // 0, or 1 + code
     const row rows[] = {
-        {"notready", 0, 1 + CRIT_NOTREADY, 1 + CRIT_NOTREADY},
-        {"ro", 10, 0, 1 + CRIT_WRITEPROT},
+        {"notready", 0, media_fail(CRIT_NOTREADY), media_fail(CRIT_NOTREADY)},
+        {"ro", 10, 0, media_fail(CRIT_WRITEPROT)},
         {"bad=10-12", 9, 0, 0},
-        {"bad=10-12", 10, 1 + CRIT_CRC, 1 + CRIT_CRC},
-        {"bad=10-12", 12, 1 + CRIT_CRC, 1 + CRIT_CRC},
+        {"bad=10-12", 10, media_fail(CRIT_CRC), media_fail(CRIT_CRC)},
+        {"bad=10-12", 12, media_fail(CRIT_CRC), media_fail(CRIT_CRC)},
         {"bad=10-12", 13, 0, 0},
-        {"bad=7:11,bad=8:6", 7, 1 + CRIT_READFAULT, 1 + CRIT_READFAULT},
-        {"bad=7:11,bad=8:6", 8, 1 + CRIT_SEEK, 1 + CRIT_SEEK},
-        {"ro,bad=7", 7, 1 + CRIT_CRC, 1 + CRIT_WRITEPROT},   // write protection comes first
+        {"bad=7:11,bad=8:6", 7, media_fail(CRIT_READFAULT), media_fail(CRIT_READFAULT)},
+        {"bad=7:11,bad=8:6", 8, media_fail(CRIT_SEEK), media_fail(CRIT_SEEK)},
+        {"ro,bad=7", 7, media_fail(CRIT_CRC), media_fail(CRIT_WRITEPROT)},   // write protection comes first
     };
     std::string before = readall(floppy);
     for (const row &r : rows) {
@@ -148,9 +148,9 @@ TEST_F(DrivesTest, TruncatedImageEndsWithSectorNotFound) {
     EXPECT_EQ(drv_sectors(2), 2880u);
     std::vector<uint8_t> buf(1024);
     EXPECT_EQ(drv_read(2, 999, 1, buf.data()), 0);
-    EXPECT_EQ(drv_read(2, 1000, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(2, 999, 2, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_write(2, 1500, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(2, 1000, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(2, 999, 2, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_write(2, 1500, 1, buf.data()), media_fail(CRIT_NOTFOUND));
     EXPECT_EQ(readall(floppy).size(), 1000u * 512 + 256);   // the image did not grow
 }
 
@@ -163,9 +163,9 @@ TEST_F(DrivesTest, ImageShortenedUnderTheCache) {
     ASSERT_EQ(drv_read(0, 100, 1, buf.data()), 0);
     ASSERT_EQ(truncate(floppy.c_str(), 8 * 512), 0);
     EXPECT_EQ(drv_read(0, 7, 1, buf.data()), 0);
-    EXPECT_EQ(drv_read(0, 100, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 101, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 2000, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 100, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 101, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 2000, 1, buf.data()), media_fail(CRIT_NOTFOUND));
     EXPECT_EQ(drv_read(0, 3, 1, buf.data()), 0);
 }
 
@@ -314,7 +314,7 @@ TEST_F(DrivesTest, MountedDevicesAreReadOnly) {
         EXPECT_EQ(std::string(name), "device " + d + ", read-only (mounted on the host)");
         std::vector<uint8_t> buf(512, 0);
         EXPECT_EQ(drv_read(2, 2, 1, buf.data()), 0);
-        EXPECT_EQ(drv_write(2, 2, 1, buf.data()), 1 + CRIT_WRITEPROT);
+        EXPECT_EQ(drv_write(2, 2, 1, buf.data()), media_fail(CRIT_WRITEPROT));
     }
     dos_reset();
     EXPECT_EQ(readall(img), before);

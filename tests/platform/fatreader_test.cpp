@@ -245,17 +245,16 @@ TEST_P(FatTest, LabelAttributesFcbAndDirectories) {
     size_t got = rt_fread(text, 1, sizeof text, f);
     EXPECT_EQ(std::string(text, got), "one\ntwo\n\x1a three\r");
     rt_fclose(f);
-    EXPECT_EQ(rt_fopen("D:\\CRLF.TXT", "a"), nullptr);
-    EXPECT_EQ(rt_errno, DOSERR_ACCESS);
-    // Writing into an image is refused for now.
-    EXPECT_EQ(dos_create("NEW.TXT", 0, &h), DOSERR_ACCESS);
-    EXPECT_EQ(dos_open("HELLO.TXT", OPEN_WRITE, &h), DOSERR_ACCESS);
-    EXPECT_EQ(dos_open("HELLO.TXT", OPEN_RDWR, &h), DOSERR_ACCESS);
-    EXPECT_EQ(dos_delete("HELLO.TXT"), DOSERR_ACCESS);
+    // ... and appends to it: LF goes in as CR LF, and mtools reads what went in.
+    f = rt_fopen("D:\\CRLF.TXT", "a");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(rt_fputs("four\n", f), 0);
+    EXPECT_EQ(rt_fclose(f), 0);
+    EXPECT_EQ(runout(mt("mtype -i " + img + " ::CRLF.TXT")), "one\r\ntwo\r\n\x1a three\rfour\r\n");
     EXPECT_EQ(dos_delete("NONE.TXT"), DOSERR_NOFILE);
     ASSERT_EQ(dos_open("HELLO.TXT", OPEN_READ, &h), 0);
     uint16_t n;
-    EXPECT_EQ(dos_write(h, "x", 1, &n), DOSERR_ACCESS);
+    EXPECT_EQ(dos_write(h, "x", 1, &n), DOSERR_ACCESS);      // opened for reading
     dos_close(h);
     dos_setdta(nullptr);
 }

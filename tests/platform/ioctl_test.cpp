@@ -283,4 +283,40 @@ TEST_F(IoctlTest, Partitions) {
     EXPECT_EQ(drive_mount('E', p1.c_str(), "part=1", err, sizeof err), 1);
 }
 
+// A boot record whose layout is sound and whose geometry is not (no heads, no sectors
+// per track): the device parameters keep its layout with a geometry made up for the
+// missing field, and free space reads its FAT as for a sound one.
+TEST_F(IoctlTest, OnlyTheGeometryIsMadeUp) {
+    struct row { const char *name; int at; uint16_t spt, heads; };
+    const row rows[] = {
+        // name     field  sectors per track (0: the boot's)  heads (0: the boot's)
+        {"heads", 0x1A, 0, 16},
+        {"tracks", 0x18, 63, 0},
+        {"both", -1, 63, 16},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        dos_reset();
+        std::string img = mkfat(dir, "g.img", 16ull << 20, "-F 16");
+        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " /etc/services ::S"), 0);
+        std::string before = readbytes(img, 0, 64);
+        if (r.at > 0) vxpatch(img, r.at, std::string(2, '\0'));
+        else vxpatch(img, 0x18, std::string(4, '\0'));
+        ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
+        uint8_t p[38] = {};
+        ASSERT_EQ(dos_ioctl_getparams(3, p), 0);
+        // the layout fields, sector size to sectors per FAT, are the boot record's
+        EXPECT_EQ(std::string((char *)p + 7, 0x18 - 0x0B), before.substr(0x0B, 0x18 - 0x0B));
+        const uint8_t *b = (const uint8_t *)before.data();
+        EXPECT_EQ(le16(p + 7 + 0x18 - 0x0B), r.spt ? r.spt : le16(b + 0x18));
+        EXPECT_EQ(le16(p + 7 + 0x1A - 0x0B), r.heads ? r.heads : le16(b + 0x1A));
+        uint16_t avail, bps, total;
+        uint16_t spc = dos_freespace(3, &avail, &bps, &total);
+        tskspace t = fsstat(img);
+        EXPECT_EQ(spc, t.clustsize / t.secsize);
+        EXPECT_EQ(total, t.total);
+        EXPECT_EQ(avail, t.total - t.used);
+    }
+}
+
 }  // namespace
