@@ -1,6 +1,7 @@
 // The process entry: host options, the machine, then the program.
 #include "platform/machine.h"
 #include "platform/dos.h"
+#include "platform/media/journal.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
     int rc = host_parseargs(argc, argv, &o, rest, &nrest);
     if (rc == -1) return 0;
     if (rc != 0) return rc;
+    journal_use(o.journal);
     char err[256] = "";
     if (bios_start(&o, err, sizeof err) != 0) {
         fprintf(stderr, "vorbix: %s\n", err[0] ? err : "the virtual PC could not start");
