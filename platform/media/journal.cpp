@@ -75,7 +75,7 @@ int isjournal(int fd, char *err, size_t errlen) {
 
 // Opens the journal for appending, with the signature written when it is new.
 int openjournal() {
-    int fd = open(js.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(js.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return 1;
     char err[80];
     struct stat st;
