@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 #include "platform/dos.h"
 #include "platform/bios/hostmsg.h"
+#include "platform/media/journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
     int rc = host_parseargs(argc, argv, &o, rest, &nrest);
     if (rc == -1) return 0;
     if (rc != 0) return rc;
+    journal_use(o.journal);
     char err[256] = "";
     if (bios_start(&o, err, sizeof err) != 0) {
         host_message(err[0] ? err : "the virtual PC could not start");

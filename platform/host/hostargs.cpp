@@ -6,6 +6,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/machine.h"
+#include "platform/media/journal.h"
 #include "platform/version.h"
 
 #include <cerrno>
@@ -35,6 +36,8 @@ const char helptext[] =
     "      noioctl            the driver has no get-device-parameters IOCTL\n"
     "      notready           no medium in the drive\n"
     "      bad=A[-B][:CODE]   sectors A..B fail with critical error CODE (default 4)\n"
+    "      noverify           do not read writes back from the medium to check them\n"
+    "      wfault=shift|drop  writes land one sector off, or are lost (for tests)\n"
     "  --folder X:=DIR        mount a host directory as drive X\n"
     "  --no-folder            do not mount the working directory\n"
     "                         (by default it is a folder drive on the first free letter\n"
@@ -46,6 +49,10 @@ const char helptext[] =
     "  --keys-file FILE       the same, from a file\n"
     "  --screen-log FILE      record the screen to FILE (- for standard output)\n"
     "  --headless             never touch the terminal\n"
+    "  --journal FILE         before each sector write, record the sector's old bytes\n"
+    "                         in FILE (synced before the write goes out)\n"
+    "  --undo FILE            put back every sector FILE recorded, newest first, after\n"
+    "                         checking that each still holds what was written; then end\n"
     "  --help                 this text\n"
     "  --version              the version line\n"
     "\n"
@@ -219,6 +226,27 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                     if (o->screenlog) return bad((name + " " + f).c_str(), "given twice");
                     o->screenlog = f;
                 }
+            // ---- the write journal: --journal FILE, --undo FILE ----------------------
+            } else if (name == "--journal" || name == "--undo") {
+                if (!need("FILE")) return bad(a, "needs a file name");
+                const char *f = hasval ? argv[i] + name.size() + 1 : argv[i];
+                if (!*f) return bad(a, "needs a file name");
+                if (!hasval && std::strncmp(f, "--", 2) == 0)
+                    return bad((name + " " + f).c_str(), "needs a file name, not an option");
+                std::string arg = name + " " + f;
+                if (name == "--undo") {
+                    // It ends the program: anything else given with it would be ignored.
+                    if (argc != (hasval ? 2 : 3)) return bad(arg.c_str(), "takes no other arguments");
+                    struct stat st;
+                    if (stat(f, &st) != 0) return bad(arg.c_str(), strerror(errno));
+                    int rc = host_undo(f, stdout, stderr);
+                    return rc ? rc : -1;
+                }
+                if (o->journal) return bad(arg.c_str(), "given twice");
+                char jerr[200];
+                if (journal_check(f, jerr, sizeof jerr)) return bad(arg.c_str(), jerr);
+                o->journal = f;
+            // ---- end of the write journal ---------------------------------------------
             } else {
                 return bad(a, "unknown host option (see --help)");
             }
