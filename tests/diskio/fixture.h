@@ -15,6 +15,7 @@
 #include "platform/memory.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/tsk.h"
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <cstdio>
@@ -73,19 +74,11 @@ inline std::string bootof(const std::string &path, uint64_t off = 0)
 }
 
 struct tsk { long rootsec = -1, dirend = -1, maxclust = -1; };
-// fsstat's root directory range and last cluster.
+// fsstat's root directory range and last cluster (vxfsstat has the rest).
 inline tsk fsstat(const std::string &path, long offset = 0)
 {
-    std::string o = vxshout("fsstat " + (offset ? "-o " + std::to_string(offset) + " " : "") +
-                            "'" + path + "'");
-    tsk t;
-    size_t p = o.find("** Root Directory: ");
-    if (p != std::string::npos)
-        sscanf(o.c_str() + p, "** Root Directory: %ld - %ld", &t.rootsec, &t.dirend);
-    p = o.find("Total Cluster Range: ");
-    if (p != std::string::npos)
-        sscanf(o.c_str() + p, "Total Cluster Range: 2 - %ld", &t.maxclust);
-    return t;
+    tskfs f = vxfsstat(path, offset);
+    return tsk{f.rootsec, f.dirend, f.maxclust};
 }
 
 inline void mount(char letter, const std::string &path, const char *opts = "")

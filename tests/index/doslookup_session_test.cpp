@@ -2,6 +2,7 @@
 // statistics, the start position of /sNAME and of a current directory set by --cd.
 // The expected sectors come from The Sleuth Kit reading the same image.
 #include "support/session.h"
+#include "support/tsk.h"
 #include <cctype>
 #include <string>
 #include <vector>
@@ -38,21 +39,6 @@ std::string longimg(const std::string &dir, const std::string &name, const char 
         EXPECT_EQ(mtools("mlabel " + i + "::" + label), 0);
     }
     return img;
-}
-
-// First sector of a file or directory, as The Sleuth Kit finds it; "" is the root.
-long tsksector(const std::string &img, const std::string &path)
-{
-    std::string o;
-    if (path.empty()) {
-        o = vxshout("fsstat " + q(img));
-        size_t p = o.find("** Root Directory: ");
-        return p == std::string::npos ? -1 : std::stol(o.substr(p + 19));
-    }
-    std::string inode = vxshout("ifind -n " + q(path) + " " + q(img));
-    o = vxshout("istat " + q(img) + " " + inode);
-    size_t p = o.find("Sectors:\n");
-    return p == std::string::npos ? -1 : std::stol(o.substr(p + 9));
 }
 
 // The sector of the first status line: where the start position went.
@@ -131,7 +117,7 @@ TEST(doslookupsession, LabelStartFileAndCurrentDirectory)
         s.ini = "signon off\n";
         vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 4) << r.err;
-        long want = tsksector(t.img, t.at);
+        long want = vxtsksector(t.img, t.at);
         ASSERT_GT(want, 0);
         EXPECT_EQ(firstsector(r), want) << r.log;
         EXPECT_EQ(rows(r, " Volume: ", 11), std::vector<std::string>(2, t.volume)) << r.log;

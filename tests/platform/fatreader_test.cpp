@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,23 +109,41 @@ std::string ourlisting(const std::string &path, uint16_t attr) {
     return out;
 }
 
+bool alldigits(const std::string &s, size_t from, size_t to) {
+    for (size_t i = from; i < to; i++)
+        if (i >= s.size() || !isdigit((unsigned char)s[i])) return false;
+    return to > from;
+}
+
+// An entry line of mdir ("NAME8    EXT  <DIR> or size  YYYY-MM-DD  H:MM ..."), as
+// "NAME.EXT size date time"; "" for every other line.
+std::string mdirentry(const std::string &l) {
+    if (l.size() < 13 || l[8] != ' ' || l[12] != ' ') return "";
+    std::istringstream rest(l.substr(13));
+    std::string size, date, time;
+    if (!(rest >> size >> date >> time)) return "";
+    if (size != "<DIR>" && !alldigits(size, 0, size.size())) return "";
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !alldigits(date, 0, 4) ||
+        !alldigits(date, 5, 7) || !alldigits(date, 8, 10))
+        return "";
+    size_t colon = time.find(':');
+    if (colon == std::string::npos || !alldigits(time, 0, colon) || time.size() < colon + 3 ||
+        !alldigits(time, colon + 1, colon + 3))
+        return "";
+    auto trim = [](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        for (char &c : s) c = char(toupper((unsigned char)c));
+        return s;
+    };
+    std::string name = trim(l.substr(0, 8)), ext = trim(l.substr(9, 3));
+    return name + (ext.empty() ? "" : "." + ext) + " " + size + " " + date + " " +
+           time.substr(0, colon + 3) + "\n";
+}
+
 std::string mdirlisting(const std::string &img, const std::string &path) {
-    std::string text = runout(mt("mdir -a -i " + img + " ::" + path));
-    static const std::regex re(
-        R"(^(.{8}) (.{3}) +(<DIR>|[0-9]+) +([0-9]{4}-[0-9]{2}-[0-9]{2}) +([0-9]+:[0-9]{2}))");
     std::string out;
-    for (const std::string &l : vxlines(text)) {
-        std::smatch m;
-        if (!std::regex_search(l, m, re)) continue;
-        auto trim = [](std::string s) {
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            for (char &c : s) c = char(toupper((unsigned char)c));
-            return s;
-        };
-        std::string name = trim(m[1]), ext = trim(m[2]);
-        out += name + (ext.empty() ? "" : "." + ext) + " " + std::string(m[3]) + " " +
-               std::string(m[4]) + " " + std::string(m[5]) + "\n";
-    }
+    for (const std::string &l : vxlines(runout(mt("mdir -a -i " + img + " ::" + path))))
+        out += mdirentry(l);
     return out;
 }
 
