@@ -1,6 +1,7 @@
 // Headless sessions for the display tests: images, patched sectors and the expected
 // text of dump lines as the screen shows them.
 #pragma once
+#include "support/images.h"
 #include "support/session.h"
 #include "platform/bios/cp437.h"
 #include <cstdio>

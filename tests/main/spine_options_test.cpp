@@ -1,4 +1,5 @@
 // Sessions of the command-line options, the places of VORBIX.INI and the toggles.
+#include "support/images.h"
 #include "support/session.h"
 #include <string>
 
@@ -202,10 +203,9 @@ TEST(IniPlaces, WhereTheFileIsFound)
     std::string cfg = vxtempdir();
     vxwritefile(cfg + "/VORBIX.INI", "radix=16\n");
     std::string empty = vxtempdir();
-    std::string withini = floppy(d, "ini.img");
-    std::string inifile = vxtempdir() + "/VORBIX.INI";
-    vxwritefile(inifile, "radix=8\n");
-    ASSERT_EQ(vxsh("MTOOLS_SKIP_CHECK=1 mcopy -i " + withini + " " + inifile + " ::VORBIX.INI"), 0);
+    vximage spec;
+    spec.files = {{"VORBIX.INI", "radix=8\n"}};
+    std::string withini = vxmkimage(d, "ini.img", spec);
     struct {
         const char *what;
         std::string image;

@@ -167,7 +167,11 @@ TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
 }
 
 TEST_F(HostArgsTest, CdMakesADirectoryCurrentOnItsDrive) {
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mmd -i " + hd + " ::DOS ::DOS/UTIL"), 0);
+    vximage spec;
+    spec.bytes = 16ull << 20;
+    spec.mkfs = "-F 16";
+    spec.files = {{"DOS/UTIL/"}};
+    hd = vxmkimage(top, "hd.img", spec);
     struct {
         std::vector<std::string> args;
         int d0;

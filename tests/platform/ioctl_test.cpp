@@ -89,11 +89,12 @@ TEST_F(IoctlTest, FixedDisksAndFreeSpace) {
     for (const row &r : rows) {
         dos_reset();
         SCOPED_TRACE(r.mkfs);
-        std::string img = mkfat(dir, "h.img", r.bytes, r.mkfs);
+        vximage spec;
+        spec.bytes = r.bytes;
+        spec.mkfs = r.mkfs;
+        spec.files = {{"SUB/SVC", std::string(12000, 's')}, {"P", std::string(1500, 'p')}};
+        std::string img = vxmkimage(dir, "h.img", spec);
         ASSERT_FALSE(img.empty());
-        std::string mt = "MTOOLS_SKIP_CHECK=1 ";
-        ASSERT_EQ(run(mt + "mmd -i " + img + " ::SUB && " + mt + "mcopy -i " + img +
-                      " /etc/services ::SUB/SVC && " + mt + "mcopy -i " + img + " /etc/passwd ::P"), 0);
         std::string boot = readbytes(img, 0, 64);
         ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
         EXPECT_EQ(drv_secsize(2), le16((const uint8_t *)boot.data() + 0x0B));
@@ -215,8 +216,11 @@ TEST_F(IoctlTest, DriveKindsAndOptions) {
 // partition's first sector as hidden sectors.
 TEST_F(IoctlTest, Partitions) {
     std::string p1 = mkfat(dir, "p1.img", 20ull << 20, "-F 16");
-    std::string p2 = mkfat(dir, "p2.img", 40ull << 20, "-F 16 -S 1024");
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + p2 + " /etc/services ::S"), 0);
+    vximage second;
+    second.bytes = 40ull << 20;
+    second.mkfs = "-F 16 -S 1024";
+    second.files = {{"S", std::string(12000, 's')}};
+    std::string p2 = vxmkimage(dir, "p2.img", second);
     std::string disk = dir + "/disk.img";
     run("rm -f " + disk + " && truncate -s " + std::to_string(64ull << 20) + " " + disk);
     uint8_t mbr[512] = {};
