@@ -7,6 +7,7 @@
 #include "support/images.h"
 #include "support/session.h"
 #include "support/tsk.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -14,18 +15,15 @@
 
 namespace {
 
-struct DemoTest : ::testing::Test {
-    std::string dir, img;
-    char err[256] = "";
+struct DemoTest : vxmachine {
+    std::string img;
     const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
     void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
+        vxmachine::SetUp();
         img = dir + "/demo.img";
         ASSERT_EQ(drive_mount_demo('A', err, sizeof err), 0) << err;
         ASSERT_EQ(drive_writeout('A', img.c_str()), 0);
     }
-    void TearDown() override { dos_reset(); }
 };
 
 TEST_F(DemoTest, PassesFsckAndListsAsBuilt) {

@@ -2,6 +2,7 @@
 // damaged blocks found by the check, and huge blocks.
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -9,8 +10,7 @@
 
 namespace {
 
-struct Heap : ::testing::Test {
-    void SetUp() override { bios_reset(25, 640); }
+struct Heap : vxmachine {
     static std::vector<heapwalk> walk(int *end = nullptr) {
         std::vector<heapwalk> v;
         heapwalk w{0, 0, 0};

@@ -6,6 +6,7 @@
 #include "platform/version.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -65,11 +66,11 @@ std::string what(int d0) {
     return name;
 }
 
-struct HostArgsTest : ::testing::Test {
+struct HostArgsTest : vxmachine {
     std::string top, cwd, fl, fl2, hd;
     void SetUp() override {
-        dos_reset();
-        top = vxtempdir();
+        vxmachine::SetUp();
+        top = dir;
         cwd = top + "/cwd";
         run("mkdir -p " + cwd);
         fl = mkfat(cwd, "floppy.img", 1474560, "");
@@ -77,7 +78,6 @@ struct HostArgsTest : ::testing::Test {
         hd = mkfat(top, "hd.img", 16ull << 20, "-F 16");
         ASSERT_FALSE(fl.empty() || fl2.empty() || hd.empty());
     }
-    void TearDown() override { dos_reset(); }
 };
 
 TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
