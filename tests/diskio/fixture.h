@@ -9,6 +9,7 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "index/fileindex.h"
+#include "support/capture.h"
 #include "support/reset.h"
 #include "main/state.h"
 #include "platform/machine.h"
@@ -17,30 +18,16 @@
 #include "support/session.h"
 #include "support/tsk.h"
 #include <gtest/gtest.h>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
 namespace dtest {
 
-inline std::string out;           // what cprint produced
-inline int echoerr;               // also to standard error (death tests look there)
-inline void (*onprint)(const std::string &text);
-
-inline int capprint(const char *fmt, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    out += buf;
-    if (echoerr)
-        fputs(buf, stderr);
-    if (onprint)
-        onprint(buf);
-    return n;
-}
+// The shared capture under the names these tests first had.
+inline std::string &out = vxcaptured();      // what cprint produced
+inline int &echoerr = vxcaptureecho;         // also to standard error (death tests look there)
+inline void (*&onprint)(const std::string &text) = vxcapturehook;
+inline constexpr cprint_fn capprint = vxcapprint;
 
 inline const std::string &tmp()
 {
@@ -94,16 +81,12 @@ inline void mountfolder(char letter, const std::string &dir)
 }
 
 // Clean machine and program state; the console captured.
-struct Disk : ::testing::Test {
+struct Disk : vxprogram {
     void SetUp() override
     {
-        vxreset();
-        cprint = capprint;
-        out.clear();
-        echoerr = 0;
-        onprint = nullptr;
+        vxprogram::SetUp();
+        vxcapture(false);
     }
-    void TearDown() override { dos_reset(); }
 
     // Logs a drive at start and takes the sector buffers as start-up does.
     int first(int drive)
