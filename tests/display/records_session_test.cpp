@@ -149,7 +149,7 @@ vxresult inisession(const std::string &keys, const std::vector<std::string> &ext
 {
     vxsession s;
     s.args = extra;
-    s.args.insert(s.args.begin(), vxmkfat(vxtempdir(), "f.img", 1474560));
+    s.args.insert(s.args.begin(), vxsharedfloppy());
     s.keys = keys;
     s.ini = fiftylines();
     return vxrun(s);

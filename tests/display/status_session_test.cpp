@@ -27,8 +27,9 @@ TEST(statussession, RowsOfTheLayout)
         {"one FAT", "-f 1", "", 10, "Sector 10  ROOT 1:14"},
         {"radix 16", "-s 2", "radix=16\n", 0, nullptr},      // filled in below
     };
+    // The rows only read: rows of the same layout share its image.
     for (const statusrow &row : rows) {
-        std::string dir = vxtempdir(), img = floppyimg(dir, row.mkfs);
+        std::string img = vxsharedfloppy(row.mkfs);
         unsigned sec = row.sector;
         std::string line = row.line ? row.line : "";
         std::string keys;
