@@ -13,12 +13,7 @@ std::string floppy(const std::string &dir, const std::string &name = "a.img")
 vxresult run(const std::string &keys, std::vector<std::string> args,
              std::optional<std::string> ini = std::nullopt, std::map<std::string, std::string> env = {})
 {
-    vxsession s;
-    s.args = std::move(args);
-    s.keys = keys;
-    s.ini = ini;
-    s.env = std::move(env);
-    return vxrun(s);
+    return vxrun(args, keys, ini, env);
 }
 
 // The two lines that 'Z' writes.
