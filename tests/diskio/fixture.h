@@ -35,7 +35,7 @@ inline const std::string &tmp()
     return d;
 }
 
-// A FAT image of the given size made by mkfs.fat (cached per name within the run).
+// A FAT image of the given size made by mkfs.fat (made anew at every call).
 inline std::string image(const std::string &name, uint64_t bytes, const std::string &args)
 {
     return vxmkfat(tmp(), name, bytes, args);

@@ -205,14 +205,15 @@ const std::string &vxsharedimage(const vximage &spec) {
     static std::string dir;
     std::string k = key(spec);
     auto it = images.find(k);
-    if (it != images.end()) {
+    if (it != images.end() && !it->second.path.empty()) {
         if (same(it->second)) return it->second.path;
         ADD_FAILURE() << "the shared image " << it->second.path
                       << " changed after it was made: a test wrote to it";
     }
     if (dir.empty()) dir = vxtempdir();
     std::string name = "shared" + std::to_string(images.size()) + ".img";
-    if (it != images.end()) name = it->second.path.substr(it->second.path.rfind('/') + 1);
+    if (it != images.end() && !it->second.path.empty())
+        name = it->second.path.substr(it->second.path.rfind('/') + 1);
     std::string path = vxmkimage(dir, name, spec);
     made &m = images[k];
     m = stamp(path);
