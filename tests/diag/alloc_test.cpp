@@ -10,12 +10,7 @@
 
 namespace {
 
-struct Alloc : ::testing::Test {
-    void SetUp() override
-    {
-        vxreset();
-    }
-};
+struct Alloc : vxprogram {};
 
 // Every byte of every free block of the far heap.
 bool freefilled(uint8_t byte)

@@ -84,15 +84,11 @@ TEST(recordsession, BootRecordOfALargePartition)
 // deleted file.
 std::string dirimg(const std::string &dir)
 {
-    std::string img = floppyimg(dir, "-n MYDISK");
-    std::string q = "'" + img + "'";
-    vxwritefile(dir + "/hello.txt", "hello\n");
-    vxwritefile(dir + "/gone.txt", "gone file\n");
-    EXPECT_EQ(vxsh("mlabel -i " + q + " ::MYDISK && touch -d '2001-02-03 13:45:58' '" + dir +
-                   "/hello.txt' && mcopy -m -i " + q + " '" + dir + "/hello.txt' ::HELLO.TXT && "
-                   "mmd -i " + q + " ::SUB && mcopy -i " + q + " '" + dir +
-                   "/gone.txt' ::GONE.TXT && mdel -i " + q + " ::GONE.TXT"), 0);
-    return img;
+    vximage spec;
+    spec.mkfs = "-n MYDISK";
+    spec.files = {vxlabel("MYDISK"), {"HELLO.TXT", "hello\n", "", "2001-02-03 13:45:58"},
+                  {"SUB/"}, {"GONE.TXT", "gone file\n"}, vxremove("GONE.TXT")};
+    return vxmkimage(dir, "f.img", spec);
 }
 
 TEST(recordsession, RootAsEntries)
@@ -182,7 +178,7 @@ vxresult inisession(const std::string &keys, const std::vector<std::string> &ext
 {
     vxsession s;
     s.args = extra;
-    s.args.insert(s.args.begin(), vxmkfat(vxtempdir(), "f.img", 1474560));
+    s.args.insert(s.args.begin(), vxsharedfloppy());
     s.keys = keys;
     s.ini = fiftylines();
     return vxrun(s);

@@ -1,4 +1,5 @@
 // Sessions of the command-line options, the places of VORBIX.INI and the toggles.
+#include "support/images.h"
 #include "support/session.h"
 #include <string>
 
@@ -12,12 +13,7 @@ std::string floppy(const std::string &dir, const std::string &name = "a.img")
 vxresult run(const std::string &keys, std::vector<std::string> args,
              std::optional<std::string> ini = std::nullopt, std::map<std::string, std::string> env = {})
 {
-    vxsession s;
-    s.args = std::move(args);
-    s.keys = keys;
-    s.ini = ini;
-    s.env = std::move(env);
-    return vxrun(s);
+    return vxrun(args, keys, ini, env);
 }
 
 // The two lines that 'Z' writes.
@@ -220,10 +216,9 @@ TEST(IniPlaces, WhereTheFileIsFound)
     std::string cfg = vxtempdir();
     vxwritefile(cfg + "/VORBIX.INI", "radix=16\n");
     std::string empty = vxtempdir();
-    std::string withini = floppy(d, "ini.img");
-    std::string inifile = vxtempdir() + "/VORBIX.INI";
-    vxwritefile(inifile, "radix=8\n");
-    ASSERT_EQ(vxsh("MTOOLS_SKIP_CHECK=1 mcopy -i " + withini + " " + inifile + " ::VORBIX.INI"), 0);
+    vximage spec;
+    spec.files = {{"VORBIX.INI", "radix=8\n"}};
+    std::string withini = vxmkimage(d, "ini.img", spec);
     struct {
         const char *what;
         std::string image;

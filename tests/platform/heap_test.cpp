@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/mem/memory_map.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -19,8 +20,7 @@ void scribble(uint8_t *p, uint8_t x) {
     *p ^= x;
 }
 
-struct Heap : ::testing::Test {
-    void SetUp() override { bios_reset(25, 640); }
+struct Heap : vxmachine {
     static std::vector<heapwalk> walk(int *end = nullptr) {
         std::vector<heapwalk> v;
         heapwalk w{0, 0, 0};

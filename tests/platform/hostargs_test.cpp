@@ -7,6 +7,7 @@
 #include "platform/version.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -66,11 +67,11 @@ std::string what(int d0) {
     return name;
 }
 
-struct HostArgsTest : ::testing::Test {
+struct HostArgsTest : vxmachine {
     std::string top, cwd, fl, fl2, hd;
     void SetUp() override {
-        dos_reset();
-        top = vxtempdir();
+        vxmachine::SetUp();
+        top = dir;
         cwd = top + "/cwd";
         run("mkdir -p " + cwd);
         fl = mkfat(cwd, "floppy.img", 1474560, "");
@@ -78,7 +79,6 @@ struct HostArgsTest : ::testing::Test {
         hd = mkfat(top, "hd.img", 16ull << 20, "-F 16");
         ASSERT_FALSE(fl.empty() || fl2.empty() || hd.empty());
     }
-    void TearDown() override { dos_reset(); }
 };
 
 TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
@@ -223,7 +223,11 @@ TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
 }
 
 TEST_F(HostArgsTest, CdMakesADirectoryCurrentOnItsDrive) {
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mmd -i " + hd + " ::DOS ::DOS/UTIL"), 0);
+    vximage spec;
+    spec.bytes = 16ull << 20;
+    spec.mkfs = "-F 16";
+    spec.files = {{"DOS/UTIL/"}};
+    hd = vxmkimage(top, "hd.img", spec);
     struct {
         std::vector<std::string> args;
         int d0;

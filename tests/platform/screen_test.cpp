@@ -7,6 +7,7 @@
 #include "platform/bios/screen.h"
 #include "platform/bios/screenlog.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -21,9 +22,11 @@
 
 namespace {
 
-struct Screen : ::testing::Test {
-    void SetUp() override { bios_reset(25, 640); }
-    void TearDown() override { slog_finish(); }
+struct Screen : vxmachine {
+    void TearDown() override {
+        slog_finish();
+        vxmachine::TearDown();
+    }
     static void put(const std::string &s) {
         for (unsigned char c : s) bios_teletype(c);
     }
