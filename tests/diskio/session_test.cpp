@@ -99,6 +99,9 @@ TEST(DiskSession, FixedDriveWithExtremeBootFieldsOpensToBeRepaired)
         EXPECT_TRUE(loghas(v.log, "Reserved Sectors: 4\n"));
         EXPECT_TRUE(loghas(v.log, "Sectors/FAT: 32 "));
         EXPECT_EQ(run("fsck.fat -n '" + img + "' >/dev/null 2>&1"), 0);
+    }
+}
+
 // The messages of the critical-error codes as the user meets them: a sector that fails
 // with each code in turn, read by stepping through them; the message stands after the
 // command's echo, before the sector's status line.

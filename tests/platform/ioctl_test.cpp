@@ -297,10 +297,10 @@ TEST_F(IoctlTest, OnlyTheGeometryIsMadeUp) {
         EXPECT_EQ(le16(p + 7 + 0x1A - 0x0B), r.heads ? r.heads : le16(b + 0x1A));
         uint16_t avail, bps, total;
         uint16_t spc = dos_freespace(3, &avail, &bps, &total);
-        tskspace t = fsstat(img);
+        tskfs t = vxfsstat(img);
         EXPECT_EQ(spc, t.clustsize / t.secsize);
-        EXPECT_EQ(total, t.total);
-        EXPECT_EQ(avail, t.total - t.used);
+        EXPECT_EQ(total, t.maxclust - 1);
+        EXPECT_EQ(avail, t.freeclusters());
     }
 }
 
