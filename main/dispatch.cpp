@@ -8,6 +8,7 @@
 #include "console/prompts.h"
 #include "diag/debug.h"
 #include "display/display.h"
+#include "edit/change.h"
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
 #include "index/find.h"
@@ -87,7 +88,7 @@ static const binding bindings[] = {
     {CTRL('G'), getsectors},
     {K_F6, appendfiltered}, {K_F7, appendfiltered}, {K_F8, appendfiltered},
     {K_F9, appendfiltered},
-    {'C', changebuf},
+    {'C', changefilebuf},
     // find
     {'F', findbufcmd}, {CTRL('F'), findbufcmd},
     {'f', finddiskcmd},

@@ -12,30 +12,30 @@ constexpr uint64_t bigdrive = 32ull * 1024 * 1024;
 int classic(int drive, uint16_t count, uint16_t sector, void *buf, uint8_t *al, int writing) {
     drvent *e = drv_get(drive);
     int rc;
-    if (!e || e->kind != DRV_IMAGE) rc = 1 + CRIT_UNIT;
-    else if ((uint64_t)e->nsectors * e->secsize >= bigdrive) rc = 1 + CRIT_MEDIA;
+    if (!e || e->kind != DRV_IMAGE) rc = MEDIA_UNIT;
+    else if ((uint64_t)e->nsectors * e->secsize >= bigdrive) rc = MEDIA_BADMEDIA;
     else if (writing) rc = drv_write(drive, sector, count, buf);
     else rc = drv_readent(e, sector, count, buf);
-    if (al) *al = rc ? (uint8_t)(rc - 1) : 0;
+    if (al) *al = rc ? (uint8_t)media_crit(rc) : 0;
     return rc ? 1 : 0;
 }
 
 int big(int drive, const uint8_t *pk, uint8_t *al, int writing) {
     drvent *e = drv_get(drive);
     int rc;
-    if (!e || e->kind != DRV_IMAGE) rc = 1 + CRIT_UNIT;
-    else if (!pk) rc = 1 + CRIT_LENGTH;
+    if (!e || e->kind != DRV_IMAGE) rc = MEDIA_UNIT;
+    else if (!pk) rc = MEDIA_LENGTH;
     else {
         uint32_t sector = pk[0] | pk[1] << 8 | pk[2] << 16 | (uint32_t)pk[3] << 24;
         uint16_t count = (uint16_t)(pk[4] | pk[5] << 8);
         uint16_t off = (uint16_t)(pk[6] | pk[7] << 8), seg = (uint16_t)(pk[8] | pk[9] << 8);
         uint32_t linear = (uint32_t)seg * 16 + off;
         uint64_t bytes = (uint64_t)count * e->secsize;
-        if (linear + bytes > 0x100000) rc = 1 + CRIT_GENERAL;   // the buffer leaves the map
+        if (linear + bytes > 0x100000) rc = MEDIA_GENERAL;   // the buffer leaves the map
         else if (writing) rc = drv_write(drive, sector, count, mem_ptr(seg, off));
         else rc = drv_readent(e, sector, count, mem_ptr(seg, off));
     }
-    if (al) *al = rc ? (uint8_t)(rc - 1) : 0;
+    if (al) *al = rc ? (uint8_t)media_crit(rc) : 0;
     return rc ? 1 : 0;
 }
 

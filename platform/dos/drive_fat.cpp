@@ -1,11 +1,15 @@
-// The back-end of image drives: the FAT12/FAT16 file system of the image, read through
-// the FAT reader at every call (nothing kept that a sector write could make stale).
-// Writing into the image is refused with "access denied" until the driver can write.
+// The back-end of image drives: the FAT12/FAT16 file system of the image, through the
+// FAT driver. Directories are read anew at every call (nothing kept that a sector write
+// could make stale); an open file keeps its place in the chain only while the drive
+// reports no write since.
 #include <cstring>
+#include <ctime>
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
-#include "platform/dos/fatreader.h"
+#include "platform/dos/fatdrive.h"
+#include "platform/fatfs/fatdir.h"
+#include "platform/fatfs/fatfile.h"
 
 namespace vxf {
 
@@ -23,9 +27,16 @@ static void fatentry(const uint8_t *ent, uint32_t slot, dentry *e) {
 // Slots that a search or a lookup sees: not deleted, not long-name pieces.
 static bool fatlive(const uint8_t *ent) { return ent[0] != 0xE5 && ent[11] != 0x0F; }
 
+// The host clock in DOS form, for the entries the driver writes.
+static dostime now() {
+    dostime t;
+    host_dostime((int64_t)time(nullptr), &t.time, &t.date);
+    return t;
+}
+
 static int fat_root(const dpath &p, dloc *dir) {
-    fatvol v;
-    if (int e = fat_volume(p.d0, &v)) return e;
+    ffvol v;
+    if (int e = ff_mount(fatdrive_of(p.d0), &v)) return e;
     dir->clus = 0;
     dir->maxclust = v.maxclust;
     return 0;
@@ -38,12 +49,12 @@ static int fat_enter(dloc *dir, const dentry &sub) {
 }
 
 static int fat_list(const dloc &dir, uint32_t from, const listfn &fn) {
-    fatvol v;
-    if (int e = fat_volume(dir.d0, &v)) return e;
-    return fat_slots(v, dir.clus, from, [&](const uint8_t *ent, uint32_t slot) {
+    ffvol v;
+    if (int e = ff_mount(fatdrive_of(dir.d0), &v)) return e;
+    return ff_slots(v, dir.clus, from, false, [&](const uint8_t *ent, const ffslot &s) {
         if (!fatlive(ent)) return true;
         dentry e;
-        fatentry(ent, slot, &e);
+        fatentry(ent, s.index, &e);
         return fn(e);
     });
 }
@@ -56,27 +67,46 @@ static int fat_resume(int d0, uint16_t clus, dloc *dir) {
     return 0;
 }
 
+// A handle entry for an open file of the driver.
+static void fathandle(int d0, const std::shared_ptr<fffile> &f, int mode, hentry *h) {
+    h->d0 = d0;
+    h->mode = mode;
+    h->start = (uint16_t)f->disk;
+    h->size = f->size;
+    h->pos = 0;
+    h->attr = f->attr;
+    h->fat = f;
+}
+
 static int fat_open(const dloc &dir, const dname &name, int mode, hentry *h) {
-    dentry e;
-    if (int rc = list_lookup(dir, name, &e)) return rc;
-    if (e.attr & 0x10) return DOSERR_ACCESS;
-    if (mode != OPEN_READ) return DOSERR_ACCESS;
-    h->d0 = dir.d0;
-    h->start = e.clus;
-    h->size = e.size;
-    h->attr = e.attr;
+    if (name_isdots(name.dos)) return DOSERR_NOFILE;
+    auto f = std::make_shared<fffile>();
+    static const int modes[] = {FF_READ, FF_WRITE, FF_RDWR};
+    if (int e = ff_open(fatdrive_of(dir.d0), dir.clus, name.dos.data(), modes[mode], f.get()))
+        return e;
+    fathandle(dir.d0, f, mode, h);
     return 0;
 }
 
-static int fat_create(const dloc &, const dname &, uint16_t, hentry *) { return DOSERR_ACCESS; }
-
-static int fat_remove(const dloc &dir, const dname &name) {
-    dentry e;
-    if (int rc = list_lookup(dir, name, &e)) return rc;
-    return DOSERR_ACCESS;
+static int fat_create(const dloc &dir, const dname &name, uint16_t attr, hentry *h) {
+    if (name_isdots(name.dos)) return DOSERR_ACCESS;
+    auto f = std::make_shared<fffile>();
+    if (int e = ff_create(fatdrive_of(dir.d0), dir.clus, name.dos.data(), (uint8_t)attr, now(),
+                          f.get()))
+        return e;
+    fathandle(dir.d0, f, OPEN_RDWR, h);
+    return 0;
 }
 
-static int fat_mkdir(const dloc &, const dname &) { return DOSERR_ACCESS; }
+static int fat_remove(const dloc &dir, const dname &name) {
+    if (name_isdots(name.dos)) return DOSERR_NOFILE;
+    return ff_remove(fatdrive_of(dir.d0), dir.clus, name.dos.data());
+}
+
+static int fat_mkdir(const dloc &dir, const dname &name) {
+    if (name_isdots(name.dos)) return DOSERR_ACCESS;
+    return ff_mkdir(fatdrive_of(dir.d0), dir.clus, name.dos.data(), now());
+}
 
 static int fat_program(const dloc &dir, const dname &name, std::string *) {
     dentry e;
@@ -85,18 +115,25 @@ static int fat_program(const dloc &dir, const dname &name, std::string *) {
 }
 
 static int fat_read(hentry &h, uint8_t *buf, uint16_t count, uint16_t *done) {
-    if (h.pos >= h.size || count == 0) return 0;
-    uint32_t n = h.size - h.pos;
-    if (n > count) n = count;
-    fatvol v;
-    if (int e = fat_volume(h.d0, &v)) return e;
-    if (int e = fat_readfile(v, h.start, h.size, h.pos, buf, n)) return e;
-    h.pos += n;
+    fffile &f = *h.fat;
+    f.pos = h.pos;
+    uint32_t n = 0;
+    int e = ff_read(f, buf, count, &n);
+    h.pos = f.pos;
     *done = uint16_t(n);
-    return 0;
+    return e;
 }
 
-static int fat_write(hentry &, const uint8_t *, uint16_t, uint16_t *) { return DOSERR_ACCESS; }
+static int fat_write(hentry &h, const uint8_t *buf, uint16_t count, uint16_t *done) {
+    fffile &f = *h.fat;
+    f.pos = h.pos;
+    uint32_t n = 0;
+    int e = ff_write(f, buf, count, &n);
+    h.pos = f.pos;
+    h.size = f.size;
+    *done = uint16_t(n);
+    return e;
+}
 
 static int fat_seek(hentry &h, int whence, int32_t offset, uint32_t *pos) {
     int64_t base = whence == SEEK_FROMSTART ? 0 : whence == SEEK_FROMCUR ? h.pos : h.size;
@@ -107,9 +144,17 @@ static int fat_seek(hentry &h, int whence, int32_t offset, uint32_t *pos) {
     return 0;
 }
 
-static int fat_truncate(hentry &) { return DOSERR_ACCESS; }
+static int fat_truncate(hentry &h) {
+    uint16_t done;
+    return fat_write(h, nullptr, 0, &done);
+}
 
-static void fat_close(hentry &) {}
+static int fat_close(hentry &h) {
+    if (!h.fat) return 0;
+    int e = ff_close(*h.fat, now());
+    h.fat.reset();
+    return e;
+}
 
 const driveops fat_drive = {
     .root = fat_root, .enter = fat_enter, .lookup = list_lookup, .list = fat_list,

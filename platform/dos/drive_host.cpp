@@ -73,8 +73,9 @@ int hostfile_truncate(hentry &h) {
     return 0;
 }
 
-void hostfile_close(hentry &h) {
-    if (h.ownfd) close(h.fd);
+int hostfile_close(hentry &h) {
+    if (h.ownfd && close(h.fd) != 0 && errno != EINTR) return hosterr(errno);
+    return 0;
 }
 
 // ---- host paths -----------------------------------------------------------------------------

@@ -5,10 +5,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dos/files_internal.h"
+
+struct fffile;
 
 namespace vxf {
 
@@ -57,6 +60,7 @@ struct hentry {
     uint16_t start = 0;
     uint32_t size = 0, pos = 0;
     uint8_t attr = 0;
+    std::shared_ptr<fffile> fat;   // a FAT file: the driver's open file
 };
 
 enum { NHANDLES = 20 };
@@ -91,7 +95,8 @@ struct driveops {
     int (*write)(hentry &h, const uint8_t *buf, uint16_t count, uint16_t *done);
     int (*seek)(hentry &h, int whence, int32_t offset, uint32_t *pos);
     int (*truncate)(hentry &h);    // the file ends at the handle's position
-    void (*close)(hentry &h);
+    // 0 only when everything written through the handle is on the medium.
+    int (*close)(hentry &h);
 };
 
 extern const driveops fat_drive;     // drive_fat.cpp
@@ -116,6 +121,8 @@ int list_lookup(const dloc &dir, const dname &name, dentry *e);
 // and ".." first below it when root is not empty (folder drives).
 int host_list(const std::string &dir, const std::string &root, std::vector<dentry> *out);
 int host_stat(const std::string &path, dentry *e);        // attributes, size, time
+// DOS date and time of a host time (local time, 1980..2107).
+void host_dostime(int64_t t, uint16_t *time, uint16_t *date);
 // list and enter of host directories (folder drives and host paths alike).
 int hostdir_list(const dloc &dir, uint32_t from, const listfn &fn);
 int hostdir_enter(dloc *dir, const dentry &sub);
@@ -128,7 +135,7 @@ int hostfile_read(hentry &h, uint8_t *buf, uint16_t count, uint16_t *done);
 int hostfile_write(hentry &h, const uint8_t *buf, uint16_t count, uint16_t *done);
 int hostfile_seek(hentry &h, int whence, int32_t offset, uint32_t *pos);
 int hostfile_truncate(hentry &h);
-void hostfile_close(hentry &h);
+int hostfile_close(hentry &h);
 // A handle entry for a host stream the machine already has open (redirected fd 1, 2).
 hentry hostfile_stream(int fd);
 

@@ -2,8 +2,10 @@
 // (notready, bad sectors, write protection), the default drive and the drive names.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/dos/fatdrive.h"
 #include "platform/dos/files.h"
 #include "platform/dos/mount.h"
+#include "platform/dos/writeguard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,14 +57,46 @@ int drv_read(int d0, uint32_t lba, uint32_t count, void *buf) {
     return drv_readent(drv_get(d0), lba, count, buf);
 }
 
-int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf) {
+namespace {
+
+uint64_t changeclock = 0;          // one clock for all drives: a remounted letter never
+                                   // repeats a count its previous disk had
+
+// Writes through the drive options (notready, write protection, bad sectors); flushed
+// at once or left for drv_sync.
+int drvwrite(int d0, uint32_t lba, uint32_t count, const void *buf, bool flush) {
     drvent *e = drv_get(d0);
-    if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
+    if (count == 0) return e && e->kind == DRV_IMAGE ? MEDIA_OK : MEDIA_UNIT;
     int c = drv_failure(e, lba, count);
     if (c < 0 && e->readonly) c = CRIT_WRITEPROT;
     if (c < 0) c = drv_badcode(e, lba, count);
-    if (c >= 0) return 1 + c;
-    return disk_write(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
+    if (c >= 0) return media_fail(c);
+    drv_touch(*e);
+    return wguard_write(*e, lba, count, buf, flush);
+}
+
+}  // namespace
+
+void drv_touch(drvent &e) { e.changes = ++changeclock; }
+
+int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf) {
+    return drvwrite(d0, lba, count, buf, true);
+}
+
+int drv_put(int d0, uint32_t lba, uint32_t count, const void *buf) {
+    return drvwrite(d0, lba, count, buf, false);
+}
+
+int drv_sync(int d0) {
+    drvent *e = drv_get(d0);
+    if (!e || e->kind != DRV_IMAGE) return MEDIA_UNIT;
+    if (e->o.notready) return MEDIA_NOTREADY;
+    return disk_sync(e->dk);
+}
+
+uint64_t drv_changes(int d0) {
+    drvent *e = drv_get(d0);
+    return e ? e->changes : 0;
 }
 
 int dos_setdrive(int drive) {
@@ -105,6 +139,7 @@ void drive_unmount(int d0) {
     if (d0 < 0 || d0 >= 26) return;
     disk_close(dos.drives[d0].dk);
     dos.drives[d0] = drvent{};
+    fatdrive_reset(d0);
 }
 
 void dos_reset() {

@@ -4,13 +4,9 @@
 #pragma once
 #include <cstdint>
 
-enum { DRV_NONE, DRV_IMAGE, DRV_FOLDER };
+#include "platform/media/criterr.h"
 
-// Critical-error codes (what INT 24h receives and INT 25h/26h return in AL). Plain ints,
-// so that 19 + code (the extended error) mixes with the DOS error enum.
-constexpr int CRIT_WRITEPROT = 0, CRIT_UNIT = 1, CRIT_NOTREADY = 2, CRIT_COMMAND = 3,
-              CRIT_CRC = 4, CRIT_LENGTH = 5, CRIT_SEEK = 6, CRIT_MEDIA = 7, CRIT_NOTFOUND = 8,
-              CRIT_PAPER = 9, CRIT_WRITEFAULT = 10, CRIT_READFAULT = 11, CRIT_GENERAL = 12;
+enum { DRV_NONE, DRV_IMAGE, DRV_FOLDER };
 
 int drv_kind(int d0);                      // d0: 0 = A:; DRV_NONE for a free letter
 const char *drv_folder(int d0);            // host directory of a folder drive, else nullptr
@@ -19,10 +15,15 @@ int drv_readonly(int d0);                  // 1 when writes fail as write-protec
 int drv_removable(int d0);                 // 1 for a removable (floppy) drive
 uint16_t drv_secsize(int d0);              // bytes per logical sector (512..4096)
 
-// Raw medium access of an image drive (no INT 24h: callers inside a DOS call pass the
-// code to crit_raise). 0, or 1 + the critical-error code.
+// Raw medium access of an image drive (no INT 24h: callers inside a DOS call pass
+// media_crit(rc) to crit_raise). MEDIA_OK or a media failure (criterr.h).
 int drv_read(int d0, uint32_t lba, uint32_t count, void *buf);
-int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf);
+int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf);   // flushed
+int drv_put(int d0, uint32_t lba, uint32_t count, const void *buf);     // not yet flushed
+int drv_sync(int d0);
+// Counts the writes to a drive (sector writes of the editor and the file system's own):
+// what a caller remembered of the drive holds while the count is unchanged.
+uint64_t drv_changes(int d0);
 
 // A device error inside a DOS call: calls the INT 24h handler (when one is set) with the
 // code and records extended error 19 + code for 59h. The caller then fails the call.

@@ -3,7 +3,9 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/demo/demodisk.h"
+#include "platform/dos/fatdrive.h"
 #include "platform/dos/mount.h"
+#include "platform/fatfs/bootrec.h"
 #include "platform/media/mbr.h"
 
 #include <algorithm>
@@ -37,6 +39,13 @@ int parseword(const std::string &w, drvopts *o, char *err, size_t errlen) {
     else if (w == "fixed") o->fixed = 1;
     else if (w == "noioctl") o->noioctl = 1;
     else if (w == "notready") o->notready = 1;
+    else if (w == "noverify") o->noverify = 1;
+    else if (w == "wfault=shift") o->wfault = WFAULT_SHIFT;
+    else if (w == "wfault=drop") o->wfault = WFAULT_DROP;
+    else if (w.rfind("wfault=", 0) == 0) {
+        snprintf(err, errlen, "wfault= takes shift or drop");
+        return 1;
+    }
     else if (w.rfind("part=", 0) == 0) {
         const char *end;
         unsigned long n;
@@ -133,6 +142,13 @@ bool devmounted(dev_t rdev) {
     return false;
 }
 
+// A boot record whose layout fields the drive can be mounted with.
+bool layoutfields(const uint8_t *boot) {
+    bootrec r;
+    boot_decode(boot, &r);
+    return boot_fieldsok(r);
+}
+
 int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errlen) {
     struct stat st;
     if (stat(path, &st) != 0) {
@@ -169,7 +185,7 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
         if (pread(fd, mbr, 512, 0) != 512) {
             snprintf(err, errlen, "cannot read the partition table");
             rc = 1;
-        } else if ((mbr[0] == 0xEB || mbr[0] == 0xE9) && bpb_usable(mbr)) {
+        } else if ((mbr[0] == 0xEB || mbr[0] == 0xE9) && layoutfields(mbr)) {
             snprintf(err, errlen, "sector 0 holds a FAT boot record, not a partition table");
             rc = 1;
         } else if (mbr_entry(mbr, o.part, &pt, why, sizeof why)) {
@@ -191,9 +207,6 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
     close(fd);
     return rc;
 }
-
-uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t *p) { return le16(p) | (uint32_t)le16(p + 2) << 16; }
 
 int takeletter(char letter, char *err, size_t errlen) {
     int d = (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
@@ -276,9 +289,12 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     e.dk.length = p.devsize < onmedium ? p.devsize : onmedium;
 
     const uint8_t *boot = p.bootlen >= 512 ? p.boot : nullptr;
-    if (boot && bpb_usable(boot)) {
-        e.secsize = le16(boot + 0x0B);
-        uint32_t total = le16(boot + 0x13) ? le16(boot + 0x13) : le32(boot + 0x20);
+    bootrec r;
+    if (boot) boot_decode(boot, &r);
+    if (boot && boot_fieldsok(r)) {
+        // Usable tracks and heads are not needed here: the device parameters make them up.
+        e.secsize = r.secsize;
+        uint32_t total = r.nsectors;
         uint64_t n = p.devsize / e.secsize;
         e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
         if (total > e.nsectors) e.nsectors = total;  // a truncated image: the rest is missing
@@ -290,7 +306,9 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     }
     e.removable = e.o.floppy ? 1 : e.o.fixed ? 0 : floppy_class(p.devsize) >= 0;
     ioctl_setparams(e, boot, p.devsize, p.hidden);
+    drv_touch(e);
     dos.drives[d] = std::move(e);
+    fatdrive_reset(d);
     return 0;
 }
 
@@ -337,7 +355,9 @@ int drive_mount_demo(char letter, char *err, size_t errlen) {
     e.nsectors = (uint32_t)(e.dk.mem.size() / 512);
     e.removable = 1;
     ioctl_setparams(e, e.dk.mem.data(), e.dk.mem.size(), 0);
+    drv_touch(e);
     dos.drives[d] = std::move(e);
+    fatdrive_reset(d);
     return 0;
 }
 

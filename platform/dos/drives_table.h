@@ -15,7 +15,10 @@ struct badrange { uint32_t first, last; int code; };
 struct drvopts {
     int ro = 0, floppy = 0, fixed = 0, part = 0, noioctl = 0, notready = 0;
     std::vector<badrange> bad;
+    int noverify = 0;              // writes are not read back
+    int wfault = 0;                // WFAULT_*: writes go wrong on purpose (tests)
 };
+enum { WFAULT_NONE, WFAULT_SHIFT, WFAULT_DROP };
 
 struct drvent {
     int kind = DRV_NONE;
@@ -30,6 +33,7 @@ struct drvent {
     uint16_t secsize = 512;
     uint32_t nsectors = 0;
     uint8_t params[38] = {};       // the device parameter block (default parameters)
+    uint64_t changes = 0;          // writes so far (drv_changes)
 };
 
 struct dosstate {
@@ -62,24 +66,24 @@ inline int drv_badcode(const drvent *e, uint32_t lba, uint32_t count) {
         if (b.first <= last && b.last >= lba) return b.code;
     return -1;
 }
-// drv_read for an entry: 0, or 1 + the critical-error code.
+// drv_read for an entry: MEDIA_OK or a media failure.
 inline int drv_readent(drvent *e, uint32_t lba, uint32_t count, void *buf) {
-    if (count == 0) return e && e->kind == DRV_IMAGE ? 0 : 1 + CRIT_UNIT;
+    if (count == 0) return e && e->kind == DRV_IMAGE ? MEDIA_OK : MEDIA_UNIT;
     int c = drv_failure(e, lba, count);
     if (c < 0) c = drv_badcode(e, lba, count);
-    if (c >= 0) return 1 + c;
+    if (c >= 0) return media_fail(c);
     return disk_read(e->dk, (uint64_t)lba * e->secsize, (size_t)count * e->secsize, buf);
 }
 
+// A new change count for the entry (a write, a mount).
+void drv_touch(drvent &e);
 // Parses --drive options; 0, or 1 with the reason in err.
 int drvopts_parse(const char *text, drvopts *o, char *err, size_t errlen);
 // The standard floppy size class of a byte size: index into the floppy table, or -1.
 int floppy_class(uint64_t bytes);
-// Fills the device parameter block of a drive at mount from its boot record (boot may
-// be null or unusable) and its size.
+// Fills the device parameter block of a drive at mount from its boot record (null when
+// its layout is unusable) and its size.
 void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hidden);
-// A boot record whose BPB can describe a FAT12/FAT16 file system (fields only).
-int bpb_usable(const uint8_t *boot);
 // The checks of drive_mount, opening nothing for writing and mounting nothing.
 int drive_check(const char *path, const char *opts, char *err, size_t errlen);
 void drive_unmount(int d0);

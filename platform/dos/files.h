@@ -12,6 +12,6 @@ void files_setlogstdout(int on);
 // A report runs: handles 1 and 2 are host fd 1 and 2 even on a terminal (the screen is
 // not shown), so that its lines and its messages reach the user as any tool's do.
 void files_sethoststreams(int on);
-// Sectors the FAT reader has asked its drives for since the start (tests bound the work
+// Sectors the FAT driver has asked its drives for since the start (tests bound the work
 // done on a damaged file system with it).
 uint64_t fatreader_reads();

@@ -92,9 +92,10 @@ void files_setlogstdout(int on) {
 int dos_close(int handle) {
     hentry *h = get(handle);
     if (!h) return fail(DOSERR_HANDLE);
-    if (h->kind == HK_FILE) h->ops->close(*h);
+    // The handle is gone even when its file could not be brought onto the medium.
+    int e = h->kind == HK_FILE ? h->ops->close(*h) : 0;
     *h = hentry{};
-    return 0;
+    return e ? fail(e) : 0;
 }
 
 int dos_read(int handle, void *buf, uint16_t count, uint16_t *done) {

@@ -51,8 +51,8 @@ int hostopen(const std::string &path, int flags, int perm, int *fd) {
     return 0;
 }
 
-// DOS date and time of a host modification time (local time, 1980..2107).
-static void dostime(time_t t, uint16_t *time_, uint16_t *date) {
+void host_dostime(int64_t when, uint16_t *time_, uint16_t *date) {
+    time_t t = (time_t)when;
     struct tm tm;
     localtime_r(&t, &tm);
     int y = tm.tm_year + 1900;
@@ -67,7 +67,7 @@ static void hostentry(const struct stat &st, dentry *e) {
     if (!(st.st_mode & S_IWUSR)) e->attr |= 0x01;
     e->size = S_ISDIR(st.st_mode) ? 0
               : (uint64_t(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(st.st_size));
-    dostime(st.st_mtime, &e->time, &e->date);
+    host_dostime(st.st_mtime, &e->time, &e->date);
 }
 
 static bool inside(const std::string &real, const std::string &root) {

@@ -1,9 +1,12 @@
 // IOCTL 4408h (removable), 4409h (remote) and 440Dh/0860h (device parameters). The
 // parameter block is made once at mount: the standard BPB for a floppy of a standard
-// size, the boot record's BPB for other drives, or a made-up FAT16 geometry for a fixed
-// disk whose boot record cannot describe one, so it can still be logged and repaired.
+// size, the boot record's BPB for other drives (with a made-up geometry when only its
+// tracks or heads are unusable), or a made-up FAT16 layout for a fixed disk whose boot
+// record cannot describe one, so it can still be logged and repaired.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/fatfs/bootrec.h"
+#include "platform/media/endian.h"
 
 #include <cstring>
 
@@ -28,13 +31,12 @@ const floppy floppies[] = {
 };
 static_assert(sizeof floppies / sizeof floppies[0] == 8);
 
-void put16(uint8_t *p, uint32_t v) { p[0] = (uint8_t)v; p[1] = (uint8_t)(v >> 8); }
-void put32(uint8_t *p, uint32_t v) { put16(p, v); put16(p + 2, v >> 16); }
-uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t *p) { return le16(p) | (uint32_t)le16(p + 2) << 16; }
-
 // The BPB field at boot-record offset off, inside the parameter block.
 uint8_t *field(uint8_t *params, int off) { return params + 7 + (off - 0x0B); }
+
+// The geometry made up for a disk of n 512-byte sectors.
+constexpr uint16_t madespt = 63;
+uint16_t madeheads(uint32_t n) { return n > 16 * 63 * 1024 ? 255 : 16; }
 
 // A FAT16 layout for a disk of n 512-byte sectors: the smallest cluster that keeps the
 // cluster count within FAT16, FATs sized for the clusters they must describe.
@@ -56,8 +58,8 @@ void fat16geometry(uint8_t *params, uint32_t n) {
     put16(field(params, 0x13), n < 65536 ? n : 0);
     *field(params, 0x15) = 0xF8;
     put16(field(params, 0x16), fatsecs);
-    put16(field(params, 0x18), 63);
-    put16(field(params, 0x1A), n > 16 * 63 * 1024 ? 255 : 16);
+    put16(field(params, 0x18), madespt);
+    put16(field(params, 0x1A), madeheads(n));
     put32(field(params, 0x20), n < 65536 ? 0 : n);
 }
 
@@ -67,16 +69,6 @@ int floppy_class(uint64_t bytes) {
     for (int i = 0; i < 8; i++)
         if (floppies[i].bytes == bytes) return i;
     return -1;
-}
-
-int bpb_usable(const uint8_t *b) {
-    uint16_t bps = le16(b + 0x0B);
-    uint8_t spc = b[0x0D];
-    uint32_t total = le16(b + 0x13) ? le16(b + 0x13) : le32(b + 0x20);
-    bool pow2 = spc && !(spc & (spc - 1));
-    return (bps == 512 || bps == 1024 || bps == 2048 || bps == 4096) && pow2 &&
-           le16(b + 0x0E) != 0 && b[0x10] != 0 && le16(b + 0x16) != 0 && total != 0 &&
-           le16(b + 0x18) != 0 && le16(b + 0x1A) != 0;
 }
 
 void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hidden) {
@@ -102,12 +94,20 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
     }
     p[1] = e.removable ? 7 : 5;
     put16(p + 2, e.removable ? 0x0002 : 0x0001);
-    if (boot) std::memcpy(p + 7, boot + 0x0B, 31);
-    else fat16geometry(p, (uint32_t)(bytes / 512 > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes / 512));
+    uint32_t n512 = (uint32_t)(bytes / 512 > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes / 512);
+    if (boot) {
+        // The boot record's layout stays; only what it lacks of a geometry is made up.
+        std::memcpy(p + 7, boot + 0x0B, 31);
+        if (get16(field(p, BPB_SPT)) == 0) put16(field(p, BPB_SPT), madespt);
+        if (get16(field(p, BPB_HEADS)) == 0) put16(field(p, BPB_HEADS), madeheads(n512));
+    } else {
+        fat16geometry(p, n512);
+    }
     if (hidden) put32(field(p, 0x1C), hidden);
-    uint32_t total = le16(field(p, 0x13)) ? le16(field(p, 0x13)) : le32(field(p, 0x20));
-    uint32_t cyl = le16(field(p, 0x18)) * le16(field(p, 0x1A));
-    uint32_t cyls = cyl ? (total + le32(field(p, 0x1C)) + cyl - 1) / cyl : 0;
+    uint32_t total = get16(field(p, 0x13)) ? get16(field(p, 0x13)) : get32(field(p, 0x20));
+    // Both 16-bit factors may be 65535 and the sums near 2^32: worked out in 64 bits.
+    uint64_t cyl = (uint64_t)get16(field(p, 0x18)) * get16(field(p, 0x1A));
+    uint64_t cyls = cyl ? ((uint64_t)total + get32(field(p, 0x1C)) + cyl - 1) / cyl : 0;
     put16(p + 4, cyls > 0xFFFF ? 0xFFFF : cyls);
 }
 

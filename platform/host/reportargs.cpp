@@ -2,6 +2,7 @@
 // before anything is opened for writing: the sector lists are read whole (a list file
 // and a ddrescue map are read once, at start), the SVG's folder must exist.
 #include "platform/host/reportargs.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/dos/report.h"
@@ -48,17 +49,7 @@ struct {
 
 // One line on standard error, the argument's control bytes shown as \xHH.
 int refuse(const std::string &arg, const std::string &why) {
-    std::string shown;
-    for (unsigned char c : arg) {
-        if (c < 0x20 || c == 0x7F) {
-            char hex[5];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            shown += hex;
-        } else {
-            shown += (char)c;
-        }
-    }
-    fprintf(stderr, "vorbix: %s: %s\n", shown.c_str(), why.c_str());
+    host_message(arg.c_str(), why.c_str());
     return EXIT_BADARGS;
 }
 

@@ -62,17 +62,17 @@ void unmap(window &w) {
     w = window{};
 }
 
-// Reads without the cache (a file that cannot be mapped). 0, or 1 + a code.
+// Reads without the cache (a file that cannot be mapped). MEDIA_OK or a failure.
 int plainread(disk &dk, uint64_t off, size_t n, uint8_t *out) {
     size_t done = 0;
     while (done < n) {
         ssize_t r = pread(dk.fd, out + done, n - done, (off_t)(dk.base + off + done));
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return 1 + 11;
-        if (r == 0) return 1 + 8;
+        if (r < 0) return MEDIA_READFAULT;
+        if (r == 0) return MEDIA_NOTFOUND;
         done += (size_t)r;
     }
-    return 0;
+    return MEDIA_OK;
 }
 
 // Maps the window that holds byte off of the drive. The window index, -1 when the file
@@ -142,7 +142,7 @@ int cache_read(disk &dk, uint64_t off, size_t n, void *buf) {
             if (cs.w[k].id == dk.id && off >= cs.w[k].start && off < cs.w[k].start + cs.w[k].len) i = k;
         if (i < 0) {
             i = makewindow(dk, off);
-            if (i == -2) return 1 + 8;
+            if (i == -2) return MEDIA_NOTFOUND;
             if (i < 0) return plainread(dk, off, n, out);
         } else {
             cs.stats.hits++;
@@ -156,13 +156,13 @@ int cache_read(disk &dk, uint64_t off, size_t n, void *buf) {
         if (w.broken) {
             unmap(w);
             cs.last = -1;
-            return 1 + 8;                          // the image is shorter than it was
+            return MEDIA_NOTFOUND;                 // the image is shorter than it was
         }
         out += part;
         off += part;
         n -= part;
     }
-    return 0;
+    return MEDIA_OK;
 }
 
 void cache_drop(uint32_t id) {

@@ -17,24 +17,33 @@ bool inmedium(const disk &dk, uint64_t off, size_t n) {
 
 uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
 
-int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
-    if (!inmedium(dk, off, n)) return 1 + 8;
-    if (!dk.writable) return 1 + 0;
+int disk_put(disk &dk, uint64_t off, size_t n, const void *buf) {
+    if (!inmedium(dk, off, n)) return MEDIA_NOTFOUND;
+    if (!dk.writable) return MEDIA_WRITEPROT;
     if (dk.fd < 0) {
-        std::memcpy(dk.mem.data() + off, buf, n);
-        return 0;
+        if (n) std::memcpy(dk.mem.data() + off, buf, n);
+        return MEDIA_OK;
     }
     const uint8_t *p = static_cast<const uint8_t *>(buf);
     size_t done = 0;
     while (done < n) {
         ssize_t w = pwrite(dk.fd, p + done, n - done, (off_t)(dk.base + off + done));
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return 1 + 10;
+        if (w <= 0) return MEDIA_WRITEFAULT;
         done += (size_t)w;
     }
-    if (fdatasync(dk.fd) != 0) return 1 + 10;
     // The cache's windows share the host's page cache, which now holds the new bytes.
-    return 0;
+    return MEDIA_OK;
+}
+
+int disk_sync(disk &dk) {
+    if (dk.fd < 0) return MEDIA_OK;
+    return fdatasync(dk.fd) == 0 ? MEDIA_OK : MEDIA_WRITEFAULT;
+}
+
+int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
+    if (int rc = disk_put(dk, off, n, buf)) return rc;
+    return disk_sync(dk);
 }
 
 void disk_close(disk &dk) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/media/criterr.h"
+
 struct disk {
     int fd = -1;                   // image file or block device; -1 for a memory disk
     std::vector<uint8_t> mem;      // memory disk
@@ -14,10 +16,14 @@ struct disk {
     uint32_t id = 0;               // cache tag, unique per opened disk
 };
 
-// 0, or 1 + a critical-error code (so write-protect, code 0, is not success). A range
-// that reaches past the medium is "sector not found".
+// MEDIA_OK or a media failure (criterr.h). A range that reaches past the medium is
+// "sector not found".
 int disk_read(disk &dk, uint64_t off, size_t n, void *buf);   // inline, below
+// Written and flushed to the device: the bytes are on the medium when it returns.
 int disk_write(disk &dk, uint64_t off, size_t n, const void *buf);
+// Written, not yet flushed (the file-system driver flushes in its own order).
+int disk_put(disk &dk, uint64_t off, size_t n, const void *buf);
+int disk_sync(disk &dk);           // everything written so far reaches the medium
 void disk_close(disk &dk);         // closes the file and drops its cached blocks
 uint32_t disk_newid();
 
@@ -38,10 +44,10 @@ cachestats cache_stats();
 
 // Reads are the hot path of a drive-wide scan: kept inline so a sector costs a copy.
 inline int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
-    if (off > dk.length || n > dk.length - off) return 1 + 8;
+    if (off > dk.length || n > dk.length - off) return MEDIA_NOTFOUND;
     if (dk.fd < 0) {
         if (n) __builtin_memcpy(buf, dk.mem.data() + off, n);
-        return 0;
+        return MEDIA_OK;
     }
     return cache_read(dk, off, n, buf);
 }

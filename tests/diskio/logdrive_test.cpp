@@ -90,7 +90,7 @@ TEST_F(Logging, LayoutOfImages)
         mount('C', p, r.opts);
         ASSERT_EQ(diskio(LOG_DRIVE, 3, nullptr), r.result);
         std::string b = bootof(p, (uint64_t)r.part * 512);
-        tsk t = fsstat(p, r.part);
+        tskfs t = vxfsstat(p, r.part);
         const drivemodel &m = diskinfo;
         uint16_t bps = le16(b, 0x0B);
         uint32_t n = le16(b, 0x13) ? le16(b, 0x13) : le32(b, 0x20);
@@ -113,9 +113,7 @@ TEST_F(Logging, LayoutOfImages)
         EXPECT_EQ(m.clustbytes, bps * (uint8_t)b[0x0D]);
         EXPECT_EQ(m.disksize, (uint32_t)bps * n);
         EXPECT_EQ(m.maxtrack, (n + r.part) / le16(b, 0x18) / le16(b, 0x1A) - 1);
-        bool fat12 = vxshout("fsstat -o " + std::to_string(r.part) + " " + p).find(
-                         "File System Type: FAT12") != std::string::npos;
-        EXPECT_EQ(m.fatbits, fat12 ? 12 : 16);
+        EXPECT_EQ(m.fatbits, t.type == "FAT12" ? 12 : 16) << t.type;
         EXPECT_EQ(m.bigdisk, (uint64_t)bps * n >= (32u << 20) ? 1 : 0);
         EXPECT_EQ(m.removable, r.result == LOG_BOOT);
         EXPECT_EQ(m.freeclust, r.result == LOG_BOOT ? m.maxclust - 1 : 0);
@@ -178,6 +176,42 @@ TEST_F(Logging, SourceTable)
         }
         logreport(res);
         EXPECT_EQ(out, r.report);
+    }
+}
+
+// A fixed disk whose boot record has a usable layout but no usable geometry (no heads,
+// or no sectors per track) logs with the layout fsstat reads from it, and a made-up
+// geometry in place of the field that is 0.
+TEST(LoggingSession, UnusableGeometryKeepsTheLayout)
+{
+    // name, boot offset of the word set to 0
+    struct row { const char *name; int at; };
+    const row rows[] = {{"heads0", 0x1A}, {"tracksecs0", 0x18}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string p = image(std::string("geom") + r.name + ".img", 16u << 20, "-F 16");
+        vxpatch(p, r.at, bytes16(0));
+        std::string b = bootof(p);
+        tsk t = fsstat(p);
+        ASSERT_GT(t.rootsec, 0);
+        ASSERT_GT(t.fatsecs, 0);
+        uint16_t heads = r.at == 0x1A ? 16 : le16(b, 0x1A);
+        uint16_t tracksecs = r.at == 0x18 ? 63 : le16(b, 0x18);
+        vxsession s;
+        s.args = {"--no-folder", "--drive", "C:=" + p};
+        s.ini = "signon off\n";
+        s.keys = "<BS>";
+        vxresult res = vxrun(s);
+        EXPECT_EQ(res.code, 4);
+        for (const std::string &want : {
+                 "Root Sector: " + std::to_string(t.rootsec),
+                 "Data Sector: " + std::to_string(t.dirend),
+                 "Sectors/FAT: " + std::to_string(t.fatsecs),
+                 "Clusters: 2-" + std::to_string(t.maxclust),
+                 "Heads: 0-" + std::to_string(heads - 1),
+                 "Sectors: 1-" + std::to_string(tracksecs)})
+            EXPECT_TRUE(loghas(res.log, want));
+        EXPECT_FALSE(loghas(res.log, "Root Sector: 255"));
     }
 }
 
@@ -262,6 +296,10 @@ TEST(Geometry, RefusedOnlyWhatCannotBeComputed)
         {"tiny", 512, {{0x13, 2, 5}}, true, 0xFFE5},
         {"nosectors", 512, {{0x13, 2, 0}}, true, 0xFFE0},
         {"bigfat", 512, {{0x16, 2, 40000}}, true, 53938},
+        // fields at their largest: the system area's end wraps in 16 bits
+        {"fat65535", 512, {{0x16, 2, 65535}}, true, 2868},
+        {"reserved65535", 512, {{0x0E, 2, 65535}}, true, 2850},
+        {"fat65535all", 512, {{0x16, 2, 65535}, {0x0E, 2, 65535}, {0x10, 1, 255}, {0x11, 2, 65535}}, true, 64577},
         {"maxclusters", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF5}}, true, 0xFFF6},
         // more clusters than 16 bits number: the low 16 bits
         {"toomany", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF6}}, true, 0xFFF7},

@@ -41,11 +41,7 @@ std::string trimlines(const std::string &text)
 vxresult runkeys(const std::string &keys, std::vector<std::string> args = {},
                  std::optional<std::string> ini = std::nullopt)
 {
-    vxsession s;
-    s.args = std::move(args);
-    s.keys = keys;
-    s.ini = ini;
-    return vxrun(s);
+    return vxrun(args, keys, ini);
 }
 
 }  // namespace
@@ -66,11 +62,12 @@ TEST(Prompt, RadixTenAndSixteen)
 TEST(Prompt, EchoOfKeysAndUnboundKeys)
 {
     std::string d = vxtempdir(), img = floppy(d);
-    // Ctrl keys as ^ and a letter; Alt keys and unbound keys (Shift-F7) write nothing and
-    // only bring a new prompt (Alt-B reaches the toggles but no setting has it)
-    vxresult r = runkeys("<C-a><C-z><S-F7><A-r><A-i><A-b>qn<Esc>y", {img, "/@"}, "display off\n");
+    // Ctrl keys as ^ and a letter (Ctrl-E on the empty file buffer does nothing); Alt keys
+    // and unbound keys (Shift-F7) write nothing and only bring a new prompt (Alt-B reaches
+    // the toggles but no setting has it)
+    vxresult r = runkeys("<C-e><C-z><S-F7><A-r><A-i><A-b>qn<Esc>y", {img, "/@"}, "display off\n");
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(logcontains(r.log, "(00000)*^A\n(00000)*^Z\n(00000)*\n(00000)*\n(00000)*\n"
+    EXPECT_TRUE(logcontains(r.log, "(00000)*^E\n(00000)*^Z\n(00000)*\n(00000)*\n(00000)*\n"
                                    "(00000)*\n(00000)*q exit VORBIX? No\n(00000)*^[ exit VORBIX? Yes"));
     // a cursor key is not echoed either; a blank is echoed as a blank
     vxsession s;

@@ -6,26 +6,24 @@
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/tsk.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct DemoTest : ::testing::Test {
-    std::string dir, img;
-    char err[256] = "";
+struct DemoTest : vxmachine {
+    std::string img;
     const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
     void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
+        vxmachine::SetUp();
         img = dir + "/demo.img";
         ASSERT_EQ(drive_mount_demo('A', err, sizeof err), 0) << err;
         ASSERT_EQ(drive_writeout('A', img.c_str()), 0);
     }
-    void TearDown() override { dos_reset(); }
 };
 
 TEST_F(DemoTest, PassesFsckAndListsAsBuilt) {
@@ -51,16 +49,17 @@ TEST_F(DemoTest, PassesFsckAndListsAsBuilt) {
 
 TEST_F(DemoTest, DeletedAndFragmentedFiles) {
     // The deleted entry is there, and its text is still in the data area.
-    std::string fls = runout("fls -d " + img);
-    EXPECT_NE(fls.find("_LDPLAN.TXT"), std::string::npos) << fls;
+    bool deleted = false;
+    for (const tskname &n : vxfls(img, "-d"))
+        deleted |= n.deleted && n.name == "_LDPLAN.TXT";
+    EXPECT_TRUE(deleted);
     EXPECT_NE(readall(img).find("Old plan (deleted)"), std::string::npos);
     // Some chain jumps over clusters: fsstat shows a run that continues elsewhere.
-    std::string st = runout("fsstat " + img);
-    std::regex run("\\n(\\d+)-(\\d+) \\((\\d+)\\) -> (\\d+)");
+    tskfs t = vxfsstat(img);
     bool jump = false;
-    for (auto it = std::sregex_iterator(st.begin(), st.end(), run); it != std::sregex_iterator(); ++it)
-        jump |= std::stoul((*it)[4]) != std::stoul((*it)[2]) + 1;
-    EXPECT_TRUE(jump) << st;
+    for (const tskrun &r : t.runs)
+        jump |= r.next >= 0 && r.next != r.last + 1;
+    EXPECT_TRUE(jump) << t.text;
 }
 
 TEST_F(DemoTest, BootRecordAndDriveServices) {
@@ -153,6 +152,37 @@ TEST(FatBuild, OtherLayoutsAreSound) {
         std::string jumpy = runout("MTOOLS_SKIP_CHECK=1 mtype -i " + path + " ::JUMPY.BIN");
         EXPECT_EQ(jumpy, text);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A directory whose chain leads back to itself: looking for a free slot in it ends
+// with an error instead of going round for ever.
+TEST(FatBuild, FreeSlotInALoopingDirectoryEnds) {
+    fatlayout l;                                          // the 1.44 MB floppy
+    std::vector<uint8_t> img;
+    fatvol v;
+    fbtime t = fb_time(2003, 4, 5, 6, 7, 8);
+    ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FB_OK);
+    ASSERT_EQ(fb_mkdir(v, "LOOP", t), FB_OK);
+    for (int i = 0; i < 14; i++) {                        // with . and .. its cluster is full
+        std::string name = "LOOP\\F" + std::to_string(i) + ".TXT";
+        ASSERT_EQ(fb_writefile(v, name.c_str(), "", 0, t), FB_OK) << name;
+    }
+    const uint8_t *root = img.data() + v.rootsec * 512;
+    ASSERT_EQ(std::string((const char *)root, 11), "LOOP       ");
+    uint32_t c = root[26] | root[27] << 8;
+    for (uint32_t copy = 0; copy < 2; copy++) {           // FAT12 entry c := c, both copies
+        uint8_t *e = img.data() + (1 + copy * 9) * 512 + c * 3 / 2;
+        uint16_t w = (uint16_t)(e[0] | e[1] << 8);
+        w = c & 1 ? (uint16_t)((w & 0x000F) | c << 4) : (uint16_t)((w & 0xF000) | c);
+        e[0] = (uint8_t)w;
+        e[1] = (uint8_t)(w >> 8);
+    }
+    EXPECT_EQ(fb_writefile(v, "LOOP\\MORE.TXT", "x", 1, t), FB_BADFS);
+    EXPECT_EQ(fb_mkdir(v, "LOOP\\SUB", t), FB_BADFS);
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ struct DriveOps : cleandos {
     std::string host;
     void SetUp() override {
         cleandos::SetUp();
-        vxwritefile(dir + "/file", "hello");
-        std::string img = mkfat(dir, "a.img", 1474560, "");
+        vximage spec;
+        spec.files = {{"FILE.TXT", "hello"}};
+        std::string img = vxmkimage(dir, "a.img", spec);
         ASSERT_FALSE(img.empty());
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " " + dir + "/file ::FILE.TXT"), 0);
         ASSERT_EQ(drive_mount('A', img.c_str(), "", err, sizeof err), 0) << err;
         ASSERT_EQ(run("mkdir -p " + dir + "/c " + dir + "/h"), 0);
         vxwritefile(dir + "/c/FILE.TXT", "hello");
@@ -60,11 +60,11 @@ struct DriveOps : cleandos {
 };
 
 TEST_F(DriveOps, SameServicesOnEveryBackEnd) {
-    struct row { const char *name; std::string at; int writes; };
+    struct row { const char *name; std::string at; };
     const row rows[] = {
-        {"fat image", "A:\\", 0},
-        {"folder", "C:\\", 1},
-        {"host path", host, 1},
+        {"fat image", "A:\\"},
+        {"folder", "C:\\"},
+        {"host path", host},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -104,18 +104,6 @@ TEST_F(DriveOps, SameServicesOnEveryBackEnd) {
         // a text file is no program on any of them
         EXPECT_EQ(dos_exec(at("FILE.TXT").c_str(), nullptr), DOSERR_ACCESS);
         expect_recorded(DOSERR_ACCESS);
-        if (!r.writes) {
-            // The image is read-only to the file services for now: every write refused.
-            EXPECT_EQ(dos_create(at("NEW.TXT").c_str(), 0, &h), DOSERR_ACCESS);
-            expect_recorded(DOSERR_ACCESS);
-            EXPECT_EQ(dos_open(at("FILE.TXT").c_str(), OPEN_RDWR, &h), DOSERR_ACCESS);
-            EXPECT_EQ(dos_delete(at("FILE.TXT").c_str()), DOSERR_ACCESS);
-            EXPECT_EQ(table_mkdir(at("NEWDIR")), DOSERR_ACCESS);
-            ASSERT_EQ(dos_open(at("FILE.TXT").c_str(), OPEN_READ, &h), 0);
-            dos_close(h);
-            EXPECT_EQ(readall_dos(at("FILE.TXT"), &rc), "hello");
-            continue;
-        }
         // create, write, seek, truncate (a write of nothing), remove
         ASSERT_EQ(dos_create(at("NEW.TXT").c_str(), 0, &h), 0);
         EXPECT_EQ(dos_write(h, "abcdef", 6, &n), 0);

@@ -5,6 +5,7 @@
 #include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "support/images.h"
+#include "support/machine.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,16 @@
 
 namespace {
 
-struct DrivesTest : ::testing::Test {
-    std::string dir;
+// Tests write to the floppy: each has its own.
+struct DrivesTest : vxmachine {
     std::string floppy;                    // 1.44 MB FAT12, one file on it
-    char err[512] = "";
     void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
-        floppy = mkfat(dir, "f.img", 1474560, "");
+        vxmachine::SetUp();
+        vximage spec;
+        spec.files = {{"HOST.TXT", "a host name\n"}};
+        floppy = vxmkimage(dir, "f.img", spec);
         ASSERT_FALSE(floppy.empty());
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + floppy + " /etc/hostname ::HOST.TXT"), 0);
     }
-    void TearDown() override { dos_reset(); }
 };
 
 // Handler calls seen by the INT 24h vector.
@@ -105,24 +104,24 @@ TEST_F(DrivesTest, ReadsMatchTheFileAndWritesGoThrough) {
     EXPECT_EQ(std::string((char *)buf.data() + 512, 512), std::string(512, '\xA5'));
 
     // Past the end of the drive: sector not found.
-    EXPECT_EQ(drv_read(0, 2880, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 2879, 2, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 0xFFFFFFFFu, 2, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(5, 0, 1, buf.data()), 1 + CRIT_UNIT);
+    EXPECT_EQ(drv_read(0, 2880, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 2879, 2, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 0xFFFFFFFFu, 2, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(5, 0, 1, buf.data()), media_fail(CRIT_UNIT));
 }
 
 TEST_F(DrivesTest, DriveOptionErrorsOnReadAndWrite) {
     struct row { const char *opts; uint32_t lba; int rd, wr; };   // 0, or 1 + code
     const row rows[] = {
-        {"notready", 0, 1 + CRIT_NOTREADY, 1 + CRIT_NOTREADY},
-        {"ro", 10, 0, 1 + CRIT_WRITEPROT},
+        {"notready", 0, media_fail(CRIT_NOTREADY), media_fail(CRIT_NOTREADY)},
+        {"ro", 10, 0, media_fail(CRIT_WRITEPROT)},
         {"bad=10-12", 9, 0, 0},
-        {"bad=10-12", 10, 1 + CRIT_CRC, 1 + CRIT_CRC},
-        {"bad=10-12", 12, 1 + CRIT_CRC, 1 + CRIT_CRC},
+        {"bad=10-12", 10, media_fail(CRIT_CRC), media_fail(CRIT_CRC)},
+        {"bad=10-12", 12, media_fail(CRIT_CRC), media_fail(CRIT_CRC)},
         {"bad=10-12", 13, 0, 0},
-        {"bad=7:11,bad=8:6", 7, 1 + CRIT_READFAULT, 1 + CRIT_READFAULT},
-        {"bad=7:11,bad=8:6", 8, 1 + CRIT_SEEK, 1 + CRIT_SEEK},
-        {"ro,bad=7", 7, 1 + CRIT_CRC, 1 + CRIT_WRITEPROT},   // write protection comes first
+        {"bad=7:11,bad=8:6", 7, media_fail(CRIT_READFAULT), media_fail(CRIT_READFAULT)},
+        {"bad=7:11,bad=8:6", 8, media_fail(CRIT_SEEK), media_fail(CRIT_SEEK)},
+        {"ro,bad=7", 7, media_fail(CRIT_CRC), media_fail(CRIT_WRITEPROT)},   // write protection comes first
     };
     std::string before = readall(floppy);
     for (const row &r : rows) {
@@ -148,9 +147,9 @@ TEST_F(DrivesTest, TruncatedImageEndsWithSectorNotFound) {
     EXPECT_EQ(drv_sectors(2), 2880u);
     std::vector<uint8_t> buf(1024);
     EXPECT_EQ(drv_read(2, 999, 1, buf.data()), 0);
-    EXPECT_EQ(drv_read(2, 1000, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(2, 999, 2, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_write(2, 1500, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(2, 1000, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(2, 999, 2, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_write(2, 1500, 1, buf.data()), media_fail(CRIT_NOTFOUND));
     EXPECT_EQ(readall(floppy).size(), 1000u * 512 + 256);   // the image did not grow
 }
 
@@ -163,9 +162,9 @@ TEST_F(DrivesTest, ImageShortenedUnderTheCache) {
     ASSERT_EQ(drv_read(0, 100, 1, buf.data()), 0);
     ASSERT_EQ(truncate(floppy.c_str(), 8 * 512), 0);
     EXPECT_EQ(drv_read(0, 7, 1, buf.data()), 0);
-    EXPECT_EQ(drv_read(0, 100, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 101, 1, buf.data()), 1 + CRIT_NOTFOUND);
-    EXPECT_EQ(drv_read(0, 2000, 1, buf.data()), 1 + CRIT_NOTFOUND);
+    EXPECT_EQ(drv_read(0, 100, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 101, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    EXPECT_EQ(drv_read(0, 2000, 1, buf.data()), media_fail(CRIT_NOTFOUND));
     EXPECT_EQ(drv_read(0, 3, 1, buf.data()), 0);
 }
 
@@ -232,9 +231,9 @@ TEST_F(DrivesTest, ReadOnlyFileOpensReadOnly) {
     EXPECT_NE(std::string(name).find("read-only"), std::string::npos) << name;
 }
 
-// Block devices: one the host has mounted (the root file system's) opens read-only and
-// says so; nothing here ever writes to it. A free loop device works like its image.
-TEST_F(DrivesTest, BlockDevices) {
+// A block device the host has mounted (the root file system's) opens read-only and says
+// so; nothing here ever writes to it.
+TEST_F(DrivesTest, HostMountedDeviceOpensReadOnly) {
     std::string root = runout("awk '$5 == \"/\" { print $3 }' /proc/self/mountinfo | head -1");
     std::string dev;
     if (!root.empty()) {
@@ -252,8 +251,14 @@ TEST_F(DrivesTest, BlockDevices) {
         EXPECT_EQ(std::string(name), "device " + dev + ", read-only (mounted on the host)");
         std::vector<uint8_t> buf(512);
         EXPECT_EQ(drv_read(2, 0, 1, buf.data()), 0);
-        dos_reset();
+    } else {
+        GTEST_SKIP() << "the root file system's device cannot be opened here";
     }
+}
+
+// A free loop device works like its image.
+TEST_F(DrivesTest, LoopDeviceWorksLikeItsImage) {
+    if (const char *why = vxloopskip()) GTEST_SKIP() << why;
     std::string loop = runout("losetup -f --show " + floppy + " 2>/dev/null");
     if (loop.empty()) GTEST_SKIP() << "no loop devices here";
     loop.pop_back();
@@ -273,6 +278,7 @@ TEST_F(DrivesTest, BlockDevices) {
 // A loop device the host has mounted (and, where the host makes partition devices, the
 // whole disk of a mounted partition) opens read-only and says why.
 TEST_F(DrivesTest, MountedDevicesAreReadOnly) {
+    if (const char *why = vxloopskip()) GTEST_SKIP() << why;
     struct cleanup {
         std::vector<std::string> cmds;
         ~cleanup() { for (auto it = cmds.rbegin(); it != cmds.rend(); ++it) run(*it); }
@@ -314,7 +320,7 @@ TEST_F(DrivesTest, MountedDevicesAreReadOnly) {
         EXPECT_EQ(std::string(name), "device " + d + ", read-only (mounted on the host)");
         std::vector<uint8_t> buf(512, 0);
         EXPECT_EQ(drv_read(2, 2, 1, buf.data()), 0);
-        EXPECT_EQ(drv_write(2, 2, 1, buf.data()), 1 + CRIT_WRITEPROT);
+        EXPECT_EQ(drv_write(2, 2, 1, buf.data()), media_fail(CRIT_WRITEPROT));
     }
     dos_reset();
     EXPECT_EQ(readall(img), before);

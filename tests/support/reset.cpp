@@ -10,6 +10,7 @@
 #include "diskio/errors.h"
 #include "display/display.h"
 #include "fileio/filebuf.h"
+#include "fileio/transfer.h"
 #include "index/fileindex.h"
 #include "index/track.h"
 #include "platform/machine.h"
@@ -26,6 +27,7 @@ void vxreset()
     diskreset();
     buffersreset();
     filebufreset();
+    xferreset();
     indexreset();
     trackreset();
     displayreset();

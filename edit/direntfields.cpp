@@ -1,0 +1,231 @@
+// The field editors of the directory-entry editor: the resting place, the name and the
+// extension, the attribute letters, the time and the date.
+#include "edit/direntfields.h"
+#include "console/console.h"
+#include "display/display.h"
+#include "platform/bios.h"
+
+uint16_t direntkey()
+{
+    return kbdcall(0x0000, 0, 0, 0);
+}
+
+// The keys that leave any field as they are.
+static int leaves(uint16_t k)
+{
+    return k == KEY_ENTER || k == KEY_TAB || k == KEY_STAB || k == KEY_DOWN || k == KEY_UP;
+}
+
+static void moveby(int d)
+{
+    int row, col;
+    getcursor(&row, &col);
+    setcursor(row, col + d);
+}
+
+static unsigned le16(const uint8_t *p)
+{
+    return (unsigned)p[0] | (unsigned)p[1] << 8;
+}
+
+static void putle16(uint8_t *p, unsigned v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+
+// ---- field 0: a resting place before the name ----------------------------------------------
+// Tab and Right do not lead into the fields of an entry that is not in use; Ctrl-Right does.
+uint16_t restfield(const dirfield &, uint8_t *, int state)
+{
+    uint16_t k = direntkey();
+    if (state != DIRENT_USED && (k == KEY_RIGHT || k == KEY_TAB))
+        return 0;
+    return k;
+}
+
+// ---- name and extension: overtype ----------------------------------------------------------
+uint16_t textfield(const dirfield &f, uint8_t *e, int)
+{
+    int p = 0;
+    for (;;) {
+        uint16_t k = direntkey();
+        if (k == KEY_RIGHT) {
+            if (p == f.len - 1)
+                return k;
+            moveby(1);
+            p++;
+        } else if (k == KEY_LEFT || k == KEY_BS) {
+            if (p == 0)
+                return k;
+            moveby(-1);
+            p--;
+        } else if (leaves(k)) {
+            return k;
+        } else if (k == KEY_ESC) {
+            return 0;
+        } else if ((int16_t)k <= 0x352F) {
+            // Every key past "/" on the keyboard (the space bar, "?", the keypad, the
+            // function keys) is refused, as are control characters, blank and 0xFF.
+            uint8_t c = (uint8_t)k;
+            if ((c < 0x21 || c > 0x7E) && (c < 0x80 || c > 0xFE))
+                continue;
+            e[f.offset + p] = c;
+            cputc(c);
+            if (++p == f.len)
+                return KEY_RIGHT;
+        }
+    }
+}
+
+// ---- attribute letters: a blank toggles the letter under the cursor ------------------------
+struct attrpos {
+    uint8_t bit;
+    char letter;
+};
+static const attrpos attrs[] = {
+    // bit   letter
+    {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x10, 'D'}, {0x20, 'A'},
+};
+static_assert(sizeof attrs / sizeof attrs[0] == 5, "attribute positions");
+enum { ATTR_DIR = 3, ATTR_VOLUME = 0x08 };
+
+uint16_t attrfield(const dirfield &, uint8_t *e, int)
+{
+    int volume = e[DE_ATTR] & ATTR_VOLUME, p = 0;
+    for (;;) {
+        uint16_t k = direntkey();
+        if (leaves(k))
+            return k;
+        if (k == KEY_ESC)
+            return 0;
+        if (k == KEY_RIGHT) {
+            if (p == 4)
+                return k;
+            moveby(1);
+            p++;
+        } else if (k == KEY_LEFT || k == KEY_BS) {
+            if (p == 0)
+                return k;
+            moveby(-1);
+            p--;
+        } else if ((k & 0xFF) == ' ' && !volume && p != ATTR_DIR) {
+            // The directory and volume bits would change what the entry is, not how the
+            // file is treated: they stay.
+            e[DE_ATTR] ^= attrs[p].bit;
+            cputc(e[DE_ATTR] & attrs[p].bit ? attrs[p].letter : '_');
+            moveby(-1);
+        }
+    }
+}
+
+// ---- time and date: three two-digit numbers, overtyped digit by digit ----------------------
+// Digit positions from the field's first column: 0 1 : 3 4 : 6 7.
+struct numpart {
+    uint8_t shift, mask;        // where the number lies in the word
+};
+struct numlayout {
+    uint8_t offset;             // of the word in the entry
+    numpart part[3];            // in the order of the screen
+    int lastright;              // Right at the last digit ends the field
+    int yearpart;               // the part that is a year with a window, or -1
+};
+// offset, parts (shift, mask), Right at the end, year
+static const numlayout timelayout = {DE_TIME, {{11, 0x1F}, {5, 0x3F}, {0, 0x1F}}, 1, -1};
+static const numlayout datelayout = {DE_DATE, {{5, 0x0F}, {0, 0x1F}, {9, 0x7F}}, 0, 2};
+
+static int leftof(int p)
+{
+    return p - (p == 3 || p == 6 ? 2 : 1);
+}
+
+static int rightof(int p)
+{
+    return p + (p == 1 || p == 4 ? 2 : 1);
+}
+
+// Years show as two digits, 1980 as 80 and 2005 as 05; typed ones are read with the
+// window 80..99 = 1980..1999, 00..79 = 2000..2079.
+static int showyear(unsigned bits)
+{
+    return (int)((80 + bits) % 100);
+}
+
+static unsigned yearbits(int yy)
+{
+    return (unsigned)(yy >= 80 ? yy - 80 : yy + 20);
+}
+
+static uint16_t numfield(const numlayout &l, uint8_t *e)
+{
+    int row, c0;
+    getcursor(&row, &c0);
+    unsigned w = le16(e + l.offset);
+    int num[3];
+    for (int i = 0; i < 3; i++)
+        num[i] = (int)(w >> l.part[i].shift & l.part[i].mask);
+    // A year beyond 2079 is shown as two digits the window cannot read back: it is kept
+    // as it was unless a digit of the year itself is typed.
+    int yeartyped = 0;
+    if (l.yearpart >= 0)
+        num[l.yearpart] = showyear((unsigned)num[l.yearpart]);
+    int p = 0;
+    for (;;) {
+        setcursor(row, c0 + p);
+        uint16_t k = direntkey();
+        if (leaves(k))
+            return k;
+        if (k == KEY_ESC)
+            return 0;
+        if (k == KEY_LEFT || k == KEY_BS) {
+            if (p == 0) {
+                if (k == KEY_LEFT)
+                    return k;
+            } else {
+                p = leftof(p);
+            }
+            continue;
+        }
+        if (k == KEY_RIGHT) {
+            if (p == 7) {
+                if (l.lastright)
+                    return k;
+            } else {
+                p = rightof(p);
+            }
+            continue;
+        }
+        int c = k & 0xFF;
+        if (c < '0' || c > '9')
+            continue;
+        cputc(c);
+        int i = p / 3, d = c - '0';
+        num[i] = p % 3 == 0 ? d * 10 + num[i] % 10 : num[i] / 10 * 10 + d;
+        if (i == l.yearpart)
+            yeartyped = 1;
+        unsigned out = 0;
+        for (int j = 0; j < 3; j++) {
+            unsigned v = (unsigned)num[j];
+            if (j == l.yearpart)
+                v = yeartyped ? yearbits(num[j]) : w >> l.part[j].shift;
+            out |= (v & l.part[j].mask) << l.part[j].shift;
+        }
+        putle16(e + l.offset, out);
+        if (p == 7) {
+            if (l.lastright)
+                return KEY_RIGHT;
+        } else {
+            p = rightof(p);
+        }
+    }
+}
+
+uint16_t timefield(const dirfield &, uint8_t *e, int)
+{
+    return numfield(timelayout, e);
+}
+
+uint16_t datefield(const dirfield &, uint8_t *e, int)
+{
+    return numfield(datelayout, e);
+}

@@ -1,0 +1,55 @@
+// The boot record of a FAT12/FAT16 volume, decoded once for every user (mounting, the
+// device parameters, free space, the file services): its fields, the layout derived
+// from them, and whether the layout and the geometry can be used, with the reason.
+#pragma once
+#include <cstdint>
+
+// Offsets of the BIOS parameter block in the boot record.
+enum {
+    BPB_SECSIZE = 0x0B, BPB_SPC = 0x0D, BPB_RESERVED = 0x0E, BPB_NFATS = 0x10,
+    BPB_ROOTENTS = 0x11, BPB_TOTAL16 = 0x13, BPB_MEDIA = 0x15, BPB_FATSECS = 0x16,
+    BPB_SPT = 0x18, BPB_HEADS = 0x1A, BPB_HIDDEN = 0x1C, BPB_TOTAL32 = 0x20,
+};
+
+// Why a boot record cannot be used, in the order of the checks: the layout first (what
+// the places of the FATs, the root and the clusters are worked out from: each field on
+// its own, then whether they fit together), then the geometry (tracks and heads, which
+// only the device parameters need).
+enum {
+    BOOT_OK = 0,
+    BOOT_SECSIZE, BOOT_CLUSTER, BOOT_RESERVED, BOOT_NOFAT, BOOT_FATSIZE, BOOT_NOSECTORS,
+    BOOT_NODATA,           // the fields do not fit together; the last layout check
+    BOOT_TRACK, BOOT_HEADS,
+};
+
+struct bootrec {
+    // the fields
+    uint16_t secsize = 0;
+    uint8_t spc = 0;               // sectors per cluster
+    uint16_t res = 0;              // reserved sectors
+    uint8_t nfats = 0;
+    uint16_t rootents = 0;
+    uint32_t nsectors = 0;         // the 16-bit field, or the 32-bit one when it is 0
+    uint8_t media = 0;
+    uint16_t fatsecs = 0, spt = 0, heads = 0;
+    uint32_t hidden = 0;
+    // the layout, when layout is BOOT_OK
+    uint32_t rootsec = 0, rootsecs = 0, datasec = 0;   // datasec: first sector of cluster 2
+    uint32_t clusters = 0;         // clusters the data area holds
+    int fatbits = 0;               // 12 below 4085 clusters, else 16
+    // The highest cluster the driver uses: the data area's, cut to what the FAT has
+    // entries for and to the numbers FAT16 can give (a larger count is no reason to
+    // refuse the volume, only to leave its far end alone).
+    uint32_t maxclust = 0;
+    int layout = BOOT_OK;          // BOOT_OK or the first layout check that failed
+    int geometry = BOOT_OK;        // BOOT_OK or the first geometry check that failed
+};
+
+// Decodes the first 42 bytes of b (a boot record or a parameter image).
+void boot_decode(const uint8_t *b, bootrec *r);
+// Every layout field has a value the layout can be worked out from, whether or not they
+// fit together (a fixed drive keeps such fields as its parameters: logging then says
+// what is wrong with them, and the user can repair the boot record).
+inline bool boot_fieldsok(const bootrec &r) { return r.layout == BOOT_OK || r.layout > BOOT_NOSECTORS; }
+// The reason for a check's failure ("sectors per cluster is not a power of two ...").
+const char *boot_why(int fault);
