@@ -4,7 +4,9 @@
 // a carry) and grep -c -F -a -z on the same file. Each program runs as a process of its
 // own, five rounds in turn, best time kept (CPU time shown too: on a busy machine it
 // varies less than the wall time). Targets: VORBIX at most 1.3 times memscan
-// and faster than grep; peak RSS of VORBIX under 16 MB.
+// and faster than grep; peak RSS of VORBIX under 16 MB. The report of every place
+// (vorbix --find, which also surveys the drive for the owners) runs beside them: it
+// must take at most 1.3 times the f command.
 //   find_bench [DIR]      images are made in DIR (default /var/tmp) and removed after
 #include <chrono>
 #include <cstdio>
@@ -98,16 +100,18 @@ int bench(const std::string &dir, unsigned mib) {
                                    std::string("f") + TEXT + "<Enter><A-x>", img, "/@"};
     std::vector<std::string> vxidle = {vorbix, "--headless", "--no-folder", "--screen-log", "/dev/null",
                                        "--keys", "<A-x>", img, "/@"};
+    std::vector<std::string> vxreport = {vorbix, "--no-folder", "--find", TEXT, img};
     std::vector<std::string> scan = {memscan, img, TEXT};
     std::vector<std::string> grep = {"grep", "-c", "-F", "-a", "-z", TEXT, img};
 
     runprog({"cat", img});      // the image into the host's page cache
-    runresult bv, bs, bg, bi;
+    runresult bv, bs, bg, bi, br;
     for (int round = 0; round < ROUNDS; round++) {
         keepbest(bs, runprog(scan));
         keepbest(bg, runprog(grep));
         keepbest(bv, runprog(vx));
         keepbest(bi, runprog(vxidle));
+        keepbest(br, runprog(vxreport));
     }
     std::string screen = slurp(log);
     bool searched = screen.find(" not found") != std::string::npos;
@@ -116,7 +120,9 @@ int bench(const std::string &dir, unsigned mib) {
     std::system(("rm -rf '" + home + "'").c_str());
 
     double ratio = bv.secs / bs.secs;
-    bool ok = searched && bv.code == 0 && ratio <= 1.3 && bv.secs < bg.secs && bv.rssmb < 16;
+    double rratio = br.secs / bv.secs;
+    bool ok = searched && bv.code == 0 && ratio <= 1.3 && bv.secs < bg.secs && bv.rssmb < 16 && br.code == 0 &&
+              rratio <= 1.3;
     printf("dense FAT16 image of %u MiB, absent text \"%s\"\n", mib, TEXT);
     printf("  memscan (1 MiB reads, memmem):  %7.3f s (CPU %.3f s)\n", bs.secs, bs.cpu);
     printf("  grep -c -F -a -z:               %7.3f s (CPU %.3f s)\n", bg.secs, bg.cpu);
@@ -127,6 +133,9 @@ int bench(const std::string &dir, unsigned mib) {
            bv.secs < bg.secs ? "ok" : "MISSED");
     printf("  vorbix peak RSS:                %7.1f MB (target < 16) %s\n", bv.rssmb,
            bv.rssmb < 16 ? "ok" : "MISSED");
+    printf("  vorbix --find (every place):    %7.3f s (CPU %.3f s, peak RSS %.1f MB, exit %d)\n", br.secs, br.cpu,
+           br.rssmb, br.code);
+    printf("  --find against f:               %7.2f (target <= 1.3) %s\n", rratio, rratio <= 1.3 ? "ok" : "MISSED");
     return ok ? 0 : 2;
 }
 

@@ -26,7 +26,7 @@ set(owner_version.h "")
 set(owner_exitcodes.h "")
 set(owner_machine.h host)
 set(program_headers dos.h bios.h memory.h rtl.h version.h)
-set(program_dirs main console diskio index display edit fileio config listing diag)
+set(program_dirs main console diskio index display edit fileio config listing diag report)
 
 set(bad "")
 function(check_file file layer)

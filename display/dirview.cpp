@@ -1,6 +1,7 @@
 // Directory sectors shown one entry a line, and the entry layout help (Shift-F6).
 #include "display/display.h"
 #include "console/console.h"
+#include "display/cp437.h"
 
 // Directory entry fields (32 bytes, little-endian).
 enum {
@@ -66,13 +67,54 @@ int direntline(const uint8_t *e)
     return state;
 }
 
+// A piece of a long name: an entry whose attribute byte is 0x0F (read-only, hidden,
+// system and volume label at once, which older systems pass over). It holds 13 of the
+// name's characters in UCS-2 at these offsets, the piece's sequence number (0x40: the
+// last piece, which comes first on the disk) and the checksum of the short name it
+// belongs to.
+enum {
+    LFN_SEQ = 0,        // 1 byte: number 1..20 in bits 4..0, 0x40 the last piece
+    LFN_SUM = 13,       // 1 byte: checksum of the short name
+    LFN_ATTR = 0x0F,
+    LFN_CHARS = 13,
+};
+static const uint8_t lfnchars[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+static_assert(sizeof lfnchars == LFN_CHARS, "characters of a piece");
+
+// The piece in the columns of the other entries: its 13 characters over the name and
+// extension, "LFN" for the attributes, the sequence number under the time, "last" under
+// the date, the checksum under the cluster. A character code page 437 lacks is '?'; the
+// end of the name and the padding after it are blank.
+static void lfnline(const uint8_t *e)
+{
+    bool ended = false;
+    for (int i = 0; i < LFN_CHARS; i++) {
+        unsigned cp = le16(e + lfnchars[i]);
+        if (cp == 0x0000)
+            ended = true;
+        int b = cp437byte(cp);
+        cputc(ended || cp == 0xFFFF ? ' ' : b < 0 ? '?' : namechar((uint8_t)b));
+    }
+    cprint("   LFN ");
+    if (e[LFN_SEQ] == 0xE5)
+        cprint("   deleted ");                     // the deletion took the number
+    else
+        cprint("   part %3u", (unsigned)(e[LFN_SEQ] & 0x1F));
+    cprint("   %-8s", e[LFN_SEQ] != 0xE5 && e[LFN_SEQ] & 0x40 ? "last" : "");
+    cprint("   sum %02Xh", (unsigned)e[LFN_SUM]);
+}
+
 void showdir(const uint8_t *buf, uint16_t len)
 {
     cprint("\n\n");
     cprint("   File           Attr    Time       Date       Cluster      Size\n");
     for (unsigned off = 0; off + DIRENTSIZE <= len; off += DIRENTSIZE) {
         cprint("\n%s", fillstr(3, ' '));
-        direntline(buf + off);
+        const uint8_t *e = buf + off;
+        if (e[DE_NAME] != 0x00 && e[DE_ATTR] == LFN_ATTR)
+            lfnline(e);
+        else
+            direntline(e);
     }
     cprint("\n");
 }

@@ -4,13 +4,17 @@
 #include "main/state.h"
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
+#include "platform/dos.h"
 #include "platform/rtl.h"
+#include "report/report.h"
 
 int vxmain(int argc, char **argv);
 
 int vxmain(int argc, char **argv)
 {
     rt_setunbuffered(rt_stdout);
+    // A report asked for on the host command line runs instead of the command loop.
+    if (const dosreport *r = dos_report()) dos_exit(report(r));
     noerror();
     int sdrive = initstate(argc, argv, drivetable, &diskinfo.drive);
     nostored = 1;

@@ -102,3 +102,29 @@ int dos_childcode();                       // 4Dh: exit code of the last child (
 const char *dos_getenv(const char *name);  // nullptr when unset
 int dos_putenv(const char *entry);         // "NAME=value" replaces NAME for child programs
 const char *dos_progpath();                // the program's own path (VORBIX.EXE, see platform)
+// The user's working directory (where the program was started, not a drive's current
+// directory) as a path the file services take: its host path, or the alias "[cwd]"
+// when that is too long for the program's path buffers; "" when it cannot be read.
+const char *dos_workdir();
+
+// ---- reports ----------------------------------------------------------------------------------
+// A report the host command line asks for (--check, --owners, --find, --map): the program
+// logs the DOS default drive, writes the report and ends without the command loop. While
+// one is asked for, handles 1 and 2 are the host's standard output and error whatever
+// they are (never the screen), and dos_isatty says whether each is a terminal.
+enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4 };
+struct dosrange { uint64_t first, last; };  // both included
+struct dosreport {
+    int kind;                  // RPT_...
+    int json;                  // --json: JSON Lines instead of tab-separated lines
+    int nocase;                // --ignore-case (find)
+    const char *text;          // --find TEXT as typed: its escapes are the program's
+    const dosrange *ranges;    // --owners: sectors of the drive, or byte positions of a
+    uint32_t nranges;          // ddrescue map when inbytes is set, in the order given
+    int inbytes;
+    uint64_t origin;           // byte position of the drive's first sector in what the map
+                               // describes (the partition's offset in its disk)
+    const char *mapfile;       // --map FILE: a host path for the SVG, or nullptr
+    int maptext;               // --map-text: the map as text on standard output
+};
+const dosreport *dos_report();             // nullptr when no report is asked for

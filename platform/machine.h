@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstddef>
+#include <cstdio>
 
 // The program's entry (main/), called by the platform's entry with the arguments left
 // after the host options were taken out; argv[0] is the program's path.
@@ -18,6 +19,7 @@ struct hostopts {
     uint32_t memorykb = 640;               // --memory KB
     int nofolder = 0;                      // --no-folder
     int folderset = 0;                     // a --folder was given
+    const char *journal = nullptr;         // --journal FILE: every sector write journaled
 };
 
 #include "platform/exitcodes.h"
@@ -31,4 +33,10 @@ int bios_start(const hostopts *o, char *err, size_t errlen);
 // Parses the whole host command line, mounts what it names, and leaves the VORBIX options
 // in rest (rest[0] = the program path). Returns 0; on a bad argument prints one line on
 // standard error and returns EXIT_BADARGS; --help/--version print and return -1.
+// --undo FILE is done here: -1 when everything went well, else its exit code (1, 2).
 int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest);
+// Puts back every sector that the journal recorded since its last undo, newest first;
+// reports on out, messages on err. 0 done (or nothing to do), 1 a sector changed since
+// it was written (nothing is put back then), 2 an image or the journal failed,
+// EXIT_BADARGS when the file is not a journal.
+int host_undo(const char *journal, FILE *out, FILE *err);

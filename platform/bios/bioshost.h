@@ -11,3 +11,6 @@ void bios_stop();
 // Resets screen, keyboard, memory map and heap to a clean machine (tests).
 void bios_reset(int rows = 25, uint32_t memorykb = 640);
 
+// The sleep behind bios_wait. A test puts a recorder here to see the waits asked for
+// instead of timing them.
+extern void (*bios_sleep)(uint32_t usec);

@@ -5,6 +5,7 @@
 #include "platform/dos/fatdrive.h"
 #include "platform/dos/files.h"
 #include "platform/dos/mount.h"
+#include "platform/dos/writeguard.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,9 +72,7 @@ int drvwrite(int d0, uint32_t lba, uint32_t count, const void *buf, bool flush) 
     if (c < 0) c = drv_badcode(e, lba, count);
     if (c >= 0) return media_fail(c);
     drv_touch(*e);
-    uint64_t off = (uint64_t)lba * e->secsize;
-    size_t n = (size_t)count * e->secsize;
-    return flush ? disk_write(e->dk, off, n, buf) : disk_put(e->dk, off, n, buf);
+    return wguard_write(*e, lba, count, buf, flush);
 }
 
 }  // namespace

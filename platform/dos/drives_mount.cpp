@@ -39,6 +39,13 @@ int parseword(const std::string &w, drvopts *o, char *err, size_t errlen) {
     else if (w == "fixed") o->fixed = 1;
     else if (w == "noioctl") o->noioctl = 1;
     else if (w == "notready") o->notready = 1;
+    else if (w == "noverify") o->noverify = 1;
+    else if (w == "wfault=shift") o->wfault = WFAULT_SHIFT;
+    else if (w == "wfault=drop") o->wfault = WFAULT_DROP;
+    else if (w.rfind("wfault=", 0) == 0) {
+        snprintf(err, errlen, "wfault= takes shift or drop");
+        return 1;
+    }
     else if (w.rfind("part=", 0) == 0) {
         const char *end;
         unsigned long n;

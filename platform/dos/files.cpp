@@ -91,5 +91,6 @@ void files_reset() {
     curdir_reset();
     find_reset();
     env_reset();
+    report_reset();
     if (dos_hooks.reset) dos_hooks.reset();
 }

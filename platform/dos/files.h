@@ -9,6 +9,9 @@ void files_reset();
 // The screen log goes to standard output (--screen-log -): handle 1 is then the console
 // whatever host fd 1 is.
 void files_setlogstdout(int on);
-// Sectors the FAT reader has asked its drives for since the start (tests bound the work
+// A report runs: handles 1 and 2 are host fd 1 and 2 even on a terminal (the screen is
+// not shown), so that its lines and its messages reach the user as any tool's do.
+void files_sethoststreams(int on);
+// Sectors the FAT driver has asked its drives for since the start (tests bound the work
 // done on a damaged file system with it).
 uint64_t fatreader_reads();

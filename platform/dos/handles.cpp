@@ -1,6 +1,7 @@
 // The DOS handle table: the standard handles (console or redirected host streams) and
 // open files of every back-end; read, write, seek and close call the file's back-end.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/dos/console_dev.h"
 #include "platform/dos.h"
@@ -13,6 +14,7 @@ static struct {
     hentry h[NHANDLES];
     int ready = 0;
     int logstdout = 0;           // the screen log is on host fd 1
+    int hoststreams = 0;         // a report: fd 1 and 2 are host streams, terminals too
 } ht;
 
 // Handle 1: the console unless the host stream is a file, pipe or socket.
@@ -20,7 +22,9 @@ static hentry stdhandle(int fd) {
     hentry h;
     h.mode = OPEN_RDWR;
     struct stat st;
-    if (fd == 1 && ht.logstdout) {
+    if (ht.hoststreams) {
+        h = hostfile_stream(fd);
+    } else if (fd == 1 && ht.logstdout) {
         h.kind = HK_CON;
     } else if (fstat(fd, &st) != 0) {
         h.kind = HK_NUL;
@@ -45,6 +49,7 @@ static void setup() {
     // platform's own "vorbix: ..." messages.
     ht.h[2].kind = HK_CON;
     ht.h[2].mode = OPEN_RDWR;
+    if (ht.hoststreams) ht.h[2] = stdhandle(2);
     ht.h[3].kind = HK_NUL;       // AUX and PRN lead nowhere
     ht.h[4].kind = HK_NUL;
     ht.ready = 1;
@@ -73,6 +78,11 @@ int handle_new(const hentry &h, int *handle) {
 } // namespace vxf
 
 using namespace vxf;
+
+void files_sethoststreams(int on) {
+    ht.hoststreams = on;
+    setup();
+}
 
 void files_setlogstdout(int on) {
     ht.logstdout = on;
@@ -126,8 +136,10 @@ int dos_seek(int handle, int whence, int32_t offset, uint32_t *pos) {
     return 0;
 }
 
+// A host stream on a terminal is a character device to DOS as the console is.
 int dos_isatty(int handle) {
     hentry *h = get(handle);
+    if (h && h->kind == HK_FILE && h->ops == &host_drive) return isatty(h->fd);
     return h && h->kind == HK_CON;
 }
 

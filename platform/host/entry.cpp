@@ -1,8 +1,9 @@
 // The process entry: host options, the machine, then the program.
 #include "platform/machine.h"
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
+#include "platform/media/journal.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,9 +18,10 @@ int main(int argc, char **argv) {
     int rc = host_parseargs(argc, argv, &o, rest, &nrest);
     if (rc == -1) return 0;
     if (rc != 0) return rc;
+    journal_use(o.journal);
     char err[256] = "";
     if (bios_start(&o, err, sizeof err) != 0) {
-        fprintf(stderr, "vorbix: %s\n", err[0] ? err : "the virtual PC could not start");
+        host_message(err[0] ? err : "the virtual PC could not start");
         return EXIT_BADARGS;
     }
     dos_exit(vxmain(nrest, rest));

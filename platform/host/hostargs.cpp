@@ -2,9 +2,12 @@
 // position, the working directory as a folder drive, the demo disk when there is no
 // image. Every argument is checked before anything is opened for writing.
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/host/reportargs.h"
 #include "platform/machine.h"
+#include "platform/media/journal.h"
 #include "platform/version.h"
 
 #include <cerrno>
@@ -34,6 +37,8 @@ const char helptext[] =
     "      noioctl            the driver has no get-device-parameters IOCTL\n"
     "      notready           no medium in the drive\n"
     "      bad=A[-B][:CODE]   sectors A..B fail with critical error CODE (default 4)\n"
+    "      noverify           do not read writes back from the medium to check them\n"
+    "      wfault=shift|drop  writes land one sector off, or are lost (for tests)\n"
     "  --folder X:=DIR        mount a host directory as drive X\n"
     "  --no-folder            do not mount the working directory\n"
     "                         (by default it is a folder drive on the first free letter\n"
@@ -45,6 +50,10 @@ const char helptext[] =
     "  --keys-file FILE       the same, from a file\n"
     "  --screen-log FILE      record the screen to FILE (- for standard output)\n"
     "  --headless             never touch the terminal\n"
+    "  --journal FILE         before each sector write, record the sector's old bytes\n"
+    "                         in FILE (synced before the write goes out)\n"
+    "  --undo FILE            put back every sector FILE recorded, newest first, after\n"
+    "                         checking that each still holds what was written; then end\n"
     "  --help                 this text\n"
     "  --version              the version line\n"
     "\n"
@@ -58,7 +67,7 @@ struct req {                       // one drive to mount, in command-line order
 };
 
 int bad(const char *arg, const char *why) {
-    fprintf(stderr, "vorbix: %s: %s\n", arg, why);
+    host_message(arg, why);
     return EXIT_BADARGS;
 }
 
@@ -92,6 +101,12 @@ bool takesnext(const char *a) {
     return a[0] == '/' && std::strchr("frxs", a[1]) && a[1] && a[2] == 0;
 }
 
+// One file under two names: the same inode, or the same block device through two nodes.
+bool samefile(const struct stat &a, const struct stat &b) {
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+    return S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
 bool isimage(const char *a, uint64_t *size) {
     struct stat st;
     if (stat(a, &st) != 0) return false;
@@ -114,6 +129,7 @@ bool isimage(const char *a, uint64_t *size) {
 
 int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) {
     *o = hostopts{};
+    report_reset_args();
     *nrest = 0;
     rest[(*nrest)++] = argv[0];
     std::vector<req> reqs;
@@ -141,7 +157,10 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                 hostdone = true;
             } else if (name == "--help" || name == "--version") {
                 if (hasval) return bad(a, "takes no value");
-                if (name == "--help") fputs(helptext, stdout);
+                if (name == "--help") {
+                    fputs(helptext, stdout);
+                    fputs(report_help, stdout);
+                }
                 else printf("%s - %s\n", vx_version, VX_VERSION_TEXT);
                 return -1;
             } else if (name == "--headless" || name == "--no-folder") {
@@ -212,6 +231,30 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
                     if (o->screenlog) return bad((name + " " + f).c_str(), "given twice");
                     o->screenlog = f;
                 }
+            // ---- the write journal: --journal FILE, --undo FILE ----------------------
+            } else if (name == "--journal" || name == "--undo") {
+                if (!need("FILE")) return bad(a, "needs a file name");
+                const char *f = hasval ? argv[i] + name.size() + 1 : argv[i];
+                if (!*f) return bad(a, "needs a file name");
+                if (!hasval && std::strncmp(f, "--", 2) == 0)
+                    return bad((name + " " + f).c_str(), "needs a file name, not an option");
+                std::string arg = name + " " + f;
+                if (name == "--undo") {
+                    // It ends the program: anything else given with it would be ignored.
+                    if (argc != (hasval ? 2 : 3)) return bad(arg.c_str(), "takes no other arguments");
+                    struct stat st;
+                    if (stat(f, &st) != 0) return bad(arg.c_str(), strerror(errno));
+                    int rc = host_undo(f, stdout, stderr);
+                    return rc ? rc : -1;
+                }
+                if (o->journal) return bad(arg.c_str(), "given twice");
+                char jerr[200];
+                if (journal_check(f, jerr, sizeof jerr)) return bad(arg.c_str(), jerr);
+                o->journal = f;
+            // ---- end of the write journal ---------------------------------------------
+            // ---- the reports (reportargs.cpp) ----------------------------------------
+            } else if (int rc = report_option(name, hasval, val, argc, argv, &i)) {
+                if (rc != 1) return rc;
             } else {
                 return bad(a, "unknown host option (see --help)");
             }
@@ -258,6 +301,21 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
         if (d >= 26) return bad(r.arg.c_str(), "no free drive letter");
         used[d] = true;
         r.letter = d;
+    }
+    // The log is opened for writing and cut to nothing: never over an image, whatever
+    // the name it is given by (standard output included).
+    if (o->screenlog) {
+        bool out = std::strcmp(o->screenlog, "-") == 0;
+        struct stat ls;
+        if (out ? fstat(1, &ls) == 0 : stat(o->screenlog, &ls) == 0) {
+            for (req &r : reqs) {
+                struct stat is;
+                if (r.kind != DRV_IMAGE || stat(r.path.c_str(), &is) != 0 || !samefile(ls, is)) continue;
+                std::string why = std::string(out ? "standard output" : "that file") +
+                                  " is the image of drive " + (char)('A' + r.letter) + ":";
+                return bad((std::string("--screen-log ") + o->screenlog).c_str(), why.c_str());
+            }
+        }
     }
     int cwdletter = -1;
     if (!o->nofolder && !o->folderset) {
@@ -306,5 +364,10 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
         }
     }
     dos_setdrive(first);
+    // ---- the reports: their drive and the request (reportargs.cpp) ----
+    if (int rc = report_finish(o, rest, nrest)) {
+        dos_reset();
+        return rc;
+    }
     return 0;
 }

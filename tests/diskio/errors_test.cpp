@@ -1,4 +1,5 @@
-// The pending error: recording, the message tables, printing with and without labels.
+// The pending error: recording, printing with and without labels, the critical-error
+// handler.
 #include "fixture.h"
 #include "platform/dos.h"
 #include <cstring>
@@ -8,33 +9,6 @@ using namespace dtest;
 namespace {
 
 struct Errors : Disk {};
-
-TEST_F(Errors, MessageTables)
-{
-    const char *disk[] = {
-        "Write Protected Disk", "Unknown Unit", "Drive Not Ready", "Unknown Command",
-        "Data Error (CRC)", "Bad Request Structure Length", "Seek Error", "Unknown Media Type",
-        "Sector Not Found", "Printer Out of Paper", "Write Fault", "Read Fault",
-        "General Failure", "Reserved Error", "Reserved Error", "Invalid Disk Change",
-        "BOOT sector invalid", "Can not Log network drives", "Sector out of bounds (oh oh...)",
-        "Not Enough Memory"};
-    const char *hard[] = {
-        "Disk is write-protected", "Unknown unit", "Drive not ready", "Unknown command",
-        "CRC error in data", "Bad drive-request structure length", "Seek error",
-        "Unknown media type", "Sector not found", "Printer out of paper", "Write fault",
-        "Read fault", "General failure"};
-    const char *gen[] = {
-        "Requires DOS 3+", "Not Enough Memory", "FAT Phase Error", "Bad Cluster No.",
-        "Bad Start Cluster No.", "More files than FAT", "Alloc size of zero",
-        "Free NULL pointer", "Alloc failure", "Corrupt heap"};
-    for (int i = 0; i < NDISKMSGS; i++)
-        EXPECT_STREQ(diskmsgs[i], disk[i]) << i;
-    for (int i = 0; i < NHARDMSGS; i++)
-        EXPECT_STREQ(hardmsgs[i], hard[i]) << i;
-    for (int i = 0; i < NERRMSGS; i++)
-        EXPECT_STREQ(errmsgs[i], gen[i]) << i;
-    EXPECT_STREQ(disklabel, "diskio");
-}
 
 TEST_F(Errors, DiskErrorCodes)
 {
@@ -102,22 +76,23 @@ TEST_F(Errors, SetErrLeavesDetails)
     EXPECT_EQ(out, "Not Enough Memory memavail: 5");
 }
 
+// Every code's message is seen in sessions (DiskSession); here what no drive can make
+// happen: codes past the table, and the high byte of the code.
 TEST_F(Errors, CriticalErrorHandler)
 {
     // code, message after
     struct { uint16_t code; const char *msg; } rows[] = {
-        {0, "Disk is write-protected"}, {2, "Drive not ready"}, {12, "General failure"},
-        {13, "kept"}, {0x107, "Unknown media type"},   // only the low byte counts
+        {2, "Drive not ready"}, {13, "kept"}, {0xFF, "kept"},
+        {0x107, "Unknown media type"},   // only the low byte counts
     };
     for (auto r : rows) {
         noerror();
         lasterr.message = "kept";
         harderr(0x1A00, r.code, nullptr);
-        int e = r.code & 0xFF;
-        EXPECT_EQ(lasterr.code, e);
+        EXPECT_EQ(lasterr.code, r.code & 0xFF);
         EXPECT_STREQ(lasterr.label, "harderr");
         EXPECT_STREQ(lasterr.name, "harderr");
-        EXPECT_STREQ(lasterr.message, e <= 12 ? hardmsgs[e] : "kept");
+        EXPECT_STREQ(lasterr.message, r.msg);
     }
     installharderr();
     EXPECT_EQ(dos_getvect24(), &harderr);

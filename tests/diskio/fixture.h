@@ -9,37 +9,25 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "index/fileindex.h"
+#include "support/capture.h"
 #include "support/reset.h"
 #include "main/state.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/tsk.h"
 #include <gtest/gtest.h>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
 namespace dtest {
 
-inline std::string out;           // what cprint produced
-inline int echoerr;               // also to standard error (death tests look there)
-inline void (*onprint)(const std::string &text);
-
-inline int capprint(const char *fmt, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    out += buf;
-    if (echoerr)
-        fputs(buf, stderr);
-    if (onprint)
-        onprint(buf);
-    return n;
-}
+// The shared capture under the names these tests first had.
+inline std::string &out = vxcaptured();      // what cprint produced
+inline int &echoerr = vxcaptureecho;         // also to standard error (death tests look there)
+inline void (*&onprint)(const std::string &text) = vxcapturehook;
+inline constexpr cprint_fn capprint = vxcapprint;
 
 inline const std::string &tmp()
 {
@@ -47,7 +35,7 @@ inline const std::string &tmp()
     return d;
 }
 
-// A FAT image of the given size made by mkfs.fat (cached per name within the run).
+// A FAT image of the given size made by mkfs.fat (made anew at every call).
 inline std::string image(const std::string &name, uint64_t bytes, const std::string &args)
 {
     return vxmkfat(tmp(), name, bytes, args);
@@ -73,23 +61,12 @@ inline std::string bootof(const std::string &path, uint64_t off = 0)
 }
 
 struct tsk { long rootsec = -1, dirend = -1, maxclust = -1, fatsecs = -1; };
-// fsstat's root directory range, last cluster and the size of the first FAT.
+// fsstat's root directory range, last cluster and the size of the first FAT (vxfsstat
+// has the rest).
 inline tsk fsstat(const std::string &path, long offset = 0)
 {
-    std::string o = vxshout("fsstat " + (offset ? "-o " + std::to_string(offset) + " " : "") +
-                            "'" + path + "'");
-    tsk t;
-    size_t p = o.find("** Root Directory: ");
-    if (p != std::string::npos)
-        sscanf(o.c_str() + p, "** Root Directory: %ld - %ld", &t.rootsec, &t.dirend);
-    p = o.find("Total Cluster Range: ");
-    if (p != std::string::npos)
-        sscanf(o.c_str() + p, "Total Cluster Range: 2 - %ld", &t.maxclust);
-    long fat0, fat1;
-    p = o.find("* FAT 0: ");
-    if (p != std::string::npos && sscanf(o.c_str() + p, "* FAT 0: %ld - %ld", &fat0, &fat1) == 2)
-        t.fatsecs = fat1 - fat0 + 1;
-    return t;
+    tskfs f = vxfsstat(path, offset);
+    return tsk{f.rootsec, f.dirend, f.maxclust, f.fatsec < 0 ? -1 : f.fatend - f.fatsec + 1};
 }
 
 inline void mount(char letter, const std::string &path, const char *opts = "")
@@ -105,16 +82,12 @@ inline void mountfolder(char letter, const std::string &dir)
 }
 
 // Clean machine and program state; the console captured.
-struct Disk : ::testing::Test {
+struct Disk : vxprogram {
     void SetUp() override
     {
-        vxreset();
-        cprint = capprint;
-        out.clear();
-        echoerr = 0;
-        onprint = nullptr;
+        vxprogram::SetUp();
+        vxcapture(false);
     }
-    void TearDown() override { dos_reset(); }
 
     // Logs a drive at start and takes the sector buffers as start-up does.
     int first(int drive)

@@ -90,7 +90,7 @@ TEST_F(Logging, LayoutOfImages)
         mount('C', p, r.opts);
         ASSERT_EQ(diskio(LOG_DRIVE, 3, nullptr), r.result);
         std::string b = bootof(p, (uint64_t)r.part * 512);
-        tsk t = fsstat(p, r.part);
+        tskfs t = vxfsstat(p, r.part);
         const drivemodel &m = diskinfo;
         uint16_t bps = le16(b, 0x0B);
         uint32_t n = le16(b, 0x13) ? le16(b, 0x13) : le32(b, 0x20);
@@ -113,9 +113,7 @@ TEST_F(Logging, LayoutOfImages)
         EXPECT_EQ(m.clustbytes, bps * (uint8_t)b[0x0D]);
         EXPECT_EQ(m.disksize, (uint32_t)bps * n);
         EXPECT_EQ(m.maxtrack, (n + r.part) / le16(b, 0x18) / le16(b, 0x1A) - 1);
-        bool fat12 = vxshout("fsstat -o " + std::to_string(r.part) + " " + p).find(
-                         "File System Type: FAT12") != std::string::npos;
-        EXPECT_EQ(m.fatbits, fat12 ? 12 : 16);
+        EXPECT_EQ(m.fatbits, t.type == "FAT12" ? 12 : 16) << t.type;
         EXPECT_EQ(m.bigdisk, (uint64_t)bps * n >= (32u << 20) ? 1 : 0);
         EXPECT_EQ(m.removable, r.result == LOG_BOOT);
         EXPECT_EQ(m.freeclust, r.result == LOG_BOOT ? m.maxclust - 1 : 0);
@@ -298,6 +296,10 @@ TEST(Geometry, RefusedOnlyWhatCannotBeComputed)
         {"tiny", 512, {{0x13, 2, 5}}, true, 0xFFE5},
         {"nosectors", 512, {{0x13, 2, 0}}, true, 0xFFE0},
         {"bigfat", 512, {{0x16, 2, 40000}}, true, 53938},
+        // fields at their largest: the system area's end wraps in 16 bits
+        {"fat65535", 512, {{0x16, 2, 65535}}, true, 2868},
+        {"reserved65535", 512, {{0x0E, 2, 65535}}, true, 2850},
+        {"fat65535all", 512, {{0x16, 2, 65535}, {0x0E, 2, 65535}, {0x10, 1, 255}, {0x11, 2, 65535}}, true, 64577},
         {"maxclusters", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF5}}, true, 0xFFF6},
         // more clusters than 16 bits number: the low 16 bits
         {"toomany", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF6}}, true, 0xFFF7},

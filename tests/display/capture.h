@@ -2,8 +2,6 @@
 // filled by hand.
 #pragma once
 #include <gtest/gtest.h>
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,33 +13,16 @@
 #include "display/display.h"
 #include "index/fileindex.h"
 #include "index/track.h"
+#include "support/capture.h"
 #include "support/reset.h"
 #include "main/state.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 
-inline std::string &captured()
-{
-    static std::string out;
-    return out;
-}
-
-inline int capputc(int c)
-{
-    captured() += (char)c;
-    return c;
-}
-
-inline int capprint(const char *fmt, ...)
-{
-    char buf[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    if (n > 0) captured().append(buf, (size_t)n < sizeof buf ? (size_t)n : sizeof buf - 1);
-    return n;
-}
+// The shared capture under the names these tests first had.
+inline std::string &captured() { return vxcaptured(); }
+inline int capputc(int c) { return vxcapputc(c); }
+inline constexpr cprint_fn capprint = vxcapprint;
 
 // A drive model as logging derives it.
 inline void setdrive(uint16_t secsize, uint16_t clustsecs, uint16_t ressecs, uint16_t nfats,
@@ -79,19 +60,18 @@ inline void gosector(uint32_t s)
     physpos(s);
 }
 
-class displaytest : public ::testing::Test {
+class displaytest : public vxprogram {
 protected:
     void SetUp() override
     {
-        vxreset();
+        vxprogram::SetUp();
         setio(2);
-        cprint = capprint;
-        cputc = capputc;
-        captured().clear();
+        vxcapture();
         setvalue("filter", 1);      // the character column through cputc as well
     }
-    std::string out() { return captured(); }
-    void clear() { captured().clear(); }
+    std::string out() { return vxcaptured(); }
+    void clear() { vxcaptured().clear(); }
+    // Unlike vxlines, a text that ends in a newline ends in an empty line.
     static std::vector<std::string> lines(const std::string &s)
     {
         std::vector<std::string> v;

@@ -1,6 +1,7 @@
 // Headless sessions for the display tests: images, patched sectors and the expected
 // text of dump lines as the screen shows them.
 #pragma once
+#include "support/images.h"
 #include "support/session.h"
 #include "platform/bios/cp437.h"
 #include <cstdio>
@@ -17,11 +18,7 @@ inline std::string floppyimg(const std::string &dir, const std::string &mkfsargs
 inline vxresult session(const std::vector<std::string> &args, const std::string &keys,
                         const std::string &ini = "")
 {
-    vxsession s;
-    s.args = args;
-    s.keys = keys;
-    s.ini = std::string(QUIET) + ini;
-    return vxrun(s);
+    return vxrun(args, keys, std::string(QUIET) + ini);
 }
 
 // The screen's glyphs of bytes (UTF-8 as the screen log holds them).

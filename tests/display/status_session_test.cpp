@@ -1,7 +1,5 @@
 // The status line and the range display in whole sessions.
 #include "sessions.h"
-#include <chrono>
-#include <functional>
 
 namespace {
 
@@ -27,8 +25,9 @@ TEST(statussession, RowsOfTheLayout)
         {"one FAT", "-f 1", "", 10, "Sector 10  ROOT 1:14"},
         {"radix 16", "-s 2", "radix=16\n", 0, nullptr},      // filled in below
     };
+    // The rows only read: rows of the same layout share its image.
     for (const statusrow &row : rows) {
-        std::string dir = vxtempdir(), img = floppyimg(dir, row.mkfs);
+        std::string img = vxsharedfloppy(row.mkfs);
         unsigned sec = row.sector;
         std::string line = row.line ? row.line : "";
         std::string keys;
@@ -74,13 +73,6 @@ TEST(statussession, CtrlJShowsTheStatusLineAlone)
 
 // ---- the range display ---------------------------------------------------------------------
 
-double seconds(const std::function<vxresult()> &f, vxresult *r)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    *r = f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 TEST(rangesession, KeyThatIsNeitherDigitNorBlankStops)
 {
     std::string dir = vxtempdir(), img = floppyimg(dir);
@@ -123,23 +115,6 @@ TEST(rangesession, BlankPausesUntilAKey)
     EXPECT_TRUE(loghas(r.log, "Sector 102, Cluster 71:1"));
     EXPECT_TRUE(loghas(r.log, "Drive Not Ready"));
     EXPECT_EQ(r.log.find("ON:"), std::string::npos);
-}
-
-TEST(rangesession, DigitSetsThePause)
-{
-    // Five steps to the drive that is not ready. After the first step, 9 makes every pause
-    // 451 polls and 0 makes it one: the same steps take well over a second longer.
-    std::string dir = vxtempdir(), img = floppyimg(dir);
-    std::vector<std::string> args = {"--drive", "A:=" + img + ",bad=106:2"};
-    vxresult slow, fast;
-    double ts = seconds([&] { return session(args, "<C-s>100<Enter>r<busy>9"); }, &slow);
-    double tf = seconds([&] { return session(args, "<C-s>100<Enter>r<busy>0"); }, &fast);
-    for (const vxresult *r : {&slow, &fast}) {
-        EXPECT_TRUE(loghas(r->log, "Sector 105, Cluster 74:1"));
-        EXPECT_TRUE(loghas(r->log, "Drive Not Ready"));
-    }
-    EXPECT_GT(ts - tf, 1.2) << "slow " << ts << " s, fast " << tf << " s";
-    EXPECT_LT(tf, ts);
 }
 
 }  // namespace

@@ -1,58 +1,35 @@
 // The lookups done through DOS, as whole sessions see them: the volume label in the
 // statistics, the start position of /sNAME and of a current directory set by --cd.
 // The expected sectors come from The Sleuth Kit reading the same image.
+#include "support/images.h"
 #include "support/session.h"
+#include "support/tsk.h"
 #include <cctype>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string q(const std::string &s) { return "'" + s + "'"; }
-
-int mtools(const std::string &cmd) { return vxsh("MTOOLS_SKIP_CHECK=1 " + cmd); }
-
 // A floppy with a label, a directory DOS\UTIL and names that a sloppy 8.3 cut confuses:
 // README and README.TXT, ABCDEFGH and ABCDEFGH.TXT, each file in a cluster of its own.
-std::string namesimg(const std::string &dir, const std::string &name, const std::string &mkfs)
+vximage namedfiles(const std::string &mkfs)
 {
-    std::string img = vxmkfat(dir, name, mkfs.find("-F 16") != std::string::npos ? 16 << 20 : 1474560, mkfs);
-    std::string i = "-i " + q(img) + " ";
-    vxwritefile(dir + "/one", "1");
-    EXPECT_EQ(mtools("mmd " + i + "::DOS ::DOS/UTIL"), 0);
-    for (const char *f : {"README", "README.TXT", "ABCDEFGH", "ABCDEFGH.TXT", "DOS/UTIL/TOOL.COM"})
-        EXPECT_EQ(mtools("mcopy " + i + q(dir + "/one") + " ::" + f), 0) << f;
-    return img;
+    vximage spec;
+    spec.bytes = mkfs.find("-F 16") != std::string::npos ? 16 << 20 : 1474560;
+    spec.mkfs = mkfs;
+    spec.files = {{"DOS/UTIL/"}, {"README", "1"}, {"README.TXT", "1"}, {"ABCDEFGH", "1"},
+                  {"ABCDEFGH.TXT", "1"}, {"DOS/UTIL/TOOL.COM", "1"}};
+    return spec;
 }
 
 // Long names first in the root (their entries carry the attribute 0x0F, the label bit
 // among it), then, when asked, a label written after them.
-std::string longimg(const std::string &dir, const std::string &name, const char *label)
+vximage longnames(const char *label)
 {
-    std::string img = vxmkfat(dir, name, 1474560);
-    std::string i = "-i " + q(img) + " ";
-    vxwritefile(dir + "/one", "1");
-    EXPECT_EQ(mtools("mcopy " + i + q(dir + "/one") + " '::A long file name.txt'"), 0);
-    EXPECT_EQ(mtools("mcopy " + i + q(dir + "/one") + " '::Another long one.text'"), 0);
-    if (label) {
-        EXPECT_EQ(mtools("mlabel " + i + "::" + label), 0);
-    }
-    return img;
-}
-
-// First sector of a file or directory, as The Sleuth Kit finds it; "" is the root.
-long tsksector(const std::string &img, const std::string &path)
-{
-    std::string o;
-    if (path.empty()) {
-        o = vxshout("fsstat " + q(img));
-        size_t p = o.find("** Root Directory: ");
-        return p == std::string::npos ? -1 : std::stol(o.substr(p + 19));
-    }
-    std::string inode = vxshout("ifind -n " + q(path) + " " + q(img));
-    o = vxshout("istat " + q(img) + " " + inode);
-    size_t p = o.find("Sectors:\n");
-    return p == std::string::npos ? -1 : std::stol(o.substr(p + 9));
+    vximage spec;
+    spec.files = {{"A long file name.txt", "1"}, {"Another long one.text", "1"}};
+    if (label) spec.files.push_back(vxlabel(label));
+    return spec;
 }
 
 // The sector of the first status line: where the start position went.
@@ -78,13 +55,13 @@ std::vector<std::string> rows(const vxresult &r, const std::string &head, size_t
 TEST(doslookupsession, LabelStartFileAndCurrentDirectory)
 {
     std::string d = vxtempdir();
-    std::string names = namesimg(d, "names.img", "-n 'HELLO WORLD'");
-    std::string fat16 = namesimg(d, "fat16.img", "-F 16 -s 4 -n DISK16");
+    std::string names = vxmkimage(d, "names.img", namedfiles("-n 'HELLO WORLD'"));
+    std::string fat16 = vxmkimage(d, "fat16.img", namedfiles("-F 16 -s 4 -n DISK16"));
     std::string plain = vxmkfat(d, "plain.img", 1474560);
-    std::string longs = longimg(d, "long.img", nullptr);
-    std::string longlabel = longimg(d, "longlabel.img", "LATER");
+    std::string longs = vxmkimage(d, "long.img", longnames(nullptr));
+    std::string longlabel = vxmkimage(d, "longlabel.img", longnames("LATER"));
     // README.TXT's entry with start cluster 1: no sector of the data area
-    std::string damaged = namesimg(d, "damaged.img", "");
+    std::string damaged = vxmkimage(d, "damaged.img", namedfiles(""));
     size_t at = vxreadfile(damaged).find("README  TXT");
     ASSERT_NE(at, std::string::npos);
     vxpatch(damaged, at + 0x1A, std::string("\x01\x00", 2));
@@ -131,7 +108,7 @@ TEST(doslookupsession, LabelStartFileAndCurrentDirectory)
         s.ini = "signon off\n";
         vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 4) << r.err;
-        long want = tsksector(t.img, t.at);
+        long want = vxtsksector(t.img, t.at);
         ASSERT_GT(want, 0);
         EXPECT_EQ(firstsector(r), want) << r.log;
         EXPECT_EQ(rows(r, " Volume: ", 11), std::vector<std::string>(2, t.volume)) << r.log;

@@ -1,6 +1,7 @@
 // Movement commands in whole sessions: each row is a key script on an image and the
 // sector the session ends on (the last status line), with texts that must or must not
 // appear.
+#include "support/images.h"
 #include "support/session.h"
 
 #include <cstdlib>
@@ -9,11 +10,6 @@ namespace {
 
 // A 1.44 MB floppy: 2880 sectors, 18 a track, 2 heads, root 19..32, clusters 2..2848.
 std::string floppy(const std::string &dir) { return vxmkfat(dir, "a.img", 1474560); }
-// 100 sectors on one head, 20 a track: root at 3, data 4..99.
-std::string tiny(const std::string &dir)
-{
-    return vxmkfat(dir, "t.img", 51200, "-F 12 -g 1/20 -r 16");
-}
 // A FAT16 partition: 32768 sectors, 32 a track, 4 heads, 32 hidden sectors (so sector 0
 // is track 0, head 1), root at 68, 255 the last track.
 std::string fat16(const std::string &dir)
@@ -22,6 +18,19 @@ std::string fat16(const std::string &dir)
 }
 
 enum imgkind { FLOPPY, TINY, FAT16 };
+
+const std::string &shared(imgkind k)
+{
+    vximage spec;                   // FLOPPY: the 1.44 MB floppy
+    if (k == TINY) {                // 100 sectors on one head, 20 a track: root at 3, data 4..99
+        spec.bytes = 51200;
+        spec.mkfs = "-F 12 -g 1/20 -r 16";
+    } else if (k == FAT16) {        // as fat16() makes it
+        spec.bytes = 16 << 20;
+        spec.mkfs = "-F 16 -g 4/32 -h 32";
+    }
+    return vxsharedimage(spec);
+}
 
 struct moverow {
     const char *what;
@@ -102,10 +111,10 @@ const moverow moverows[] = {
 
 TEST(moves, table)
 {
+    // The rows only read: one image of each kind serves them all.
     for (auto &row : moverows) {
         SCOPED_TRACE(row.what);
-        std::string dir = vxtempdir();
-        std::string img = row.img == FLOPPY ? floppy(dir) : row.img == TINY ? tiny(dir) : fat16(dir);
+        std::string img = shared(row.img);
         vxsession s;
         s.args = {img};
         if (row.opt)

@@ -41,11 +41,7 @@ std::string trimlines(const std::string &text)
 vxresult runkeys(const std::string &keys, std::vector<std::string> args = {},
                  std::optional<std::string> ini = std::nullopt)
 {
-    vxsession s;
-    s.args = std::move(args);
-    s.keys = keys;
-    s.ini = ini;
-    return vxrun(s);
+    return vxrun(args, keys, ini);
 }
 
 }  // namespace

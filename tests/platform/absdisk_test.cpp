@@ -25,9 +25,26 @@ struct packet {
         b[8] = (uint8_t)seg; b[9] = (uint8_t)(seg >> 8);
     }
 };
-const uint16_t SEG = 0x5000, OFF = 0x0010;
+// The transfer buffer: a far-heap block, as a program's own would be.
+uint16_t SEG, OFF;
 
-struct AbsdiskTest : cleandos {};
+// A few sectors of text, so that no two of them are alike.
+std::string lines(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+struct AbsdiskTest : cleandos {
+    void SetUp() override {
+        cleandos::SetUp();
+        bios_reset(25, 640);
+        void *buf = heap_alloc(0x8000);
+        ASSERT_NE(buf, nullptr);
+        SEG = mem_seg(buf);
+        OFF = mem_off(buf);
+    }
+};
 
 TEST_F(AbsdiskTest, BothFormsReadWhatTheFileHolds) {
     struct row { uint64_t bytes; const char *mkfs; uint16_t ss; bool classic; };
@@ -43,9 +60,12 @@ TEST_F(AbsdiskTest, BothFormsReadWhatTheFileHolds) {
     for (const row &r : rows) {
         dos_reset();
         SCOPED_TRACE(r.mkfs);
-        std::string img = mkfat(dir, "i.img", r.bytes, r.mkfs);
+        vximage spec;
+        spec.bytes = r.bytes;
+        spec.mkfs = r.mkfs;
+        spec.files = {{"S", lines(2000)}};
+        std::string img = vxmkimage(dir, "i.img", spec);
         ASSERT_FALSE(img.empty());
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " /etc/services ::S"), 0);
         ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
         uint32_t n = (uint32_t)(r.bytes / r.ss);
         ASSERT_EQ(drv_secsize(2), r.ss);

@@ -6,26 +6,24 @@
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/tsk.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct DemoTest : ::testing::Test {
-    std::string dir, img;
-    char err[256] = "";
+struct DemoTest : vxmachine {
+    std::string img;
     const std::string mt = "MTOOLS_SKIP_CHECK=1 ";
     void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
+        vxmachine::SetUp();
         img = dir + "/demo.img";
         ASSERT_EQ(drive_mount_demo('A', err, sizeof err), 0) << err;
         ASSERT_EQ(drive_writeout('A', img.c_str()), 0);
     }
-    void TearDown() override { dos_reset(); }
 };
 
 TEST_F(DemoTest, PassesFsckAndListsAsBuilt) {
@@ -51,16 +49,17 @@ TEST_F(DemoTest, PassesFsckAndListsAsBuilt) {
 
 TEST_F(DemoTest, DeletedAndFragmentedFiles) {
     // The deleted entry is there, and its text is still in the data area.
-    std::string fls = runout("fls -d " + img);
-    EXPECT_NE(fls.find("_LDPLAN.TXT"), std::string::npos) << fls;
+    bool deleted = false;
+    for (const tskname &n : vxfls(img, "-d"))
+        deleted |= n.deleted && n.name == "_LDPLAN.TXT";
+    EXPECT_TRUE(deleted);
     EXPECT_NE(readall(img).find("Old plan (deleted)"), std::string::npos);
     // Some chain jumps over clusters: fsstat shows a run that continues elsewhere.
-    std::string st = runout("fsstat " + img);
-    std::regex run("\\n(\\d+)-(\\d+) \\((\\d+)\\) -> (\\d+)");
+    tskfs t = vxfsstat(img);
     bool jump = false;
-    for (auto it = std::sregex_iterator(st.begin(), st.end(), run); it != std::sregex_iterator(); ++it)
-        jump |= std::stoul((*it)[4]) != std::stoul((*it)[2]) + 1;
-    EXPECT_TRUE(jump) << st;
+    for (const tskrun &r : t.runs)
+        jump |= r.next >= 0 && r.next != r.last + 1;
+    EXPECT_TRUE(jump) << t.text;
 }
 
 TEST_F(DemoTest, BootRecordAndDriveServices) {

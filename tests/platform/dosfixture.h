@@ -1,15 +1,5 @@
-// A clean DOS for each test: nothing mounted before or after, and a fresh directory.
+// The platform tests' fixture under its first name.
 #pragma once
-#include "platform/machine.h"
-#include "support/session.h"
-#include <string>
+#include "support/machine.h"
 
-struct cleandos : ::testing::Test {
-    std::string dir;
-    char err[512] = "";
-    void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
-    }
-    void TearDown() override { dos_reset(); }
-};
+using cleandos = vxmachine;

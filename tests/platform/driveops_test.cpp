@@ -46,10 +46,10 @@ struct DriveOps : cleandos {
     std::string host;
     void SetUp() override {
         cleandos::SetUp();
-        vxwritefile(dir + "/file", "hello");
-        std::string img = mkfat(dir, "a.img", 1474560, "");
+        vximage spec;
+        spec.files = {{"FILE.TXT", "hello"}};
+        std::string img = vxmkimage(dir, "a.img", spec);
         ASSERT_FALSE(img.empty());
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " " + dir + "/file ::FILE.TXT"), 0);
         ASSERT_EQ(drive_mount('A', img.c_str(), "", err, sizeof err), 0) << err;
         ASSERT_EQ(run("mkdir -p " + dir + "/c " + dir + "/h"), 0);
         vxwritefile(dir + "/c/FILE.TXT", "hello");

@@ -5,6 +5,7 @@
 #include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "support/images.h"
+#include "support/machine.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,16 @@
 
 namespace {
 
-struct DrivesTest : ::testing::Test {
-    std::string dir;
+// Tests write to the floppy: each has its own.
+struct DrivesTest : vxmachine {
     std::string floppy;                    // 1.44 MB FAT12, one file on it
-    char err[512] = "";
     void SetUp() override {
-        dos_reset();
-        dir = vxtempdir();
-        floppy = mkfat(dir, "f.img", 1474560, "");
+        vxmachine::SetUp();
+        vximage spec;
+        spec.files = {{"HOST.TXT", "a host name\n"}};
+        floppy = vxmkimage(dir, "f.img", spec);
         ASSERT_FALSE(floppy.empty());
-        ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + floppy + " /etc/hostname ::HOST.TXT"), 0);
     }
-    void TearDown() override { dos_reset(); }
 };
 
 // Handler calls seen by the INT 24h vector.
@@ -232,9 +231,9 @@ TEST_F(DrivesTest, ReadOnlyFileOpensReadOnly) {
     EXPECT_NE(std::string(name).find("read-only"), std::string::npos) << name;
 }
 
-// Block devices: one the host has mounted (the root file system's) opens read-only and
-// says so; nothing here ever writes to it. A free loop device works like its image.
-TEST_F(DrivesTest, BlockDevices) {
+// A block device the host has mounted (the root file system's) opens read-only and says
+// so; nothing here ever writes to it.
+TEST_F(DrivesTest, HostMountedDeviceOpensReadOnly) {
     std::string root = runout("awk '$5 == \"/\" { print $3 }' /proc/self/mountinfo | head -1");
     std::string dev;
     if (!root.empty()) {
@@ -252,8 +251,14 @@ TEST_F(DrivesTest, BlockDevices) {
         EXPECT_EQ(std::string(name), "device " + dev + ", read-only (mounted on the host)");
         std::vector<uint8_t> buf(512);
         EXPECT_EQ(drv_read(2, 0, 1, buf.data()), 0);
-        dos_reset();
+    } else {
+        GTEST_SKIP() << "the root file system's device cannot be opened here";
     }
+}
+
+// A free loop device works like its image.
+TEST_F(DrivesTest, LoopDeviceWorksLikeItsImage) {
+    if (const char *why = vxloopskip()) GTEST_SKIP() << why;
     std::string loop = runout("losetup -f --show " + floppy + " 2>/dev/null");
     if (loop.empty()) GTEST_SKIP() << "no loop devices here";
     loop.pop_back();
@@ -273,6 +278,7 @@ TEST_F(DrivesTest, BlockDevices) {
 // A loop device the host has mounted (and, where the host makes partition devices, the
 // whole disk of a mounted partition) opens read-only and says why.
 TEST_F(DrivesTest, MountedDevicesAreReadOnly) {
+    if (const char *why = vxloopskip()) GTEST_SKIP() << why;
     struct cleanup {
         std::vector<std::string> cmds;
         ~cleanup() { for (auto it = cmds.rbegin(); it != cmds.rend(); ++it) run(*it); }

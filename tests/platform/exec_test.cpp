@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -13,18 +14,14 @@
 
 namespace {
 
-struct ExecTest : ::testing::Test {
-    std::string dir, script;
-    char err[512] = "";
+struct ExecTest : vxmachine {
+    std::string script;
     void SetUp() override {
-        dos_reset();
-        files_reset();
-        dir = vxtempdir();
+        vxmachine::SetUp();
         script = dir + "/rec.sh";
         vxwritefile(script, "#!/bin/sh\nenv > \"$OUTDIR/env.txt\"\necho \"$#:$1:$2\" > \"$OUTDIR/args.txt\"\nexit 7\n");
         chmod(script.c_str(), 0755);
     }
-    void TearDown() override { dos_reset(); files_reset(); }
 };
 
 TEST_F(ExecTest, ComspecScriptSeesTheProgramsEnvironment) {

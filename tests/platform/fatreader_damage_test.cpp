@@ -6,6 +6,7 @@
 #include "platform/dos/files.h"
 #include "platform/machine.h"
 #include "support/images.h"
+#include "support/machine.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>
@@ -24,42 +25,32 @@ int handler(uint16_t, uint16_t code, void *) {
     return 3;                                   // fail the call
 }
 
-struct FatDamageTest : ::testing::Test {
-    std::string dir, img;
-    char err[512] = "";
+// Each test damages its own image: a chain that will loop, a file, a hole, directories
+// to make cycles of, and a directory of 30 empty files (more than one sector of entries).
+struct FatDamageTest : vxmachine {
+    std::string img;
     // Layout of the 1.44 MB floppy mkfs.fat makes.
     uint32_t fatsec = 1, fatsz = 9, rootsec = 19, datasec = 33;
     void SetUp() override {
-        dos_reset();
-        files_reset();
+        vxmachine::SetUp();
         calls.clear();
-        dir = vxtempdir();
-        img = mkfat(dir, "d.img", 1474560, "");
-        ASSERT_FALSE(img.empty());
-        std::string names;
+        vximage spec;
+        spec.files = {{"LOOP.BIN", std::string(3000, 'L')}, {"X.TXT", "one cluster"},
+                      {"HOLE.BIN", std::string(3000, 'L')}, {"LOOPDIR/"}, {"A/B/"}, {"Y/"}};
         for (int i = 0; i < 30; i++) {
-            char n[16];
-            snprintf(n, sizeof n, "/F%02d.TXT", i);
-            vxwritefile(dir + n, "");
-            names += " " + dir + n;
+            char n[24];
+            snprintf(n, sizeof n, "LOOPDIR/F%02d.TXT", i);
+            spec.files.push_back({n, ""});
         }
-        vxwritefile(dir + "/six", std::string(3000, 'L'));
-        vxwritefile(dir + "/one", "one cluster");
-        std::vector<std::string> cmds = {
-            "mcopy -i " + img + " " + dir + "/six ::LOOP.BIN",
-            "mcopy -i " + img + " " + dir + "/one ::X.TXT",
-            "mcopy -i " + img + " " + dir + "/six ::HOLE.BIN",
-            "mmd -i " + img + " ::LOOPDIR ::A ::A/B ::Y",
-            "mcopy -i " + img + names + " ::LOOPDIR/",
-        };
-        for (const std::string &c : cmds) ASSERT_EQ(run(mt(c)), 0) << c;
+        img = vxmkimage(dir, "d.img", spec);
+        ASSERT_FALSE(img.empty());
         std::string boot = readbytes(img, 0, 512);
         ASSERT_EQ(uint8_t(boot[13]), 1);        // one sector per cluster
         ASSERT_EQ(drive_mount('A', img.c_str(), "", err, sizeof err), 0) << err;
         dos_setdrive(0);
         dos_setvect24(handler);
     }
-    void TearDown() override { dos_setvect24(nullptr); dos_reset(); files_reset(); }
+    void TearDown() override { dos_setvect24(nullptr); vxmachine::TearDown(); }
 
     int first(const char *name) {
         std::string s = runout(mt("mshowfat -i " + img + " ::" + name));
@@ -292,11 +283,12 @@ namespace {
 // slot number can count: the search ends there instead of starting over for ever.
 TEST(FatDamageBig, SearchOfAHugeDirectoryEnds) {
     dos_reset();
-    std::string dir = vxtempdir();
-    std::string img = mkfat(dir, "big.img", 20ull << 20, "-F 16 -s 8");
+    vximage spec;
+    spec.bytes = 20ull << 20;
+    spec.mkfs = "-F 16 -s 8";
+    spec.files = {{"BIG.DAT", std::string(3u << 20, 'A')}};   // 98304 slots of "AAAAAAAA.AAA"
+    std::string img = vxmkimage(vxtempdir(), "big.img", spec);
     ASSERT_FALSE(img.empty());
-    vxwritefile(dir + "/a", std::string(3u << 20, 'A'));     // 98304 slots of "AAAAAAAA.AAA"
-    ASSERT_EQ(run(mt("mcopy -i " + img + " " + dir + "/a ::BIG.DAT")), 0);
     std::string boot = readbytes(img, 0, 512);
     uint32_t res = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
     uint32_t fatsz = uint8_t(boot[22]) | uint8_t(boot[23]) << 8;

@@ -5,11 +5,12 @@
 #include "platform/machine.h"
 #include "platform/rtl.h"
 #include "support/images.h"
+#include "support/machine.h"
 #include "support/session.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,50 +43,46 @@ const char *const files[] = {
     "SUB/DEEP/DEEPER/DEEPEST/F.TXT",
 };
 
-struct FatTest : ::testing::TestWithParam<kind> {
-    std::string dir, img;
-    char err[512] = "";
+// Every kind of entry the reader meets: long and lower-case names, a fragmented file
+// (D.BIN fills the hole B.BIN left and goes on after C.BIN), attributes, a file of CR LF
+// text, an empty one, nested directories and a label written last.
+vximage content(const kind &k) {
+    vximage spec;
+    spec.bytes = k.bytes;
+    spec.mkfs = k.mkfs;
+    spec.files = {
+        {"HELLO.TXT", "hello\n"},
+        {"lower.txt", "hello\n"},
+        {"Long Name File.txt", "hello\n"},
+        {"BIG.BIN", pattern(150000, 1)},
+        {"A.BIN", pattern(5000, 2)},
+        {"B.BIN", pattern(5000, 3)},
+        {"C.BIN", pattern(5000, 4)},
+        vxremove("B.BIN"),
+        {"D.BIN", pattern(30000, 5)},
+        {"HID.TXT", "hello\n", "+h"},
+        {"SYS.TXT", "hello\n", "+s"},
+        {"RO.TXT", "hello\n", "+r"},
+        {"CRLF.TXT", "one\r\ntwo\r\n\x1a three\r"},
+        {"EMPTY.TXT", ""},
+        {"SUB/DEEP/DEEPER/DEEPEST/"},
+        {"SUB/S.TXT", "hello\n"},
+        {"SUB/DEEP/DEEPER/DEEPEST/F.TXT", pattern(3000, 6)},
+        vxlabel("VORBIXTEST"),
+    };
+    return spec;
+}
+
+// The image is made once for each kind; the tests only read it.
+struct FatTest : vxmachine, ::testing::WithParamInterface<kind> {
+    std::string img;
     void SetUp() override {
-        dos_reset();
-        files_reset();
-        dir = vxtempdir();
-        const kind &k = GetParam();
-        img = mkfat(dir, "t.img", k.bytes, k.mkfs);
+        vxmachine::SetUp();
+        img = vxsharedimage(content(GetParam()));
         ASSERT_FALSE(img.empty());
-        auto src = [&](const char *name, const std::string &data) {
-            vxwritefile(dir + "/" + name, data);
-            return dir + "/" + name;
-        };
-        std::string hello = src("hello", "hello\n");
-        std::vector<std::string> cmds = {
-            "mcopy -i " + img + " " + hello + " ::HELLO.TXT",
-            "mcopy -i " + img + " " + hello + " ::lower.txt",
-            "mcopy -i " + img + " " + hello + " '::Long Name File.txt'",
-            "mcopy -i " + img + " " + src("big", pattern(150000, 1)) + " ::BIG.BIN",
-            // A fragmented file: D.BIN fills the hole B.BIN left and goes on after C.BIN.
-            "mcopy -i " + img + " " + src("a", pattern(5000, 2)) + " ::A.BIN",
-            "mcopy -i " + img + " " + src("b", pattern(5000, 3)) + " ::B.BIN",
-            "mcopy -i " + img + " " + src("c", pattern(5000, 4)) + " ::C.BIN",
-            "mdel -i " + img + " ::B.BIN",
-            "mcopy -i " + img + " " + src("d", pattern(30000, 5)) + " ::D.BIN",
-            "mcopy -i " + img + " " + hello + " ::HID.TXT",
-            "mattrib -i " + img + " +h ::HID.TXT",
-            "mcopy -i " + img + " " + hello + " ::SYS.TXT",
-            "mattrib -i " + img + " +s ::SYS.TXT",
-            "mcopy -i " + img + " " + hello + " ::RO.TXT",
-            "mattrib -i " + img + " +r ::RO.TXT",
-            "mcopy -i " + img + " " + src("crlf", "one\r\ntwo\r\n\x1a three\r") + " ::CRLF.TXT",
-            "mcopy -i " + img + " " + src("empty", "") + " ::EMPTY.TXT",
-            "mmd -i " + img + " ::SUB ::SUB/DEEP ::SUB/DEEP/DEEPER ::SUB/DEEP/DEEPER/DEEPEST",
-            "mcopy -i " + img + " " + hello + " ::SUB/S.TXT",
-            "mcopy -i " + img + " " + src("f", pattern(3000, 6)) + " ::SUB/DEEP/DEEPER/DEEPEST/F.TXT",
-            "mlabel -i " + img + " ::VORBIXTEST",
-        };
-        for (const std::string &c : cmds) ASSERT_EQ(run(mt(c)), 0) << c;
         ASSERT_EQ(drive_mount('D', img.c_str(), "", err, sizeof err), 0) << err;
         dos_setdrive(3);
     }
-    void TearDown() override { dos_reset(); files_reset(); }
 };
 
 // One line per entry: NAME.EXT, <DIR> or size, date and time, as mdir shows them.
@@ -109,23 +106,41 @@ std::string ourlisting(const std::string &path, uint16_t attr) {
     return out;
 }
 
+bool alldigits(const std::string &s, size_t from, size_t to) {
+    for (size_t i = from; i < to; i++)
+        if (i >= s.size() || !isdigit((unsigned char)s[i])) return false;
+    return to > from;
+}
+
+// An entry line of mdir ("NAME8    EXT  <DIR> or size  YYYY-MM-DD  H:MM ..."), as
+// "NAME.EXT size date time"; "" for every other line.
+std::string mdirentry(const std::string &l) {
+    if (l.size() < 13 || l[8] != ' ' || l[12] != ' ') return "";
+    std::istringstream rest(l.substr(13));
+    std::string size, date, time;
+    if (!(rest >> size >> date >> time)) return "";
+    if (size != "<DIR>" && !alldigits(size, 0, size.size())) return "";
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-' || !alldigits(date, 0, 4) ||
+        !alldigits(date, 5, 7) || !alldigits(date, 8, 10))
+        return "";
+    size_t colon = time.find(':');
+    if (colon == std::string::npos || !alldigits(time, 0, colon) || time.size() < colon + 3 ||
+        !alldigits(time, colon + 1, colon + 3))
+        return "";
+    auto trim = [](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        for (char &c : s) c = char(toupper((unsigned char)c));
+        return s;
+    };
+    std::string name = trim(l.substr(0, 8)), ext = trim(l.substr(9, 3));
+    return name + (ext.empty() ? "" : "." + ext) + " " + size + " " + date + " " +
+           time.substr(0, colon + 3) + "\n";
+}
+
 std::string mdirlisting(const std::string &img, const std::string &path) {
-    std::string text = runout(mt("mdir -a -i " + img + " ::" + path));
-    static const std::regex re(
-        R"(^(.{8}) (.{3}) +(<DIR>|[0-9]+) +([0-9]{4}-[0-9]{2}-[0-9]{2}) +([0-9]+:[0-9]{2}))");
     std::string out;
-    for (const std::string &l : vxlines(text)) {
-        std::smatch m;
-        if (!std::regex_search(l, m, re)) continue;
-        auto trim = [](std::string s) {
-            while (!s.empty() && s.back() == ' ') s.pop_back();
-            for (char &c : s) c = char(toupper((unsigned char)c));
-            return s;
-        };
-        std::string name = trim(m[1]), ext = trim(m[2]);
-        out += name + (ext.empty() ? "" : "." + ext) + " " + std::string(m[3]) + " " +
-               std::string(m[4]) + " " + std::string(m[5]) + "\n";
-    }
+    for (const std::string &l : vxlines(runout(mt("mdir -a -i " + img + " ::" + path))))
+        out += mdirentry(l);
     return out;
 }
 

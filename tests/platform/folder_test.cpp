@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -17,12 +18,10 @@
 
 namespace {
 
-struct FolderTest : ::testing::Test {
-    std::string dir, outside;
-    char err[512] = "";
+struct FolderTest : vxmachine {
+    std::string outside;
     void SetUp() override {
-        dos_reset();
-        files_reset();
+        vxmachine::SetUp();
         dir = vxtempdir() + "/c";
         outside = vxtempdir();
         ASSERT_EQ(run("mkdir -p " + dir + "/sub/deeper " + dir + "/Mixed"), 0);
@@ -46,7 +45,6 @@ struct FolderTest : ::testing::Test {
         ASSERT_EQ(drive_mount_folder('C', dir.c_str(), err, sizeof err), 0) << err;
         dos_setdrive(2);
     }
-    void TearDown() override { dos_reset(); files_reset(); }
     void put(const std::string &name, const std::string &data) { vxwritefile(dir + "/" + name, data); }
 
     std::string slurp(const char *path, int *rc) {

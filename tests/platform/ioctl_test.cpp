@@ -5,10 +5,10 @@
 #include "platform/machine.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/tsk.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 #include "dosfixture.h"
@@ -17,25 +17,6 @@ namespace {
 
 uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t *p) { return le16(p) | (uint32_t)le16(p + 2) << 16; }
-
-// Free and total clusters as fsstat works them out: the cluster range, less every
-// cluster its FAT CONTENTS list shows in use (chains, end marks and bad clusters).
-struct tskspace { uint32_t total = 0, used = 0, secsize = 0, clustsize = 0; };
-tskspace fsstat(const std::string &img, uint32_t offset = 0) {
-    std::string out = runout("fsstat -o " + std::to_string(offset) + " " + img + " 2>&1");
-    tskspace t;
-    std::smatch m;
-    if (std::regex_search(out, m, std::regex("Sector Size: (\\d+)"))) t.secsize = std::stoul(m[1]);
-    if (std::regex_search(out, m, std::regex("Cluster Size: (\\d+)"))) t.clustsize = std::stoul(m[1]);
-    if (std::regex_search(out, m, std::regex("Total Cluster Range: 2 - (\\d+)")))
-        t.total = std::stoul(m[1]) - 1;
-    std::regex run("\\n(\\d+)-(\\d+) \\((\\d+)\\) ->");
-    uint32_t secs = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), run); it != std::sregex_iterator(); ++it)
-        secs += std::stoul((*it)[3]);
-    if (t.clustsize) t.used = secs / (t.clustsize / t.secsize);
-    return t;
-}
 
 struct IoctlTest : cleandos {};
 
@@ -83,11 +64,11 @@ TEST_F(IoctlTest, FloppiesGetTheStandardParametersOfTheirSize) {
         // Free space comes from the medium itself, whatever the device's defaults say.
         uint16_t avail, bps, total;
         uint16_t spc = dos_freespace(1, &avail, &bps, &total);
-        tskspace t = fsstat(img);
+        tskfs t = vxfsstat(img);
         EXPECT_EQ(spc, t.clustsize / t.secsize);
         EXPECT_EQ(bps, t.secsize);
-        EXPECT_EQ(total, t.total);
-        EXPECT_EQ(avail, t.total - t.used);
+        EXPECT_EQ(total, t.maxclust - 1);
+        EXPECT_EQ(avail, t.freeclusters());
     }
 }
 
@@ -108,11 +89,12 @@ TEST_F(IoctlTest, FixedDisksAndFreeSpace) {
     for (const row &r : rows) {
         dos_reset();
         SCOPED_TRACE(r.mkfs);
-        std::string img = mkfat(dir, "h.img", r.bytes, r.mkfs);
+        vximage spec;
+        spec.bytes = r.bytes;
+        spec.mkfs = r.mkfs;
+        spec.files = {{"SUB/SVC", std::string(12000, 's')}, {"P", std::string(1500, 'p')}};
+        std::string img = vxmkimage(dir, "h.img", spec);
         ASSERT_FALSE(img.empty());
-        std::string mt = "MTOOLS_SKIP_CHECK=1 ";
-        ASSERT_EQ(run(mt + "mmd -i " + img + " ::SUB && " + mt + "mcopy -i " + img +
-                      " /etc/services ::SUB/SVC && " + mt + "mcopy -i " + img + " /etc/passwd ::P"), 0);
         std::string boot = readbytes(img, 0, 64);
         ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
         EXPECT_EQ(drv_secsize(2), le16((const uint8_t *)boot.data() + 0x0B));
@@ -126,12 +108,12 @@ TEST_F(IoctlTest, FixedDisksAndFreeSpace) {
         EXPECT_EQ(removable, 0);
         uint16_t avail, bps, total;
         uint16_t spc = dos_freespace(3, &avail, &bps, &total);
-        tskspace t = fsstat(img);
-        ASSERT_GT(t.total, 0u);
+        tskfs t = vxfsstat(img);
+        ASSERT_GT(t.maxclust, 1) << t.text;
         EXPECT_EQ(spc, t.clustsize / t.secsize);
         EXPECT_EQ(bps, t.secsize);
-        EXPECT_EQ(total, t.total);
-        EXPECT_EQ(avail, t.total - t.used);
+        EXPECT_EQ(total, t.maxclust - 1);
+        EXPECT_EQ(avail, t.freeclusters());
         EXPECT_LT(avail, total);
     }
 }
@@ -234,8 +216,11 @@ TEST_F(IoctlTest, DriveKindsAndOptions) {
 // partition's first sector as hidden sectors.
 TEST_F(IoctlTest, Partitions) {
     std::string p1 = mkfat(dir, "p1.img", 20ull << 20, "-F 16");
-    std::string p2 = mkfat(dir, "p2.img", 40ull << 20, "-F 16 -S 1024");
-    ASSERT_EQ(run("MTOOLS_SKIP_CHECK=1 mcopy -i " + p2 + " /etc/services ::S"), 0);
+    vximage second;
+    second.bytes = 40ull << 20;
+    second.mkfs = "-F 16 -S 1024";
+    second.files = {{"S", std::string(12000, 's')}};
+    std::string p2 = vxmkimage(dir, "p2.img", second);
     std::string disk = dir + "/disk.img";
     run("rm -f " + disk + " && truncate -s " + std::to_string(64ull << 20) + " " + disk);
     uint8_t mbr[512] = {};
@@ -267,10 +252,10 @@ TEST_F(IoctlTest, Partitions) {
         EXPECT_EQ(std::string((char *)p + 7, 17), boot.substr(0, 17));
         uint16_t avail, bps, total;
         uint16_t spc = dos_freespace(r.drive, &avail, &bps, &total);
-        tskspace t = fsstat(disk, r.first);
+        tskfs t = vxfsstat(disk, r.first);
         EXPECT_EQ(spc, t.clustsize / t.secsize);
-        EXPECT_EQ(total, t.total);
-        EXPECT_EQ(avail, t.total - t.used);
+        EXPECT_EQ(total, t.maxclust - 1);
+        EXPECT_EQ(avail, t.freeclusters());
         uint16_t ss = drv_secsize(r.drive - 1);
         std::vector<uint8_t> buf(ss);
         ASSERT_EQ(drv_read(r.drive - 1, 1, 1, buf.data()), 0);
@@ -312,10 +297,38 @@ TEST_F(IoctlTest, OnlyTheGeometryIsMadeUp) {
         EXPECT_EQ(le16(p + 7 + 0x1A - 0x0B), r.heads ? r.heads : le16(b + 0x1A));
         uint16_t avail, bps, total;
         uint16_t spc = dos_freespace(3, &avail, &bps, &total);
-        tskspace t = fsstat(img);
+        tskfs t = vxfsstat(img);
         EXPECT_EQ(spc, t.clustsize / t.secsize);
-        EXPECT_EQ(total, t.total);
-        EXPECT_EQ(avail, t.total - t.used);
+        EXPECT_EQ(total, t.maxclust - 1);
+        EXPECT_EQ(avail, t.freeclusters());
+    }
+}
+
+// The cylinder count of a fixed drive comes from the boot record's geometry, whose 16-bit
+// factors and 32-bit sums may all be at their limits; it is capped at 65535.
+TEST_F(IoctlTest, CylindersOfAGeometryAtItsLimits) {
+    struct row { uint16_t spt, heads; uint32_t total32; uint16_t cyls; };
+    const row rows[] = {
+        // spt    heads  total sectors (0: mkfs.fat's)  cylinders
+        {65535, 65535, 0, 1},
+        {1, 1, 0, 32768},
+        {1, 1, 0xFFFFFFFFu, 0xFFFF},
+        {65535, 65535, 0xFFFFFFFFu, 2},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.spt) + "x" + std::to_string(r.heads) + " " + std::to_string(r.total32));
+        dos_reset();
+        std::string img = mkfat(dir, "lim.img", 16ull << 20, "-F 16");
+        std::string g = {char(r.spt), char(r.spt >> 8), char(r.heads), char(r.heads >> 8)};
+        vxpatch(img, 0x18, g);
+        if (r.total32) {
+            vxpatch(img, 0x13, std::string(2, '\0'));
+            vxpatch(img, 0x20, std::string((const char *)&r.total32, 4));
+        }
+        ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
+        uint8_t p[38] = {};
+        ASSERT_EQ(dos_ioctl_getparams(3, p), 0);
+        EXPECT_EQ(le16(p + 4), r.cyls);
     }
 }
 

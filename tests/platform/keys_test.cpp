@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/bios/screenlog.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -175,8 +176,7 @@ TEST(KeyDecode, UnknownSequencesAreNoKey) {
 
 // ---- the services and the script's timing -------------------------------------------
 
-struct Keys : ::testing::Test {
-    void SetUp() override { bios_reset(25, 640); }
+struct Keys : vxmachine {
     static void script(const char *s) {
         char err[200];
         ASSERT_EQ(keys_script(s, err, sizeof err), 0) << err;

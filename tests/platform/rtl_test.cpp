@@ -7,6 +7,7 @@
 #include "platform/rtl.h"
 #include "support/images.h"
 #include "support/session.h"
+#include "support/machine.h"
 
 #include <gtest/gtest.h>
 #include <climits>
@@ -19,16 +20,7 @@
 
 namespace {
 
-struct RtlTest : ::testing::Test {
-    std::string dir;
-    void SetUp() override {
-        dos_reset();
-        files_reset();
-        bios_reset(25, 640);
-        dir = vxtempdir();
-    }
-    void TearDown() override { dos_reset(); files_reset(); }
-};
+struct RtlTest : vxmachine {};
 
 // Formats that the compiler's printf checking does not know (%Fp, %Np, a lone %).
 int fmt(char *buf, size_t size, const char *f, ...) {

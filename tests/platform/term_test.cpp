@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <csignal>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -29,6 +28,14 @@ template <class F> bool waitfor(F ok, int ms = 5000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return ok();
+}
+
+// stty -a without its "rows N; columns N;".
+std::string withoutsize(std::string s) {
+    size_t a = s.find("rows "), b = s.find("columns ", a == std::string::npos ? 0 : a);
+    size_t end = b == std::string::npos ? b : s.find(';', b);
+    if (a != std::string::npos && end != std::string::npos) s.erase(a, end + 1 - a);
+    return s;
 }
 
 std::string shquote(const std::string &s) {
@@ -79,7 +86,7 @@ protected:
         EXPECT_FALSE(p.keypadmode()) << "keypad application mode is still on";
         auto modes = [&](const std::string &f) {
             std::string s = vxreadfile(f);
-            return resized ? std::regex_replace(s, std::regex("rows \\d+; columns \\d+;"), "") : s;
+            return resized ? withoutsize(s) : s;
         };
         EXPECT_EQ(modes(after), modes(before)) << "stty -a differs after the run";
     }

@@ -163,6 +163,16 @@ vxresult vxrun(const vxsession &s) {
     return r;
 }
 
+vxresult vxrun(const std::vector<std::string> &args, const std::string &keys,
+               const std::optional<std::string> &ini, const std::map<std::string, std::string> &env) {
+    vxsession s;
+    s.args = args;
+    s.keys = keys;
+    s.ini = ini;
+    s.env = env;
+    return vxrun(s);
+}
+
 ::testing::AssertionResult logcontains(const std::string &log, const std::string &block) {
     auto l = vxlines(log), b = vxlines(block);
     if (b.empty()) return ::testing::AssertionSuccess();

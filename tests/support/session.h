@@ -5,7 +5,7 @@
 //   s.args = {img};                       // host options, images, VORBIX options
 //   s.keys = "n<Enter>q";                 // key notation; the script ends the input
 //   s.ini = "write on\n";                 // VORBIX.INI in the configuration directory
-//   vxresult r = vxrun(s);
+//   vxresult r = vxrun(s);               // or vxrun({img}, "n<Enter>q", "write on\n")
 //   EXPECT_EQ(r.code, 4);                 // 4: the script was used up
 //   EXPECT_TRUE(logcontains(r.log, "Sector 19"));
 #pragma once
@@ -36,6 +36,11 @@ struct vxresult {
 };
 
 vxresult vxrun(const vxsession &s);
+// The usual session in one call: the arguments, a key script, VORBIX.INI (none: no file)
+// and additions to the environment.
+vxresult vxrun(const std::vector<std::string> &args, const std::string &keys,
+               const std::optional<std::string> &ini = std::nullopt,
+               const std::map<std::string, std::string> &env = {});
 
 // A fresh directory under the system's temporary directory, removed when the test
 // program ends (kept when VX_KEEP_TEMP is set, for a look after a failure).

@@ -1,0 +1,174 @@
+// The map of a dense FAT16 image of about 500 MB (20 000 files in 400 directories, made by
+// bench/mkdense.sh): `vorbix --map` against `fls -r` listing the same image, five rounds
+// side by side, best time kept. Targets: the map is written in less time than fls takes,
+// and the SVG is under 5 MB. Then the picture is checked against The Sleuth Kit: rendered
+// by rsvg-convert, every cell whose clusters fsstat calls free is drawn free and every
+// cell it calls used is not; the cells wholly inside every hundredth file (istat) are each in one
+// colour of their file's own.
+//   map_bench [DIR]      the image is made in DIR (default /var/tmp) and removed after
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int ROUNDS = 5;
+
+double timed(const std::vector<std::string> &args, int *code) {
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string shout(const std::string &cmd) {
+    std::string out;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+long attr(const std::string &svg, const std::string &name) {
+    size_t p = svg.find(" " + name + "=\"");
+    return p == std::string::npos ? -1 : atol(svg.c_str() + p + name.size() + 3);
+}
+
+// The picture against The Sleuth Kit; the number of cells that disagree (-1: not checked).
+long verify(const std::string &dir, const std::string &img, const std::string &svg) {
+    if (system("command -v rsvg-convert >/dev/null && command -v python3 >/dev/null") != 0) return -1;
+    std::string s = shout("cat '" + svg + "'");
+    long cell = attr(s, "data-cell"), cols = attr(s, "data-cols"), x0 = attr(s, "data-x"), y0 = attr(s, "data-y"),
+         group = attr(s, "data-group"), last = attr(s, "data-last");
+    std::string png = dir + "/map_bench.png", cells = dir + "/map_bench_cells.svg";
+    if (system(("sed '/<g id=\"links\"/,/<\\/g>/d' '" + svg + "' > '" + cells + "' && rsvg-convert '" + cells +
+                "' -o '" + png + "'").c_str()) != 0)
+        return -1;
+    // fsstat: the used clusters, from its FAT contents in sectors
+    std::string fs = shout("fsstat '" + img + "'");
+    long area = 0, secsize = 0, clustbytes = 0;
+    sscanf(fs.c_str() + fs.find("** Cluster Area: "), "** Cluster Area: %ld", &area);
+    sscanf(fs.c_str() + fs.find("Sector Size: "), "Sector Size: %ld", &secsize);
+    sscanf(fs.c_str() + fs.find("Cluster Size: "), "Cluster Size: %ld", &clustbytes);
+    long spc = clustbytes / secsize;
+    std::set<long> used;
+    std::istringstream in(fs.substr(fs.find("FAT CONTENTS")));
+    for (std::string line; std::getline(in, line);) {
+        long a, b;
+        if (sscanf(line.c_str(), "%ld-%ld", &a, &b) == 2)
+            for (long t = a; t <= b; t += spc) used.insert((t - area) / spc + 2);
+    }
+    // every hundredth file of the listing, its clusters by istat, in parallel
+    std::string ls = shout("fls -r -p '" + img + "' | grep '^r/r' | awk 'NR % 100 == 1' | sed 's/^r\\/r \\([0-9]*\\):.*/\\1/'");
+    std::string ist = shout("echo '" + ls + "' | xargs -P 8 -n 1 sh -c 'echo \"== $0\"; istat \"" + img +
+                            "\" $0 | sed -n \"/^Sectors:/,\\$p\"'");
+    std::map<std::string, std::set<long>> files;
+    std::string cur;
+    std::istringstream is(ist);
+    for (std::string line; std::getline(is, line);) {
+        if (line.rfind("== ", 0) == 0) cur = line.substr(3);
+        else {
+            std::istringstream ws(line);
+            long sec;
+            while (ws >> sec)
+                if (sec >= area) files[cur].insert((sec - area) / spc + 2);
+        }
+    }
+    std::string pts;
+    for (long c = 2; c <= last; c += group) {
+        long i = (c - 2) / group;
+        pts += std::to_string(x0 + i % cols * cell + 3) + " " + std::to_string(y0 + i / cols * cell + 3) + "\n";
+    }
+    std::string ptsfile = dir + "/map_bench_points";
+    if (FILE *f = fopen(ptsfile.c_str(), "w")) {
+        fputs(pts.c_str(), f);
+        fclose(f);
+    }
+    std::istringstream px(shout("python3 '" VX_SOURCE_DIR "/tests/tools/pngpixels.py' '" + png + "' < '" + ptsfile + "'"));
+    std::map<long, std::string> colour;
+    long c = 2;
+    for (std::string line; std::getline(px, line); c += group) colour[c] = line.substr(line.rfind(' ') + 1);
+    long wrong = 0;
+    for (auto &[first, col] : colour) {
+        int n = 0, u = 0;
+        for (long d = first; d < first + group && d <= last; d++, n++) u += used.count(d) > 0;
+        if ((2 * u < n && col != "eeeeee") || (2 * u > n && col == "eeeeee")) wrong++;
+    }
+    std::set<std::string> taken;
+    for (auto &[inode, cl] : files) {
+        std::set<std::string> seen;
+        for (auto &[first, col] : colour) {
+            bool inside = true;
+            for (long d = first; d < first + group && d <= last; d++) inside &= cl.count(d) > 0;
+            if (inside) seen.insert(col);
+        }
+        if (seen.size() > 1) wrong++;
+        for (auto &k : seen)
+            if (!taken.insert(k).second) wrong++;
+    }
+    printf("  checked: %zu cells against fsstat, %zu files against istat\n", colour.size(), files.size());
+    unlink(png.c_str());
+    unlink(cells.c_str());
+    unlink(ptsfile.c_str());
+    return wrong;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string dir = argc > 1 ? argv[1] : "/var/tmp";
+    std::string img = dir + "/map_bench.img", svg = dir + "/map_bench.svg";
+    std::string make = "bash '" VX_SOURCE_DIR "/bench/mkdense.sh' '" + img + "' 500 16 20000 400 16";
+    if (system(make.c_str()) != 0) {
+        fprintf(stderr, "map_bench: could not make %s\n", img.c_str());
+        return 1;
+    }
+    system(("cat '" + img + "' > /dev/null").c_str());     // into the page cache
+    double vbest = 1e9, fbest = 1e9;
+    int vcode = -1, fcode = -1;
+    for (int round = 0; round < ROUNDS; round++) {
+        double t = timed({VX_BINARY, "--no-folder", "--map", svg, img}, &vcode);
+        if (t < vbest) vbest = t;
+        t = timed({"fls", "-r", img}, &fcode);
+        if (t < fbest) fbest = t;
+    }
+    struct stat st {};
+    stat(svg.c_str(), &st);
+    double mb = st.st_size / 1e6;
+    printf("dense FAT16 image of 500 MB, 20 000 files in 400 directories\n");
+    printf("  vorbix --map:   %7.3f s (exit %d)\n", vbest, vcode);
+    printf("  fls -r:         %7.3f s\n", fbest);
+    printf("  against fls:    %7.2f (target < 1) %s\n", vbest / fbest, vbest < fbest ? "ok" : "MISSED");
+    printf("  SVG size:       %7.2f MB (target < 5) %s\n", mb, mb < 5 ? "ok" : "MISSED");
+    long wrong = verify(dir, img, svg);
+    if (wrong < 0) printf("  picture not checked (rsvg-convert or python3 missing)\n");
+    else printf("  cells that disagree with The Sleuth Kit: %ld %s\n", wrong, wrong ? "MISSED" : "ok");
+    unlink(img.c_str());
+    unlink(svg.c_str());
+    return vcode <= 1 && vbest < fbest && mb < 5 && wrong <= 0 ? 0 : 2;
+}

@@ -1,0 +1,113 @@
+// A report's run: a clean start without the initialisation file (a report reads the same
+// on every machine), the drive logged as at start, one survey, the report, the exit code.
+#include "report/report.h"
+#include "report/out.h"
+#include "report/survey.h"
+#include "config/settings.h"
+#include "console/console.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "diskio/errors.h"
+#include "main/state.h"
+#include "platform/dos.h"
+#include "platform/rtl.h"
+#include <cstring>
+
+const char *diskmsgtext(int code)
+{
+    return code >= 0 && code < NDISKMSGS ? diskmsgs[code] : "DOS error";
+}
+
+const char *ownertext(uint16_t c)
+{
+    if (c < 2 || c > sv.last) return "-";
+    if (sv.owner[c] && (sv.flags[c] & CF_CROSS)) {
+        // Every owner, the first one first, as long as they fit.
+        static char all[SV_PATHMAX];
+        strcpy(all, svpath(sv.owner[c]));
+        for (uint32_t i = sv.seen[c]; i < sv.ncross && sv.cross[i].cluster == c; i++) {
+            const char *p = svpath(sv.cross[i].rec);
+            if (strlen(all) + 3 + strlen(p) >= sizeof all) break;
+            strcat(all, " | ");
+            strcat(all, p);
+        }
+        return all;
+    }
+    if (sv.owner[c]) return svpath(sv.owner[c]);
+    if (sv.flags[c] & CF_LOST) return "lost";
+    return fatkind(sv.fat[0][c]) == V_BAD ? "bad" : "free";
+}
+
+const char *regionof(uint32_t s, char *buf)
+{
+    const drivemodel &m = diskinfo;
+    if (s < m.ressecs) return "BOOT";
+    if (s < sv.rootsec) {
+        unsigned k = m.fatsecs ? (unsigned)((s - m.ressecs) / m.fatsecs + 1) : 1;
+        rt_snprintf(buf, 12, "FAT %u", k);
+        return buf;
+    }
+    if (s < sv.datasec) return "ROOT";
+    return svsectclust(s) ? "data" : "unused";
+}
+
+// The pending error as one line: its message and details.
+static void errline(char *buf, size_t size)
+{
+    const char *msg = lasterr.message ? lasterr.message : "error";
+    size_t n = strlen(msg);
+    if (n >= size) n = size - 1;
+    memcpy(buf, msg, n);
+    buf[n] = 0;
+    if (lasterr.hasdetail && n + 1 + strlen(lasterr.detail) < size) {
+        strcat(buf, " ");
+        strcat(buf, lasterr.detail);
+    }
+}
+
+int checkunlogged(int json, int drive, const char *why);      // check.cpp
+
+int report(const dosreport *r)
+{
+    statereset();
+    settingsreset();
+    // What the program's own routines print goes to the screen, which a report never
+    // shows; the report itself goes to standard output.
+    setio(2);
+    installharderr();
+    noerror();
+    outreset();
+    surveyreset();
+    int d = dos_getdrive() + 1;
+    int rc;
+    char why[100];
+    if (diskio(LOG_DRIVE, d, nullptr) >= 0) {
+        int code = lasterr.code;
+        errline(why, sizeof why);
+        noerror();
+        if (r->kind == RPT_CHECK && (code == DE_BADMEDIA || code == DE_BADBOOT)) {
+            rc = checkunlogged(r->json, d, why);
+        } else {
+            outmsg("%c: the drive cannot be read: %s", 'A' + d - 1, why);
+            rc = RPT_FAILED;
+        }
+    } else if (!survey()) {
+        outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
+        rc = RPT_FAILED;
+    } else if (r->kind == RPT_CHECK) {
+        rc = checkreport(r->json);
+    } else if (r->kind == RPT_OWNERS) {
+        rc = ownersreport(r);
+    } else if (r->kind == RPT_FIND) {
+        rc = findreport(r);
+    } else {
+        rc = mapreport(r);
+    }
+    progressend();
+    if (outflush() != 0) {
+        outmsg("standard output: the report could not be written whole");
+        rc = RPT_FAILED;
+    }
+    surveyfree();
+    return rc;
+}

@@ -1,0 +1,24 @@
+// The reports: what the host command line's report options run instead of the command
+// loop. Each logs the default drive, surveys it, writes its records and returns the exit
+// code: 0 nothing found, 1 something found, 2 the drive (or the output) failed.
+#pragma once
+#include <cstdint>
+
+struct dosreport;
+
+enum { RPT_NOTHING = 0, RPT_FOUND = 1, RPT_FAILED = 2 };
+
+int report(const dosreport *r);                 // the whole run of one report
+
+int checkreport(int json);                      // --check (check.cpp)
+int ownersreport(const dosreport *r);           // --owners (owners.cpp)
+int findreport(const dosreport *r);             // --find (findall.cpp)
+int mapreport(const dosreport *r);              // --map, --map-text (map.cpp)
+
+// The owner of a cluster as the reports name it: its path, or "free", "bad", "lost".
+const char *ownertext(uint16_t c);
+// The region of a sector: "BOOT", "FAT 1", "FAT 2", ..., "ROOT", "data", or "unused"
+// for the sectors after the last whole cluster; into buf (12 bytes at least).
+const char *regionof(uint32_t s, char *buf);
+// The text of a diskio error code.
+const char *diskmsgtext(int code);

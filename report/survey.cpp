@@ -1,0 +1,447 @@
+// The survey: the FAT copies read through diskio like the index reads FAT 1, then one
+// walk of every directory from the root that records the damage it meets and goes on.
+#include "report/survey.h"
+#include "diag/alloc.h"
+#include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
+#include "diskio/errors.h"
+#include "index/fileindex.h"
+#include <cstring>
+
+surveystate sv;
+
+// Directory entry fields (byte offsets).
+enum { DE_ATTR = 11, DE_START = 26, DE_FSIZE = 28, DE_SIZE = 32 };
+enum { ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F, ATTR_MASK = 0x3F };
+// Marks in seen[] while lost chains are counted (record numbers stay far below them).
+enum : uint32_t { LINKEDTO = 0xFFFFFFFE, COUNTED = 0xFFFFFFFF };
+
+void surveyreset()
+{
+    memset(&sv, 0, sizeof sv);
+}
+
+void surveyfree()
+{
+    for (int k = 0; k < SV_MAXCOPIES; k++)
+        if (sv.fat[k]) hugefree(sv.fat[k]);
+    void *blocks[] = {sv.owner, sv.seen, sv.flags, sv.recs, sv.finds, sv.cross};
+    for (void *b : blocks)
+        if (b) hugefree(b);
+    surveyreset();
+}
+
+int fatkind(uint16_t v)
+{
+    uint16_t top = sv.fatbits == 12 ? 0xFFF : 0xFFFF;
+    if (v == 0) return V_FREE;
+    if (v >= top - 7) return V_EOC;
+    if (v == top - 8) return V_BAD;
+    if (v >= 2 && v <= sv.last) return V_LINK;
+    return V_OUT;               // 1, reserved values, beyond the last cluster
+}
+
+uint32_t svclustsector(uint16_t c)
+{
+    return sv.datasec + (uint32_t)(c - 2) * sv.clustsecs;
+}
+
+uint16_t svsectclust(uint32_t s)
+{
+    if (s < sv.datasec || !sv.clustsecs) return 0;
+    uint32_t c = (s - sv.datasec) / sv.clustsecs + 2;
+    return c <= sv.last ? (uint16_t)c : 0;
+}
+
+void fatentryplace(int k, uint16_t c, uint32_t *sec, uint16_t *off)
+{
+    uint32_t at = sv.fatbits == 12 ? 3u * c / 2 : 2u * c;
+    uint32_t ss = diskinfo.secsize;
+    *sec = sv.fatsec + (uint32_t)k * diskinfo.fatsecs + at / ss;
+    *off = (uint16_t)(at % ss);
+}
+
+static char pathbuf[SV_PATHMAX];
+
+const char *svpath(uint32_t rec)
+{
+    if (rec == 0 || rec >= sv.nrecs) {
+        strcpy(pathbuf, "\\");
+        return pathbuf;
+    }
+    uint32_t chain[SV_MAXDEPTH + 2];
+    int levels = 0;
+    // Parents come before their children, so the climb ends; the bound keeps it short.
+    for (uint32_t n = rec; n != 0 && levels < SV_MAXDEPTH + 2; n = sv.recs[n].parent < n ? sv.recs[n].parent : 0)
+        chain[levels++] = n;
+    size_t len = 0;
+    for (int i = levels - 1; i >= 0; i--) {
+        const survrec &r = sv.recs[chain[i]];
+        size_t k = strnlen(r.name, sizeof r.name - 1);
+        if (len + 1 + k >= sizeof pathbuf) break;
+        pathbuf[len++] = '\\';
+        memcpy(pathbuf + len, r.name, k);
+        len += k;
+    }
+    pathbuf[len] = 0;
+    return pathbuf;
+}
+
+static void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
+{
+    if (sv.nfinds == sv.findcap) {
+        sv.findslost++;
+        return;
+    }
+    sv.finds[sv.nfinds++] = {(uint8_t)kind, (uint8_t)why, cluster, rec, value, extra};
+}
+
+// ---- the FAT copies ------------------------------------------------------------------------
+
+// Copy k into sv.fat[k], read through diskio: only the sectors that hold entries 0..last.
+// An unreadable sector is a finding and its entries read as free. 0 when out of memory.
+static int readfat(int k, uint8_t *sec)
+{
+    uint32_t ss = diskinfo.secsize, last = sv.last;
+    uint32_t need = sv.fatbits == 12 ? 3 * last / 2 + 2 : 2 * (last + 1);
+    uint32_t secs = (need + ss - 1) / ss;
+    if (secs > diskinfo.fatsecs) secs = diskinfo.fatsecs;
+    uint32_t have = secs * ss;
+    uint8_t *bytes = (uint8_t *)hugealloc(have > need ? have : need, 1);
+    if (!bytes) return 0;
+    for (uint32_t i = 0; i < secs; i++) {
+        uint32_t s = sv.fatsec + (uint32_t)k * diskinfo.fatsecs + i;
+        int r = diskio(READ_SECTOR, (int32_t)s, sec);
+        if (r != 0) {
+            found(FK_READ, W_UNREADABLE, 0, 0, s, (uint32_t)r);
+            noerror();
+            continue;
+        }
+        memcpy(bytes + i * ss, sec, ss);
+    }
+    uint16_t *v = sv.fat[k];
+    for (uint32_t n = 0; n <= last; n++) {
+        if (sv.fatbits == 12) {
+            // bytes [AB] [CD] [EF]: entry 2k = DAB, 2k+1 = EFC
+            uint32_t at = 3 * n / 2;
+            if (at + 1 >= have) break;
+            uint16_t w = (uint16_t)(bytes[at] | bytes[at + 1] << 8);
+            v[n] = n & 1 ? w >> 4 : w & 0x0FFF;
+        } else {
+            if (2 * n + 1 >= have) break;
+            v[n] = (uint16_t)(bytes[2 * n] | bytes[2 * n + 1] << 8);
+        }
+    }
+    hugefree(bytes);
+    return 1;
+}
+
+// ---- the walk --------------------------------------------------------------------------------
+
+struct dirctx {
+    uint32_t rec;               // the directory's record (0: the root)
+    uint16_t start, parentstart;
+    uint32_t index;             // entries met so far
+    int ended;                  // the end-of-directory entry was met
+    int depth;
+    int read;                   // sectors of it read
+    uint8_t *buf;               // one sector
+};
+
+static void readrun(dirctx &d, uint32_t first, uint32_t count);
+
+static uint32_t newrec(const uint8_t *e, uint32_t parent, uint32_t sec, uint16_t off)
+{
+    if (sv.nrecs == sv.reccap) {
+        if (!sv.recslost++) found(FK_WALK, W_MANYRECORDS, 0, 0, sv.reccap, 0);
+        return 0;
+    }
+    uint32_t n = sv.nrecs++;
+    survrec &r = sv.recs[n];
+    entryname(r.name, e);
+    r.isdir = (e[DE_ATTR] & ATTR_DIR) != 0;
+    r.parent = parent;
+    r.entrysec = sec;
+    r.entryoff = off;
+    r.start = (uint16_t)(e[DE_START] | e[DE_START + 1] << 8);
+    r.size = (uint32_t)e[DE_FSIZE] | (uint32_t)e[DE_FSIZE + 1] << 8 |
+             (uint32_t)e[DE_FSIZE + 2] << 16 | (uint32_t)e[DE_FSIZE + 3] << 24;
+    return n;
+}
+
+// Follows record r's chain from its start, claiming each cluster; a directory's
+// clusters are read as they are claimed (dir set). The clusters in the chain.
+static uint32_t chain(uint32_t r, dirctx *dir)
+{
+    uint16_t c = sv.recs[r].start, prev = 0;
+    uint32_t n = 0;
+    for (;;) {
+        uint16_t v = sv.fat[0][c];
+        int k = fatkind(v);
+        if (k == V_FREE || k == V_BAD) {
+            // The link (or the entry's start) leads to a cluster no chain may hold.
+            sv.flags[c] |= k == V_FREE ? CF_TOFREE : CF_TOBAD;
+            if (prev) found(FK_CHAIN, k == V_FREE ? W_TOFREE : W_TOBAD, prev, r, c, 0);
+            else found(FK_ENTRY, k == V_FREE ? W_STARTFREE : W_STARTBAD, c, r, c, 0);
+            return n;
+        }
+        if (sv.seen[c] == r) {
+            sv.flags[prev] |= CF_LOOP;
+            found(FK_CHAIN, W_LOOP, prev, r, c, 0);
+            return n;
+        }
+        sv.seen[c] = r;
+        n++;
+        if (!prev || c != prev + 1) sv.recs[r].runs++;
+        if (sv.owner[c] == 0) {
+            sv.owner[c] = r;
+            sv.recs[r].owned++;
+        } else {
+            sv.flags[c] |= CF_CROSS;
+            if (sv.ncross < sv.crosscap) sv.cross[sv.ncross++] = {c, r};
+            else sv.crosslost++;
+            // A directory is not read through another's clusters (that is how a loop of
+            // directories would be read for ever); past the budget no chain goes on.
+            if (dir || !sv.stepsleft) {
+                if (dir && c == sv.recs[r].start) found(FK_ENTRY, W_DIRCROSS, c, r, sv.owner[c], 0);
+                return n;
+            }
+        }
+        if (dir && !dir->ended) readrun(*dir, svclustsector(c), sv.clustsecs);
+        if (k == V_EOC) return n;
+        if (k == V_OUT) {
+            sv.flags[c] |= CF_LEAVES;
+            found(FK_CHAIN, W_LEAVES, c, r, v, 0);
+            return n;
+        }
+        if (sv.stepsleft && !--sv.stepsleft) found(FK_WALK, W_BUDGET, c, r, 8u * (sv.last + 2u), 0);
+        prev = c;
+        c = v;
+    }
+}
+
+static void walksub(uint32_t r, const dirctx &parent)
+{
+    if (parent.depth + 1 > SV_MAXDEPTH) {
+        found(FK_ENTRY, W_DEEP, sv.recs[r].start, r, SV_MAXDEPTH, 0);
+        return;
+    }
+    dirctx d{};
+    d.rec = r;
+    d.start = sv.recs[r].start;
+    d.parentstart = parent.start;
+    d.depth = parent.depth + 1;
+    d.buf = (uint8_t *)alloc(1, diskinfo.secsize);
+    if (!d.buf) {
+        noerror();
+        found(FK_ENTRY, W_DEEP, d.start, r, (uint32_t)d.depth, 0);
+        return;
+    }
+    chain(r, &d);
+    if (d.read && d.index < 2) {
+        // A directory too short for its "." and "..".
+        if (d.index < 1) found(FK_ENTRY, W_DOT, d.start, r, 0, d.start);
+        found(FK_ENTRY, W_DOTDOT, d.start, r, 0, d.parentstart);
+    }
+    freep(d.buf);
+}
+
+static int isname(const uint8_t *e, const char *n11)
+{
+    return memcmp(e, n11, 11) == 0;
+}
+
+// One entry of directory d at sector sec, byte off.
+static void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
+{
+    uint32_t index = d.index++;
+    uint8_t attr = e[DE_ATTR];
+    if ((attr & ATTR_MASK) == ATTR_LONGNAME) return;   // a piece of a long name
+    uint16_t start = (uint16_t)(e[DE_START] | e[DE_START + 1] << 8);
+    if (e[0] == '.') {
+        // A subdirectory begins with "." (itself) and ".." (its parent, 0 for the root).
+        if (d.rec == 0 || index > 1) return;
+        const char *want = index == 0 ? ".          " : "..         ";
+        uint16_t to = index == 0 ? d.start : d.parentstart;
+        if (!isname(e, want) || start != to) found(FK_ENTRY, index == 0 ? W_DOT : W_DOTDOT, d.start, d.rec, start, to);
+        return;
+    }
+    if (d.rec && index < 2) {
+        // The place of "." or ".." holds something else.
+        found(FK_ENTRY, index == 0 ? W_DOT : W_DOTDOT, d.start, d.rec, 0, index == 0 ? d.start : d.parentstart);
+    }
+    if (attr & ATTR_VOLUME) {
+        if (d.rec == 0 && !sv.label[0]) entryname(sv.label, e);
+        return;
+    }
+    int isdir = (attr & ATTR_DIR) != 0;
+    uint32_t size = (uint32_t)e[DE_FSIZE] | (uint32_t)e[DE_FSIZE + 1] << 8 |
+                    (uint32_t)e[DE_FSIZE + 2] << 16 | (uint32_t)e[DE_FSIZE + 3] << 24;
+    if (start == 0 && !isdir && size == 0) return;     // an empty file
+    uint32_t r = newrec(e, d.rec, sec, off);
+    if (!r) return;
+    if (start == 0) {
+        found(FK_ENTRY, isdir ? W_DIRNOSTART : W_SIZENOCLUST, 0, r, size, 0);
+        return;
+    }
+    if (start == 1 || start > sv.last) {
+        found(FK_ENTRY, W_BADSTART, 0, r, start, sv.last);
+        return;
+    }
+    if (isdir) {
+        if (size) found(FK_ENTRY, W_DIRSIZE, start, r, size, 0);
+        walksub(r, d);
+        return;
+    }
+    uint32_t before = sv.nfinds;
+    uint32_t n = chain(r, nullptr);
+    // A chain that ended at a fault is named as such; only a whole chain is measured.
+    bool whole = true;
+    for (uint32_t i = before; i < sv.nfinds; i++)
+        if (sv.finds[i].rec == r && sv.finds[i].kind != FK_WALK) whole = false;
+    uint32_t cb = sv.clustsecs * diskinfo.secsize;
+    uint32_t need = (uint32_t)(((uint64_t)size + cb - 1) / cb);
+    if (whole && n != need && sv.stepsleft) found(FK_ENTRY, W_SIZE, start, r, need, n);
+}
+
+static void readrun(dirctx &d, uint32_t first, uint32_t count)
+{
+    uint16_t ss = diskinfo.secsize;
+    for (uint32_t i = 0; i < count && !d.ended; i++) {
+        uint32_t s = first + i;
+        int rc = diskio(READ_SECTOR, (int32_t)s, d.buf);
+        d.read++;
+        if (rc != 0) {
+            found(FK_READ, W_UNREADABLE, 0, d.rec, s, (uint32_t)rc);
+            noerror();
+            d.index += ss / DE_SIZE;
+            continue;
+        }
+        // The entries of this sector are taken before a subdirectory reuses nothing of
+        // d.buf: each level has its own buffer.
+        for (uint16_t at = 0; at + DE_SIZE <= ss; at += DE_SIZE) {
+            const uint8_t *e = d.buf + at;
+            if (e[0] == 0x00) {
+                d.ended = 1;
+                return;
+            }
+            if (e[0] == 0xE5) {
+                d.index++;
+                continue;
+            }
+            entry(d, e, s, at);
+        }
+    }
+}
+
+// ---- after the walk -------------------------------------------------------------------------
+
+static void lostchains()
+{
+    uint16_t last = sv.last;
+    for (uint32_t c = 2; c <= last; c++) {
+        int k = fatkind(sv.fat[0][c]);
+        if (!sv.owner[c] && (k == V_LINK || k == V_EOC || k == V_OUT)) sv.flags[c] |= CF_LOST;
+    }
+    for (uint32_t c = 2; c <= last; c++) {
+        uint16_t v = sv.fat[0][c];
+        if ((sv.flags[c] & CF_LOST) && fatkind(v) == V_LINK && (sv.flags[v] & CF_LOST)) sv.seen[v] = LINKEDTO;
+    }
+    // Chains from their heads first, then what is left: loops that no head leads into.
+    for (int pass = 0; pass < 2; pass++) {
+        for (uint32_t c = 2; c <= last; c++) {
+            if (!(sv.flags[c] & CF_LOST) || sv.seen[c] == COUNTED || (pass == 0 && sv.seen[c] == LINKEDTO))
+                continue;
+            uint32_t n = 0;
+            for (uint16_t t = (uint16_t)c;;) {
+                sv.seen[t] = COUNTED;
+                n++;
+                uint16_t v = sv.fat[0][t];
+                if (fatkind(v) != V_LINK || !(sv.flags[v] & CF_LOST) || sv.seen[v] == COUNTED) break;
+                t = v;
+            }
+            found(FK_LOST, W_LOSTCHAIN, (uint16_t)c, 0, n, 0);
+        }
+    }
+}
+
+// The cross-links in cluster order, each cluster's together; seen[] of a cross-linked
+// cluster then holds where its first one is. 0 when out of memory.
+static int sortcross()
+{
+    if (!sv.ncross) return 1;
+    uint32_t slots = (uint32_t)sv.last + 1;
+    uint32_t *at = (uint32_t *)hugealloc(slots + 1, 4);
+    survcross *sorted = (survcross *)hugealloc(sv.ncross, sizeof(survcross));
+    if (!at || !sorted) {
+        if (at) hugefree(at);
+        return 0;
+    }
+    for (uint32_t i = 0; i < sv.ncross; i++) at[sv.cross[i].cluster + 1]++;
+    for (uint32_t c = 1; c <= slots; c++) at[c] += at[c - 1];
+    for (uint32_t c = 0; c < slots; c++)
+        if (sv.flags[c] & CF_CROSS) sv.seen[c] = at[c];
+    for (uint32_t i = 0; i < sv.ncross; i++) sorted[at[sv.cross[i].cluster]++] = sv.cross[i];
+    hugefree(at);
+    hugefree(sv.cross);
+    sv.cross = sorted;
+    sv.crosscap = sv.ncross;
+    return 1;
+}
+
+int survey()
+{
+    surveyfree();
+    const drivemodel &m = diskinfo;
+    sv.fatsec = m.ressecs;
+    sv.rootsec = m.ressecs + (uint32_t)m.nfats * m.fatsecs;
+    sv.rootsecs = ((uint32_t)m.rootents * 32 + m.secsize - 1) / m.secsize;
+    sv.datasec = sv.rootsec + sv.rootsecs;
+    sv.clustsecs = m.clustsecs;
+    sv.nsectors = m.nsectors;
+    sv.count = m.nsectors > sv.datasec ? (m.nsectors - sv.datasec) / m.clustsecs : 0;
+    // Cluster numbers stop below the bad mark of FAT16, whatever the layout says.
+    uint32_t last = sv.count + 1 > 0xFFF6u ? 0xFFF6u : sv.count + 1;
+    sv.last = (uint16_t)last;
+    sv.fatbits = sv.count < 4085 ? 12 : 16;
+    sv.ncopies = m.nfats < SV_MAXCOPIES ? (int)m.nfats : (int)SV_MAXCOPIES;
+    uint32_t slots = last + 1;
+
+    for (int k = 0; k < (sv.ncopies ? sv.ncopies : 1); k++)
+        if (!(sv.fat[k] = (uint16_t *)hugealloc(slots, 2))) return 0;
+    sv.reccap = last + 4098;
+    sv.findcap = 2 * (last + 2) + 256;
+    sv.crosscap = last + 2;
+    if (!(sv.owner = (uint32_t *)hugealloc(slots, 4)) || !(sv.seen = (uint32_t *)hugealloc(slots, 4)) ||
+        !(sv.flags = (uint8_t *)hugealloc(slots, 1)) ||
+        !(sv.recs = (survrec *)hugealloc(sv.reccap, sizeof(survrec))) ||
+        !(sv.finds = (survfind *)hugealloc(sv.findcap, sizeof(survfind))) ||
+        !(sv.cross = (survcross *)hugealloc(sv.crosscap, sizeof(survcross))))
+        return 0;
+    sv.stepsleft = 8u * (last + 2);
+
+    uint8_t *sec = (uint8_t *)alloc(1, m.secsize);
+    if (!sec) return 0;
+    for (int k = 0; k < sv.ncopies; k++) {
+        if (!readfat(k, sec)) {
+            freep(sec);
+            return 0;
+        }
+    }
+    for (int k = 1; k < sv.ncopies; k++)
+        for (uint32_t c = 2; c <= last; c++)
+            if (sv.fat[k][c] != sv.fat[0][c]) sv.flags[c] |= CF_DIFFERS;
+
+    // Record 0 is the root, as in the index.
+    sv.nrecs = 1;
+    strcpy(sv.recs[0].name, "\\");
+    sv.recs[0].isdir = 1;
+    dirctx root{};
+    root.buf = sec;
+    readrun(root, sv.rootsec, sv.rootsecs);
+    freep(sec);
+    lostchains();
+    if (!sortcross()) return 0;
+    sv.built = 1;
+    return 1;
+}
