@@ -191,8 +191,7 @@ const row rows[] = {
     {"geometry65535_floppy", FLOPPY, bytes(0x18, le(0xFFFFFFFF, 4)),
      {"Heads: 0-65534", "Sectors: 1-65535", ALLFILES}, {}},
     {"geometry65535_fixed", FIXED, bytes(0x18, le(0xFFFFFFFF, 4)),
-     {"Heads: 0-65534", "Sectors: 1-65535", ALLFILES}, {}, 4, nullptr, false,
-     "expected to be fixed with the FAT driver: the IOCTL geometry overflows int", "runtime error"},
+     {"Heads: 0-65534", "Sectors: 1-65535", ALLFILES}, {}},
     // sums of the layout that wrap: reserved + FATs past 16 bits (the root's sector
     // number wraps beyond the drive: the start position is refused); sectors x size and
     // sectors + hidden past 32 bits
@@ -269,11 +268,13 @@ const row rows[] = {
     {"controlbytesinnames", FLOPPY,
      both(both(entry("HELLO   TXT", 0, "H\x1B\x07\x0D\x7F\x9B"), entry("FLOPPY     ", 0, "F\x1B\x07\x0D\x7F\x9B")),
           both(bytes(3, "O\x1B\x07\x0D\x7F\x9B\x0A"), bytes(0x2B, "B\x1B\x07\x0D\x7F\x9B"))),
-     {"   H\u2190  \u2302\u00a2  .TXT   ____A", "   F\u2190  \u2302\u00a2  .       Vol"}, {}, 4, nullptr,
-     false, "expected to be fixed with the hardening of disk text: names and labels through the teletype",
-     nullptr, {"Sector 33, Cluster 2:1 \\H\u2190\u2022\u266a\u2302\u00a2.TXT\n",
-               " Media: O\u2190\u2022\u266a\u2302\u00a2\u25d9t ", " Volume: F\u2190\u2022\u266a\u2302\u00a2 ",
-               "\n\\H\u2190\u2022\u266a\u2302\u00a2.TXT\n"}},
+     {"   H\u2190  \u2302\u00a2  .TXT   ____A", "   F\u2190  \u2302\u00a2  .       Vol",
+      "Sector 33, Cluster 2:1 \\H\u2190\u2022\u266a\u2302\u00a2.TXT\n",
+      " Media: O\u2190\u2022\u266a\u2302\u00a2\u25d9t ", " Volume: F\u2190\u2022\u266a\u2302\u00a2 "},
+     {}, 4, nullptr, false,
+     "expected to be fixed with the hardening of disk text: names in the DOS listing (F1) and the list "
+     "of indexed files (F2) still go through the teletype",
+     nullptr, {"\n\\H\u2190\u2022\u266a\u2302\u00a2.TXT\n", " H\u2190\u2022\u266a\u2302\u00a2  .TXT      811"}},
     {"month0", FLOPPY, entry("HELLO   TXT", 24, le(0x5000 | 0 << 5 | 1, 2)),
      {"   HELLO   .TXT   ____A   ", "   00/01/20   "}, {}},
     {"month13", FLOPPY, entry("HELLO   TXT", 24, le(0x5000 | 13 << 5 | 1, 2)),

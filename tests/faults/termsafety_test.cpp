@@ -108,18 +108,21 @@ TEST(TerminalSafety, PlantedSequencesAreShownAsGlyphsInEveryView)
     tmux("send-keys -t t " + shquote("cd " + shquote(dir) + " && sh run.sh") + " Enter");
 
     const view views[] = {
-        {"the statistics at the start", "", " Media: " + SHOWN, HARDENING},
+        {"the statistics at the start", "", " Media: " + SHOWN, nullptr},
         {"the boot sector as a dump", "s b S-F2", "\u2190]0;PWN\u2022", nullptr},
         {"the boot sector decoded", "S-F5", "OEM name:", nullptr},
         {"the root as entries", "H S-F4", "   " + SHOWN + " .TXT", nullptr},
         {"the root as a dump", "S-F2", "\u2190[2J", nullptr},
-        {"cluster 2 with its owner", "S 2 Enter", "Cluster 2:1 \\" + SHOWN, HARDENING},
+        {"cluster 2 with its owner", "S 2 Enter", "Cluster 2:1 \\" + SHOWN, nullptr},
+        // DOS cannot open a name with control codes: the file is not tracked
+        {"its file tracked", "C-t", " locked lock error 0", HARDENING},
+        {"its clusters mapped", "m", "\n2 3\n", HARDENING},
         {"cluster 2 as text", "S-F3", "line 30 of h", nullptr},
         {"the DOS listing", "F1", SHOWN, HARDENING},
         {"the list of indexed files", "F2", "\\" + SHOWN, HARDENING},
-        {"the initialisation file", "x", "; " + SHOWN, HARDENING},
+        {"the initialisation file", "x", "; " + SHOWN, nullptr},
         {"the saved state", "y", "find: \\x1B]0;PWN\\x07\\x1B[2JQ", nullptr},
-        {"the statistics", "BSpace", " Volume: " + SHOWN, HARDENING},
+        {"the statistics", "BSpace", " Volume: " + SHOWN, nullptr},
     };
     std::vector<std::string> known, faults;
     for (const view &v : views) {
