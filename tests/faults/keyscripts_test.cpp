@@ -1,0 +1,257 @@
+// Random key scripts of 200 keys from the whole notation (keygen.h, fixed seeds) on a
+// floppy and on a FAT16 disk, with writing not granted and then granted. Each session
+// keeps the write journal, and the oracle is the journal:
+// - the session ends normally (the script used up, a quit, or Ctrl-C at a DOS key read),
+//   with no sanitizer report;
+// - every sector that differs afterwards was journaled, and holds what was last written;
+// - every journaled write was asked for: the shortest prefix of the script that makes it
+//   is found by bisection, and the command its last key belongs to must be a sector write
+//   'w' (only when writing is granted; one write, of the sector the status line showed)
+//   or a put onto the drive (p, Ctrl-P, P);
+// - a drive changed by puts alone still passes fsck.fat.
+// A fixed subset runs always; VX_KEYSCRIPTS=N runs N scripts (a few hundred for a
+// campaign: VX_KEYSCRIPTS=300 ctest -R Keyscripts -j 16), spread over the
+// shards of the test; VX_KEYSCRIPT=N runs script N alone (in shard 0), to look at a failure.
+#include "crafted.h"
+#include "keygen.h"
+
+#include <functional>
+#include <map>
+#include <regex>
+
+using namespace faults;
+
+namespace {
+
+const int SHARDS = 32, KEYS = 200, ALWAYS = 32;
+
+uint32_t crc32of(const std::string &s)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    }
+    return ~c;
+}
+
+struct jrec {
+    uint32_t sector, secsize, newsum;
+};
+
+// The sector records of a journal (see platform/media/journal.h for the layout).
+std::vector<jrec> journalof(const std::string &path)
+{
+    std::string j = readall(path);
+    std::vector<jrec> v;
+    if (j.size() < 8) return v;
+    for (size_t at = 8; at + 36 <= j.size();) {
+        uint32_t len = getle(j, at + 4, 4);
+        if (len < 40 || at + len > j.size()) break;
+        if (j.compare(at, 4, "SECT") == 0)
+            v.push_back({getle(j, at + 16, 4), getle(j, at + 20, 4), getle(j, at + 28, 4)});
+        at += len;
+    }
+    return v;
+}
+
+struct base {
+    const char *name;
+    std::string img;
+};
+
+const base &bases(int i)
+{
+    static base b[2] = {{"floppy", ""}, {"fat16", ""}};
+    if (b[i].img.empty()) {
+        std::string d = vxtempdir();
+        b[i].img = i == 0 ? withfiles(d, vxmkfat(d, "f.img", 1474560, "-n FLOPPY"))
+                          : withfiles(d, vxmkfat(d, "h.img", 16u << 20, "-F 16 -n FIXED"));
+    }
+    return b[i];
+}
+
+struct played {
+    int code = -1;
+    std::string log, err, image;
+    std::vector<jrec> recs;
+};
+
+played play(const std::string &img0, const std::vector<std::string> &keys, size_t n, bool granted)
+{
+    std::string d = vxtempdir(), img = d + "/disk.img", j = d + "/journal";
+    run("cp --sparse=always '" + img0 + "' '" + img + "'");
+    std::string k;
+    for (size_t i = 0; i < n; i++) k += keys[i];
+    vxsession s;
+    s.args = {"--journal", j, img};
+    s.keys = k;
+    s.ini = std::string("signon off\nfiles on\n") + (granted ? "write on\n" : "");
+    vxresult r = vxrun(s);
+    played p;
+    p.code = r.code;
+    p.log = r.log;
+    p.err = r.err;
+    p.image = readall(img);
+    p.recs = journalof(j);
+    run("rm -rf '" + d + "'");
+    return p;
+}
+
+// The prompt line that was last written, and what its key echoed (empty: none yet).
+bool lastprompt(const std::string &log, std::string *echo)
+{
+    static const std::regex prompt("^\\([0-9A-F]{4,5}\\)t?(\u263C|\\*)(.*)$");
+    auto lines = vxlines(log);
+    for (size_t i = lines.size(); i-- > 0;) {
+        std::smatch m;
+        if (std::regex_match(lines[i], m, prompt)) {
+            *echo = m[2];
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first key a step types, as the prompt echoes it ("^P" for Ctrl-P), or "" for keys it
+// does not echo.
+std::string echoof(std::string tok)
+{
+    if (tok.rfind("<busy>", 0) == 0) tok = tok.substr(6);
+    tok = tok[0] == '<' ? tok.substr(0, tok.find('>') + 1) : tok.substr(0, 1);   // a step's first key
+    if (tok.size() == 1) return tok;
+    if (tok == "<lt>") return "<";
+    if (tok == "<Space>") return " ";
+    if (tok.size() == 5 && tok.compare(0, 3, "<C-") == 0)
+        return std::string("^") + (char)(tok[3] - 'a' + 'A');
+    return "";
+}
+
+// How one session went, for the figures of a campaign.
+struct tally {
+    int sessions = 0, sectors = 0, puts = 0, runs = 0;
+};
+
+// The script in steps: a key with the keys typed early after it (<busy>), which act on
+// what that key started. A prefix of whole steps makes the same session as the whole
+// script up to its end; one cut before an early key would let the command that key stops
+// run on.
+std::vector<std::string> stepsof(const std::vector<std::string> &keys)
+{
+    std::vector<std::string> v;
+    for (const std::string &k : keys)
+        if (k.rfind("<busy>", 0) == 0 && !v.empty()) v.back() += k;
+        else v.push_back(k);
+    return v;
+}
+
+// One script on one base, with or without the grant.
+void checkscript(const std::vector<std::string> &keys, int b, bool granted, tally &tl)
+{
+    const std::string &img0 = bases(b).img;
+    std::string before = readall(img0);
+    std::map<size_t, played> at;
+    at[keys.size()] = play(img0, keys, keys.size(), granted);
+    const played &full = at[keys.size()];
+    ASSERT_TRUE(full.code == 0 || full.code == 4 || full.code == 130)
+        << "exit " << full.code << "\n" << full.err << "\n" << full.log;
+    ASSERT_EQ(full.err.find("Sanitizer"), std::string::npos) << full.err;
+    ASSERT_EQ(full.err.find("runtime error"), std::string::npos) << full.err;
+
+    // What changed was journaled, and holds what was written last.
+    std::map<uint32_t, const jrec *> last;
+    for (const jrec &r : full.recs) last[r.sector] = &r;
+    uint32_t ss = full.recs.empty() ? 512 : full.recs[0].secsize;
+    ASSERT_EQ(full.image.size(), before.size());
+    for (size_t s = 0; s * ss < before.size(); s++) {
+        if (before.compare(s * ss, ss, full.image, s * ss, ss) == 0) continue;
+        auto it = last.find((uint32_t)s);
+        ASSERT_NE(it, last.end()) << "sector " << s << " changed without a journaled write";
+        EXPECT_EQ(crc32of(full.image.substr(s * ss, ss)), it->second->newsum)
+            << "sector " << s << " does not hold what was written";
+    }
+    tl.sessions++;
+    tl.runs++;
+    if (full.recs.empty()) return;
+
+    // Bisection: the step after which each write happens.
+    at[0] = play(img0, keys, 0, granted);
+    std::vector<std::pair<size_t, size_t>> triggers;  // (key index, records before it)
+    std::function<void(size_t, size_t)> split = [&](size_t lo, size_t hi) {
+        if (at[lo].recs.size() == at[hi].recs.size()) return;
+        if (hi == lo + 1) {
+            triggers.push_back({lo, at[lo].recs.size()});
+            return;
+        }
+        size_t mid = (lo + hi) / 2;
+        at[mid] = play(img0, keys, mid, granted);
+        ASSERT_LE(at[mid].recs.size(), at[hi].recs.size()) << "a prefix wrote more than the whole";
+        split(lo, mid);
+        split(mid, hi);
+    };
+    split(0, keys.size());
+    if (::testing::Test::HasFatalFailure()) return;
+
+    bool sectorwrites = false, putwrites = false;
+    for (auto [t, first] : triggers) {
+        const played &bef = at[t];
+        const played &aft = at[t + 1];
+        std::string echo;
+        ASSERT_TRUE(lastprompt(bef.log, &echo)) << "no prompt before key " << t << "\n" << bef.log;
+        std::string cmd = echo.empty() ? echoof(keys[t]) : echo.substr(0, echo[0] == '^' ? 2 : 1);
+        size_t n = aft.recs.size() - first;
+        SCOPED_TRACE("key " + std::to_string(t) + " (" + keys[t] + ") in the command " + cmd);
+        if (cmd == "w") {
+            EXPECT_TRUE(granted) << "a sector written with writing not granted";
+            EXPECT_EQ(n, 1u) << "one 'w', one sector";
+            EXPECT_EQ((long)aft.recs[first].sector, vxlastsector(bef.log))
+                << "'w' wrote another sector than the one shown";
+            sectorwrites = true;
+        } else {
+            EXPECT_TRUE(cmd == "p" || cmd == "^P" || cmd == "P")
+                << n << " sectors written by a command that does not write\n" << aft.log;
+            putwrites = true;
+        }
+    }
+    tl.runs += (int)at.size() - 1;
+    tl.sectors += sectorwrites;
+    tl.puts += putwrites;
+    if (!sectorwrites) {
+        std::string d = vxtempdir();
+        vxwritefile(d + "/after.img", full.image);
+        EXPECT_EQ(run("fsck.fat -n '" + d + "/after.img' >/dev/null 2>&1"), 0)
+            << "puts left the drive damaged:\n" << runout("fsck.fat -n '" + d + "/after.img' 2>&1");
+    }
+}
+
+struct Keyscripts : ::testing::TestWithParam<int> {};
+
+TEST_P(Keyscripts, EveryWriteWasAskedFor)
+{
+    int shard = GetParam(), total = ALWAYS;
+    if (const char *e = std::getenv("VX_KEYSCRIPTS")) total = std::max(1, atoi(e));
+    tally t;
+    int from = shard, step = SHARDS;
+    if (const char *e = std::getenv("VX_KEYSCRIPT")) {   // one script again, in shard 0
+        from = shard == 0 ? atoi(e) : total;
+        total = from + 1;
+    }
+    for (int script = from; script < total; script += step) {
+        std::vector<std::string> keys = keyscript(0x5EED0000u + (uint64_t)script, KEYS);
+        std::string text;
+        for (auto &k : keys) text += k;
+        for (int b = 0; b < 2; b++)
+            for (bool granted : {false, true}) {
+                SCOPED_TRACE("script " + std::to_string(script) + " on the " + bases(b).name +
+                             (granted ? ", writing granted" : ", writing not granted") + ": " + text);
+                checkscript(stepsof(keys), b, granted, t);
+            }
+    }
+    std::cout << "shard " << shard << ": " << t.sessions << " sessions, " << t.sectors
+              << " with sector writes, " << t.puts << " with puts onto the drive, " << t.runs
+              << " runs with the bisection\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Random, Keyscripts, ::testing::Range(0, SHARDS));
+
+}  // namespace
