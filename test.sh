@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source ./deps.sh
 vx_install "${VX_BUILD_DEPS[@]}" pkg/libgtest-dev:libgtest-dev tmux:tmux \
-  mkfs.fat:dosfstools mcopy:mtools fsstat:sleuthkit
+  mkfs.fat:dosfstools mcopy:mtools fsstat:sleuthkit \
+  groff:groff-base man:man-db dpkg-shlibdeps:dpkg-dev lintian:lintian
 
 suffix=""
 [[ "${CXX:-}" == *clang* ]] && suffix="-clang"

@@ -54,11 +54,17 @@ static const heapview heaps[] = {
 };
 static_assert(sizeof heaps / sizeof heaps[0] == 2);
 
+// A byte of the memory map read through the map, which may read released memory.
+static uint8_t mapbyte(const uint8_t *p)
+{
+    return mem_peek(mem_seg(p), mem_off(p));
+}
+
 // The first byte of a free block that is not the release fill, or null.
 static const uint8_t *overwrite(const uint8_t *p, uint32_t size)
 {
     for (uint32_t i = 0; i < size; i++)
-        if (p[i] != FREEFILL) return p + i;
+        if (mapbyte(p + i) != FREEFILL) return p + i;
     return nullptr;
 }
 
@@ -86,7 +92,7 @@ void heapwalk(int dump)
             unused[h]++;
             // Released memory holds the fill; another byte there was written after release.
             const uint8_t *bad = dump && h == 0 ? overwrite(p, w.size) : nullptr;
-            if (bad) cprint(" overwrite at %04X:%04X (%02X)", SEGOFF(bad), *bad);
+            if (bad) cprint(" overwrite at %04X:%04X (%02X)", SEGOFF(bad), mapbyte(bad));
         }
         if (dump) cprint(v.statusfmt, heaptext(st));
     }

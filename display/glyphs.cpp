@@ -24,6 +24,25 @@ void glyphput(uint8_t ch, int nl)
         setcursor(row, col + 1);
 }
 
+void diskchar(uint8_t b)
+{
+    if (setval("filter")) {
+        cputc(b >= 0x20 && b <= 0xFE ? b : '.');
+    } else if (b < 0x20) {
+        glyphsync();
+        glyphput(b, 0);
+    } else {
+        cputc(b);
+    }
+}
+
+unsigned disktext(const char *text, unsigned max)
+{
+    unsigned n = 0;
+    for (; text && n < max && text[n]; n++) diskchar((uint8_t)text[n]);
+    return n;
+}
+
 void glyphcolumn(const uint8_t *bytes, unsigned n, int full24)
 {
     if (setval("filter")) {

@@ -1,5 +1,6 @@
 // The initialisation file shown as text, page by page (key 'x').
 #include "display/display.h"
+#include "display/dumpcol.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "platform/rtl.h"
@@ -31,8 +32,12 @@ void showini(const char *path, int header)
     int count = 1;
     while (rt_fgets(line, INILINE, f)) {
         // Character by character: a line may be longer than a formatted write holds,
-        // and a '%' in it is text.
-        for (const char *p = line; *p; p++) cputc((unsigned char)*p);
+        // and a '%' in it is text; its controls other than the line's end and a tab
+        // are shown, not acted on.
+        for (const char *p = line; *p; p++) {
+            if (*p == '\n' || *p == '\t') cputc(*p);
+            else diskchar((uint8_t)*p);
+        }
         if (++count == PAGELINES) {
             cprint("<more>\r");
             int k = cgetkey();

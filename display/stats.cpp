@@ -1,5 +1,6 @@
 // The drive statistics (Backspace) and the decoded boot record (Shift-F5).
 #include "display/display.h"
+#include "display/dumpcol.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
 #include "fileio/filebuf.h"
@@ -29,16 +30,20 @@ void showstats(const char *curdir)
     cprint("\n Current Drive: %c:", 'A' + d.drive - 1);
     cprint("\t  Cluster Size: %u", (unsigned)d.clustbytes);
     cprint("\t  Tracks: 0-%u", (unsigned)d.maxtrack);
-    cprint("\n Media: %s", d.oemname);
+    cprint("\n Media: ");
+    disktext(d.oemname, sizeof d.oemname);
     cprint("\t  Sectors/Cluster: %u", (unsigned)d.clustsecs);
     cprint("\t  Heads: 0-%u", (unsigned)(uint16_t)(d.nheads - 1));
-    cprint("\n Volume: %-11.11s", d.volume[0] ? d.volume : "?");
+    cprint("\n Volume: ");
+    // cut or filled to 11 columns
+    for (unsigned n = disktext(d.volume[0] ? d.volume : "?", 11); n < 11; n++) cputc(' ');
     cprint("\t  Number FATs: %u", (unsigned)d.nfats);
     cprint("\t  Sectors: 1-%u", (unsigned)d.tracksecs);
     cprint("\n Serial ID:");
     cprint("\t\t  Sectors/FAT: %u", (unsigned)d.fatsecs);
     cprint("\t  Sector Size: %u", (unsigned)d.secsize);
-    cprint("\n Current Dir: %s", dir);
+    cprint("\n Current Dir: ");
+    disktext(dir, 0xFFFF);
 }
 
 // Boot record fields, little-endian, at these offsets.

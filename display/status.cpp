@@ -1,5 +1,6 @@
 // The status line: where the current sector lies on the disk, and who owns it.
 #include "display/display.h"
+#include "display/dumpcol.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
@@ -44,6 +45,6 @@ void showowner(unsigned clust)
     if (!owner) return;
     cputc(' ');
     // Plain text: a '%' in a name is shown as it is, and a long path is not cut.
-    for (const char *p = filepath((int16_t)owner); p && *p; p++) cputc((unsigned char)*p);
+    disktext(filepath((int16_t)owner), 0xFFFF);
     if (filetab[owner].isdir) cprint(" <DIR>");
 }

@@ -82,11 +82,13 @@ void setpaths(const char *progpath)
     if (v && joinpath(inipath, v, "VORBIX.INI") && joinpath(savepath, v, "VORBIX.SAV")
         && exists(inipath))
         return;
-    if (exists("VORBIX.INI")) {
-        copycut(inipath, "VORBIX.INI", sizeof inipath);
-        copycut(savepath, "VORBIX.SAV", sizeof savepath);
+    // The current directory of this search is the user's, where the program was started;
+    // a drive's current directory is on the medium under examination, whose files must
+    // not grant writing or change the settings (INIT can still point there).
+    const char *wd = dos_workdir();
+    if (wd && *wd && joinpath(inipath, wd, "VORBIX.INI") && joinpath(savepath, wd, "VORBIX.SAV")
+        && exists(inipath))
         return;
-    }
     if (!progpath || !besideprog(inipath, progpath, "INI")
         || !besideprog(savepath, progpath, "SAV"))
         inipath[0] = savepath[0] = 0;

@@ -102,3 +102,7 @@ int dos_childcode();                       // 4Dh: exit code of the last child (
 const char *dos_getenv(const char *name);  // nullptr when unset
 int dos_putenv(const char *entry);         // "NAME=value" replaces NAME for child programs
 const char *dos_progpath();                // the program's own path (VORBIX.EXE, see platform)
+// The user's working directory (where the program was started, not a drive's current
+// directory) as a path the file services take: its host path, or the alias "[cwd]"
+// when that is too long for the program's path buffers; "" when it cannot be read.
+const char *dos_workdir();

@@ -2,9 +2,11 @@
 // still be added from a signal handler.
 #include "platform/bios/screenlog.h"
 #include "platform/bios/cp437.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/bios/screen.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -94,14 +96,21 @@ void slog_row(const uint8_t *cells) {
 
 void slog_finish() {
     if (L.fd < 0) return;
+    // A signal that ends the program waits until the final screen is written whole.
+    sigset_t hold, was;
+    sigemptyset(&hold);
+    static const int ending[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+    for (int s : ending) sigaddset(&hold, s);
+    sigprocmask(SIG_BLOCK, &hold, &was);
     finalscreen();
     if (L.own && close(L.fd) != 0 && !L.failed) L.failed = errno;
     L.fd = -1;
+    sigprocmask(SIG_SETMASK, &was, nullptr);
     // The exit code is the program's; a log that is not all there must still be told.
     if (L.failed) {
-        char msg[400];
-        int n = std::snprintf(msg, sizeof msg, "vorbix: --screen-log %s: %s\n", L.path, std::strerror(L.failed));
-        if (n > 0 && write(2, msg, (size_t)n < sizeof msg ? (size_t)n : sizeof msg - 1) < 0) {}
+        char what[300];
+        std::snprintf(what, sizeof what, "--screen-log %s", L.path);
+        host_message(what, std::strerror(L.failed));
         L.failed = 0;
     }
 }

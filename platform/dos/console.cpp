@@ -3,6 +3,7 @@
 #include "platform/exitcodes.h"
 #include "platform/bios/bioshost.h"
 #include "platform/bios/keyboard.h"
+#include "platform/dos/files_internal.h"
 
 #include <cstdlib>
 
@@ -17,6 +18,9 @@ int dos_kbhit() { return kbd_hit(); }
 void dos_flushkeys() { kbd_flush(); }
 
 void dos_exit(int code) {
+    // The program's files are closed as DOS closes them at its end: what was written
+    // into an image reaches its FAT and its directory entry.
+    vxf::handles_reset();
     bios_stop();
     std::exit(code);
 }

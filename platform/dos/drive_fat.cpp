@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
 #include "platform/dos/fatdrive.h"
-#include "platform/dos/fatreader.h"
+#include "platform/fatfs/fatdir.h"
 #include "platform/fatfs/fatfile.h"
 
 namespace vxf {
@@ -35,8 +35,8 @@ static dostime now() {
 }
 
 static int fat_root(const dpath &p, dloc *dir) {
-    fatvol v;
-    if (int e = fat_volume(p.d0, &v)) return e;
+    ffvol v;
+    if (int e = ff_mount(fatdrive_of(p.d0), &v)) return e;
     dir->clus = 0;
     dir->maxclust = v.maxclust;
     return 0;
@@ -49,12 +49,12 @@ static int fat_enter(dloc *dir, const dentry &sub) {
 }
 
 static int fat_list(const dloc &dir, uint32_t from, const listfn &fn) {
-    fatvol v;
-    if (int e = fat_volume(dir.d0, &v)) return e;
-    return fat_slots(v, dir.clus, from, [&](const uint8_t *ent, uint32_t slot) {
+    ffvol v;
+    if (int e = ff_mount(fatdrive_of(dir.d0), &v)) return e;
+    return ff_slots(v, dir.clus, from, false, [&](const uint8_t *ent, const ffslot &s) {
         if (!fatlive(ent)) return true;
         dentry e;
-        fatentry(ent, slot, &e);
+        fatentry(ent, s.index, &e);
         return fn(e);
     });
 }

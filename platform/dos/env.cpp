@@ -22,6 +22,8 @@ static std::vector<std::unique_ptr<std::string>> g_env;
 static int g_envready = 0;
 static std::string g_progpath;
 static std::string g_configdir;
+static std::string g_workdir, g_workpath;
+static int g_workread = 0;
 
 static std::unique_ptr<std::string> *findvar(const char *name, size_t n) {
     for (auto &e : g_env)
@@ -45,6 +47,9 @@ void env_reset() {
     envsetup();
     g_progpath.clear();
     g_configdir.clear();
+    g_workdir.clear();
+    g_workpath.clear();
+    g_workread = 0;
 }
 
 // The environment as a child program gets it (valid until the next change).
@@ -117,18 +122,46 @@ const char *dos_progpath() {
     return g_progpath.c_str();
 }
 
-// "[config]\NAME": one valid 8.3 name directly in the configuration directory. Nothing
-// else passes, so the alias can reach no other file of the machine.
+// The working directory the program was started in, read once after a reset.
+const std::string &vxf::work_dir() {
+    if (!g_workread) {
+        char buf[4096];
+        g_workdir = getcwd(buf, sizeof buf) ? buf : "";
+        g_workread = 1;
+    }
+    return g_workdir;
+}
+
+// Room for the directory and "\VORBIX.INI" in the program's path buffers.
+const char *dos_workdir() {
+    if (g_workpath.empty() && !work_dir().empty())
+        g_workpath = work_dir().size() + 11 > PROGPATHMAX ? WORKDIR_ALIAS : work_dir();
+    return g_workpath.c_str();
+}
+
+// "[config]\NAME" or "[cwd]\NAME": one valid 8.3 name directly in that directory.
+// Nothing else passes, so an alias can reach no other file of the machine.
 int vxf::config_alias(const char *path, std::string *host) {
-    size_t n = sizeof CONFIG_ALIAS - 1;
-    if (strncasecmp(path, CONFIG_ALIAS, n) != 0) return -1;
-    const char *name = path + n;
-    if (*name != '\\' && *name != '/') return DOSERR_NOPATH;
-    name++;
-    name11 fcb;
-    if (strchr(name, '\\') || strchr(name, '/') || !name_fromhost(name, &fcb)) return DOSERR_NOPATH;
-    *host = config_dir() + "/" + name;
-    return 0;
+    struct alias { const char *name; const std::string &(*dir)(); };
+    static const alias aliases[] = {
+        // alias          directory
+        {CONFIG_ALIAS, config_dir},
+        {WORKDIR_ALIAS, work_dir},
+    };
+    static_assert(sizeof aliases / sizeof aliases[0] == 2);
+    for (const alias &a : aliases) {
+        size_t n = strlen(a.name);
+        if (strncasecmp(path, a.name, n) != 0) continue;
+        const char *name = path + n;
+        if (*name != '\\' && *name != '/') return DOSERR_NOPATH;
+        name++;
+        name11 fcb;
+        if (strchr(name, '\\') || strchr(name, '/') || !name_fromhost(name, &fcb)) return DOSERR_NOPATH;
+        if (a.dir().empty()) return DOSERR_NOPATH;
+        *host = a.dir() + "/" + name;
+        return 0;
+    }
+    return -1;
 }
 
 // The configuration directory is made, private to the user, on the first file created

@@ -3,6 +3,8 @@
 #include "platform/dos/fatdrive.h"
 
 #include "platform/dos/drives.h"
+#include "platform/dos/drives_table.h"
+#include "platform/dos/files.h"
 
 namespace {
 
@@ -12,7 +14,7 @@ struct drivedev final : secdev {
     int d0 = -1;
     int read(uint32_t lba, uint32_t n, void *buf) override {
         reads += n;
-        int rc = drv_read(d0, lba, n, buf);
+        int rc = drv_readent(drv_get(d0), lba, n, buf);   // inline: the hot path of file reads
         if (rc) crit_raise(d0, media_crit(rc), 0);
         return rc;
     }
@@ -26,7 +28,7 @@ struct drivedev final : secdev {
         if (rc) crit_raise(d0, media_crit(rc), 1);
         return rc;
     }
-    uint64_t changes() override { return drv_changes(d0); }
+    uint64_t changes() override { return dos.drives[d0].changes; }
 };
 
 struct fatstate {
@@ -51,4 +53,4 @@ void fatdrive_reset(int d0) {
     drives[d0].drive = ffdrive{};
 }
 
-uint64_t fatdrive_reads() { return reads; }
+uint64_t fatreader_reads() { return reads; }

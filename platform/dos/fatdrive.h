@@ -9,5 +9,3 @@
 // mounted now. Mounting and unmounting a letter start it anew (fatdrive_reset).
 ffdrive &fatdrive_of(int d0);
 void fatdrive_reset(int d0);
-// Sectors the driver has read through drives since the start.
-uint64_t fatdrive_reads();

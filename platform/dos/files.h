@@ -9,6 +9,6 @@ void files_reset();
 // The screen log goes to standard output (--screen-log -): handle 1 is then the console
 // whatever host fd 1 is.
 void files_setlogstdout(int on);
-// Sectors the FAT reader has asked its drives for since the start (tests bound the work
+// Sectors the FAT driver has asked its drives for since the start (tests bound the work
 // done on a damaged file system with it).
 uint64_t fatreader_reads();

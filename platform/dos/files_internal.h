@@ -53,9 +53,11 @@ void env_reset();
 // Its host path is handed to the program as its own directory; when that would not fit
 // the program's 80-byte path buffers, the alias stands for it instead.
 #define CONFIG_ALIAS "[config]"   // '[' is no DOS name character: no DOS path begins so
+#define WORKDIR_ALIAS "[cwd]"     // the same for the user's working directory
 enum { PROGPATHMAX = 79 };        // longest path the program can keep
 const std::string &config_dir();
-// -1 when path does not begin with the alias; else 0 with the host path of the one 8.3
+const std::string &work_dir();    // "" when it cannot be read
+// -1 when path begins with neither alias; else 0 with the host path of the one 8.3
 // name that follows it, or DOSERR_NOPATH for anything else after it.
 int config_alias(const char *path, std::string *host);
 // Makes the configuration directory (mode 0700) when path names a file directly in it.

@@ -105,8 +105,9 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
     }
     if (hidden) put32(field(p, 0x1C), hidden);
     uint32_t total = get16(field(p, 0x13)) ? get16(field(p, 0x13)) : get32(field(p, 0x20));
-    uint32_t cyl = get16(field(p, 0x18)) * get16(field(p, 0x1A));
-    uint32_t cyls = cyl ? (total + get32(field(p, 0x1C)) + cyl - 1) / cyl : 0;
+    // Both 16-bit factors may be 65535 and the sums near 2^32: worked out in 64 bits.
+    uint64_t cyl = (uint64_t)get16(field(p, 0x18)) * get16(field(p, 0x1A));
+    uint64_t cyls = cyl ? ((uint64_t)total + get32(field(p, 0x1C)) + cyl - 1) / cyl : 0;
     put16(p + 4, cyls > 0xFFFF ? 0xFFFF : cyls);
 }
 

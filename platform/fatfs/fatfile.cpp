@@ -14,9 +14,14 @@ uint32_t clusters(const ffvol &v, uint64_t bytes) {
     return (uint32_t)((bytes + v.clustbytes - 1) / v.clustbytes);
 }
 
+// The clusters of a chain that a file of that size may free: past them a damaged chain
+// runs into clusters of other files. A file of no bytes owns one, if it has any.
+uint32_t owned(const ffvol &v, uint32_t size) { return size ? clusters(v, size) : 1; }
+
 // Brings the view up to date; what was walked of the chain is walked again. A boot
-// record changed under an open file (another layout) ends the file.
+// record changed under an open file (another layout) ends the file for good.
 int fresh(fffile &f) {
+    if (f.lost) return FE_DATA;
     if (f.v.dev->changes() == f.v.seen) return FE_OK;
     const ffvol &v = f.v;
     uint32_t was[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fat16};
@@ -24,30 +29,43 @@ int fresh(fffile &f) {
     f.walked.clear();
     f.seen.assign(f.v.maxclust / 8 + 1, 0);
     uint32_t now[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fat16};
-    return std::memcmp(was, now, sizeof was) ? FE_DATA : FE_OK;
+    if (std::memcmp(was, now, sizeof was) == 0) return FE_OK;
+    f.lost = 1;
+    return FE_DATA;
 }
 
 bool marked(const fffile &f, uint32_t c) { return f.seen[c >> 3] & (1u << (c & 7)); }
 void mark(fffile &f, uint32_t c) { f.seen[c >> 3] |= (uint8_t)(1u << (c & 7)); }
 
-// The file's i-th cluster.
+// The file's i-th cluster. The walk goes ahead of i (up to WALKAHEAD clusters, as far as
+// the chain is sound), so that reading a file in order reads its FAT sectors in a few
+// bursts instead of between its data sectors.
+constexpr uint32_t WALKAHEAD = 1024;
 int clusterat(fffile &f, uint32_t i, uint32_t *c) {
     if (i >= f.keep) {
         if (i - f.keep >= f.added.size()) return FE_DATA;
         *c = f.added[i - f.keep];
         return FE_OK;
     }
-    while (f.walked.size() <= i) {
-        uint32_t n;
-        if (f.walked.empty()) {
-            n = f.disk;
-        } else {
-            if (int e = ff_getfat(f.v, f.walked.back(), &n)) return e;
-            if (fatent_end(n, f.v.fat16)) return FE_DATA;   // ends before the file does
+    if (f.walked.size() <= i) {
+        uint32_t target = std::min(f.keep, i + WALKAHEAD);
+        while (f.walked.size() < target) {
+            uint32_t n;
+            int e = FE_OK;
+            if (f.walked.empty()) {
+                n = f.disk;
+            } else {
+                e = ff_getfat(f.v, f.walked.back(), &n);
+                if (!e && fatent_end(n, f.v.fat16)) e = FE_DATA;   // ends before the file does
+            }
+            if (!e && (!ff_incluster(f.v, n) || marked(f, n))) e = FE_DATA;
+            if (e) {
+                if (f.walked.size() > i) break;         // damage past what is asked for
+                return e;
+            }
+            mark(f, n);
+            f.walked.push_back((uint16_t)n);
         }
-        if (!ff_incluster(f.v, n) || marked(f, n)) return FE_DATA;
-        mark(f, n);
-        f.walked.push_back((uint16_t)n);
     }
     *c = f.walked[i];
     return FE_OK;
@@ -56,10 +74,11 @@ int clusterat(fffile &f, uint32_t i, uint32_t *c) {
 // Bytes of the file's range [pos, pos + n) in runs of adjacent clusters: calls
 // fn(lba of the run's first sector, byte offset in it, bytes, offset within the range).
 template <class F> int eachrun(fffile &f, uint32_t pos, uint32_t n, F fn) {
-    const uint32_t cb = f.v.clustbytes;
+    // Sizes are powers of two: shifts and masks, not divisions, on this hot path.
+    const uint32_t cb = f.v.clustbytes, cs = f.v.clustshift, ss = f.v.secshift;
     uint32_t done = 0;
     while (done < n) {
-        uint32_t p = pos + done, i = p / cb, within = p % cb, c;
+        uint32_t p = pos + done, i = p >> cs, within = p & (cb - 1), c;
         if (int e = clusterat(f, i, &c)) return e;
         uint64_t run = cb - within;
         for (uint32_t k = 1, c2; run < n - done; k++) {
@@ -67,8 +86,8 @@ template <class F> int eachrun(fffile &f, uint32_t pos, uint32_t n, F fn) {
             run += cb;
         }
         uint32_t len = (uint32_t)std::min<uint64_t>(run, n - done);
-        uint32_t lba = ff_clustlba(f.v, c) + within / f.v.secsize;
-        if (int e = fn(lba, within % f.v.secsize, len, done)) return e;
+        uint32_t lba = ff_clustlba(f.v, c) + (within >> ss);
+        if (int e = fn(lba, within & (f.v.secsize - 1), len, done)) return e;
         done += len;
     }
     return FE_OK;
@@ -79,7 +98,7 @@ int readrun(ffvol &v, uint32_t lba, uint32_t off, uint32_t len, uint8_t *out) {
     std::vector<uint8_t> sec;
     while (len) {
         if (off == 0 && len >= ss) {
-            uint32_t k = len / ss;
+            uint32_t k = len >> v.secshift;
             if (int e = ff_devread(v, lba, k, out)) return e;
             lba += k;
             out += (size_t)k * ss;
@@ -108,7 +127,7 @@ int writerun(ffvol &v, uint32_t lba, uint32_t off, uint32_t len, const uint8_t *
     std::vector<uint8_t> sec, zeros;
     while (len) {
         if (off == 0 && len >= ss) {
-            uint32_t k = len / ss;
+            uint32_t k = len >> v.secshift;
             const uint8_t *src = data;
             if (!data) {
                 k = std::min<uint32_t>(k, 64);
@@ -257,7 +276,7 @@ void fillfile(fffile *f, ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, i
     f->mode = mode;
     f->size = get32(ent + DE_SIZE);
     f->disk = get16(ent + DE_CLUS);
-    f->keep = clusters(v, f->size);
+    f->keep = f->had = clusters(v, f->size);
     // A file of no bytes that still has clusters lets them go once it is written.
     if (f->size == 0 && f->disk >= 2) f->cut = 1;
     f->seen.assign(v.maxclust / 8 + 1, 0);
@@ -265,20 +284,16 @@ void fillfile(fffile *f, ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, i
 
 }  // namespace
 
-int ff_openentry(ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, int mode, fffile *f) {
-    if (ent[DE_ATTR] & (ATTR_DIR | ATTR_LABEL)) return FE_ACCESS;
-    if (mode != FF_READ && (ent[DE_ATTR] & ATTR_RDONLY)) return FE_ACCESS;
-    fillfile(f, v, ent, s, mode);
-    return FE_OK;
-}
-
 int ff_open(ffdrive &d, uint32_t dir, const uint8_t name[11], int mode, fffile *f) {
     ffvol v;
     if (int e = ff_mount(d, &v)) return e;
     uint8_t ent[DE_LEN];
     ffslot s;
     if (int e = ff_lookup(v, dir, name, ent, &s)) return e;
-    return ff_openentry(v, ent, s, mode, f);
+    if (ent[DE_ATTR] & (ATTR_DIR | ATTR_LABEL)) return FE_ACCESS;
+    if (mode != FF_READ && (ent[DE_ATTR] & ATTR_RDONLY)) return FE_ACCESS;
+    fillfile(f, v, ent, s, mode);
+    return FE_OK;
 }
 
 int ff_create(ffdrive &d, uint32_t dir, const uint8_t name[11], uint8_t attr, dostime t,
@@ -302,7 +317,7 @@ int ff_create(ffdrive &d, uint32_t dir, const uint8_t name[11], uint8_t attr, do
         if (int e2 = ff_putslot(v, s, ent)) return e2;
         if (int e2 = ff_sync(v)) return e2;
         if (old >= 2) {
-            int e2 = ff_freechain(v, old, size ? clusters(v, size) : UINT32_MAX);
+            int e2 = ff_freechain(v, old, owned(v, size));
             if (!e2) e2 = ff_flushfat(v);
             if (!e2) e2 = ff_sync(v);
             if (e2) {
@@ -327,10 +342,20 @@ int ff_read(fffile &f, void *buf, uint32_t n, uint32_t *done) {
     if (f.pos >= f.size || n == 0) return FE_OK;
     n = std::min(n, f.size - f.pos);
     uint8_t *out = static_cast<uint8_t *>(buf);
-    int e = eachrun(f, f.pos, n, [&](uint32_t lba, uint32_t off, uint32_t len, uint32_t at) {
-        return readrun(f.v, lba, off, len, out + at);
-    });
-    if (e) return e;
+    // Whole sectors inside one cluster already walked (a program reading in sectors):
+    // straight to the device.
+    const uint32_t i = f.pos >> f.v.clustshift, within = f.pos & (f.v.clustbytes - 1);
+    const uint32_t smask = f.v.secsize - 1;
+    if (i < f.walked.size() && i < f.keep && ((within | n) & smask) == 0 &&
+        within + n <= f.v.clustbytes) {
+        uint32_t lba = ff_clustlba(f.v, f.walked[i]) + (within >> f.v.secshift);
+        if (int e = ff_devread(f.v, lba, n >> f.v.secshift, out)) return e;
+    } else {
+        int e = eachrun(f, f.pos, n, [&](uint32_t lba, uint32_t off, uint32_t len, uint32_t at) {
+            return readrun(f.v, lba, off, len, out + at);
+        });
+        if (e) return e;
+    }
     f.pos += n;
     *done = n;
     return FE_OK;
@@ -379,16 +404,17 @@ namespace {
 int commit(fffile &f, dostime t) {
     ffvol &v = f.v;
     shrinkadded(f, clusters(v, f.size));          // only what holds the file's bytes
-    uint32_t last = 0, tail = 0;                  // the last kept cluster; what followed it
-    if (f.keep > 0) {
-        if (int e = clusterat(f, f.keep - 1, &last)) return e;
-        if (f.cut) {
+    // The last kept cluster and what followed it, when the chain changes at all.
+    uint32_t last = 0, tail = 0;
+    if (!f.added.empty() || f.cut) {
+        if (f.keep > 0) {
+            if (int e = clusterat(f, f.keep - 1, &last)) return e;
             uint32_t val;
             if (int e = ff_getfat(v, last, &val)) return e;
-            if (ff_incluster(v, val)) tail = val;
+            if (f.cut && ff_incluster(v, val)) tail = val;
+        } else if (f.cut) {
+            tail = f.disk;
         }
-    } else if (f.cut) {
-        tail = f.disk;
     }
     // The clusters taken must still be free: someone else (the editor, another program)
     // may have used them since.
@@ -406,14 +432,14 @@ int commit(fffile &f, dostime t) {
     }
     if (prev && (!f.added.empty() || f.cut))
         if (int e = ff_setfat(v, prev, fatent_eoc(v.fat16))) return e;
-    if (int e = ff_flushfat(v)) return e;
-    if (int e = ff_sync(v)) return e;
+    if (!v.dirty.empty()) {
+        if (int e = ff_flushfat(v)) return e;
+        if (int e = ff_sync(v)) return e;
+    }
 
     uint8_t ent[DE_LEN];
     if (int e = ff_getslot(v, f.slot, ent)) return e;
-    uint8_t name[11];
-    std::memcpy(name, ent, 11);
-    if (std::memcmp(name, f.name, 11) != 0) return FE_DATA;   // the entry is not ours any more
+    if (std::memcmp(ent, f.name, 11) != 0) return FE_DATA;    // the entry is not ours any more
     put16(ent + DE_CLUS, first);
     put32(ent + DE_SIZE, f.size);
     put16(ent + DE_TIME, t.time);
@@ -424,14 +450,16 @@ int commit(fffile &f, dostime t) {
     if (int e = ff_sync(v)) return e;
 
     if (tail) {
-        if (int e = ff_freechain(v, tail, UINT32_MAX)) return e;
+        if (int e = ff_freechain(v, tail, f.had > f.keep ? f.had - f.keep : 1)) return e;
         if (int e = ff_flushfat(v)) return e;
         if (int e = ff_sync(v)) return e;
     }
     f.disk = first;
     f.keep += (uint32_t)f.added.size();
+    f.had = f.keep;
     f.walked.clear();
     f.seen.assign(v.maxclust / 8 + 1, 0);
+    for (uint32_t c : f.added) ff_release(v, c);     // the FAT holds them now
     f.added.clear();
     f.cut = 0;
     f.written = 0;
@@ -465,8 +493,7 @@ int ff_remove(ffdrive &d, uint32_t dir, const uint8_t name[11]) {
     if (int e = ff_putslot(v, s, ent)) return e;
     if (int e = ff_sync(v)) return e;
     if (first < 2) return FE_OK;
-    // Only as many clusters as the size needs: past them, a chain runs into someone else's.
-    int e = ff_freechain(v, first, size ? clusters(v, size) : UINT32_MAX);
+    int e = ff_freechain(v, first, owned(v, size));
     if (!e) e = ff_flushfat(v);
     if (!e) e = ff_sync(v);
     if (e) ff_dropfat(v);

@@ -29,12 +29,14 @@ struct fffile {
     // The chain: the first 'keep' clusters of the one on the medium (from 'disk'), then
     // the clusters taken since ('added', reserved, not in the FAT yet).
     uint32_t disk = 0, keep = 0;
+    uint32_t had = 0;              // clusters the file's size gave it on the medium
     std::vector<uint16_t> walked;  // the medium's chain as far as walked
     std::vector<uint8_t> seen;     // a bit per cluster of walked
     std::vector<uint32_t> added;
     int cut = 0;                   // the medium's chain goes on past keep: freed at close
     int written = 0;               // data or length changed: close updates the entry
     int broken = 0;                // a write met damage: every later write fails so
+    int lost = 0;                  // the layout changed under the file: every call fails
     // Clusters to take, in order, instead of the allocator's choice (the builder).
     const uint32_t *want = nullptr;
     uint32_t nwant = 0;
@@ -43,8 +45,6 @@ struct fffile {
 // Opens the file of that name in the directory whose first cluster is dir (0: root).
 // FE_NOFILE, FE_ACCESS for a directory (or writing a read-only file), or an error.
 int ff_open(ffdrive &d, uint32_t dir, const uint8_t name[11], int mode, fffile *f);
-// Opens a file whose entry a lookup found.
-int ff_openentry(ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, int mode, fffile *f);
 // Creates the file, or truncates it to 0 bytes when it exists (FE_ACCESS for a directory
 // or a read-only file, or when the directory is full); opened for reading and writing.
 // The entry is on the medium when this returns.

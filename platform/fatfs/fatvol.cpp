@@ -18,6 +18,8 @@ int ff_mount(ffdrive &d, ffvol *v) {
     n.secsize = ss;
     n.spc = b.spc;
     n.clustbytes = ss * b.spc;
+    while ((1u << n.secshift) < ss) n.secshift++;
+    while ((1u << n.clustshift) < n.clustbytes) n.clustshift++;
     n.fatsec = b.res;
     n.fatsecs = b.fatsecs;
     n.nfats = b.nfats;

@@ -30,6 +30,7 @@ struct ffvol {
     secdev *dev = nullptr;
     bootrec b;
     uint32_t secsize = 0, spc = 0, clustbytes = 0;
+    uint32_t secshift = 0, clustshift = 0;       // log2 of secsize and of clustbytes
     uint32_t fatsec = 0, fatsecs = 0, nfats = 0;   // first FAT, its size, the copies
     uint32_t rootsec = 0, rootents = 0, datasec = 0;
     uint32_t maxclust = 0;         // clusters run from 2 to maxclust
@@ -54,7 +55,9 @@ int ff_devread(ffvol &v, uint32_t lba, uint32_t n, void *buf);
 int ff_devwrite(ffvol &v, uint32_t lba, uint32_t n, const void *buf);
 int ff_sync(ffvol &v);
 
-inline uint32_t ff_clustlba(const ffvol &v, uint32_t c) { return v.datasec + (c - 2) * v.spc; }
+inline uint32_t ff_clustlba(const ffvol &v, uint32_t c) {
+    return v.datasec + ((c - 2) << (v.clustshift - v.secshift));
+}
 inline bool ff_incluster(const ffvol &v, uint32_t c) { return c >= 2 && c <= v.maxclust; }
 
 // FAT entries, of the first copy when read; a change goes to every copy alike.

@@ -1,8 +1,8 @@
 // The process entry: host options, the machine, then the program.
 #include "platform/machine.h"
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ int main(int argc, char **argv) {
     if (rc != 0) return rc;
     char err[256] = "";
     if (bios_start(&o, err, sizeof err) != 0) {
-        fprintf(stderr, "vorbix: %s\n", err[0] ? err : "the virtual PC could not start");
+        host_message(err[0] ? err : "the virtual PC could not start");
         return EXIT_BADARGS;
     }
     dos_exit(vxmain(nrest, rest));

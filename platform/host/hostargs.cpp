@@ -2,6 +2,7 @@
 // position, the working directory as a folder drive, the demo disk when there is no
 // image. Every argument is checked before anything is opened for writing.
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/machine.h"
@@ -58,7 +59,7 @@ struct req {                       // one drive to mount, in command-line order
 };
 
 int bad(const char *arg, const char *why) {
-    fprintf(stderr, "vorbix: %s: %s\n", arg, why);
+    host_message(arg, why);
     return EXIT_BADARGS;
 }
 
@@ -90,6 +91,12 @@ bool valueoption(const char *a) {
 // The VORBIX options that take their value from the next argument when they have none.
 bool takesnext(const char *a) {
     return a[0] == '/' && std::strchr("frxs", a[1]) && a[1] && a[2] == 0;
+}
+
+// One file under two names: the same inode, or the same block device through two nodes.
+bool samefile(const struct stat &a, const struct stat &b) {
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+    return S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode) && a.st_rdev == b.st_rdev;
 }
 
 bool isimage(const char *a, uint64_t *size) {
@@ -258,6 +265,21 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
         if (d >= 26) return bad(r.arg.c_str(), "no free drive letter");
         used[d] = true;
         r.letter = d;
+    }
+    // The log is opened for writing and cut to nothing: never over an image, whatever
+    // the name it is given by (standard output included).
+    if (o->screenlog) {
+        bool out = std::strcmp(o->screenlog, "-") == 0;
+        struct stat ls;
+        if (out ? fstat(1, &ls) == 0 : stat(o->screenlog, &ls) == 0) {
+            for (req &r : reqs) {
+                struct stat is;
+                if (r.kind != DRV_IMAGE || stat(r.path.c_str(), &is) != 0 || !samefile(ls, is)) continue;
+                std::string why = std::string(out ? "standard output" : "that file") +
+                                  " is the image of drive " + (char)('A' + r.letter) + ":";
+                return bad((std::string("--screen-log ") + o->screenlog).c_str(), why.c_str());
+            }
+        }
     }
     int cwdletter = -1;
     if (!o->nofolder && !o->folderset) {

@@ -20,6 +20,10 @@ int started = 0;
 
 void stopatexit() { bios_stop(); }
 
+// A keys file may be a device or a pipe that never ends (/dev/zero): it is read up to
+// this size, and a longer one is refused rather than cut.
+const size_t KEYSFILEMAX = 1 << 20;
+
 // The whole of a keys file; 0, or 1 with a message.
 int readkeys(const char *path, std::string &out, char *err, size_t errlen) {
     FILE *f = std::fopen(path, "rb");
@@ -29,11 +33,11 @@ int readkeys(const char *path, std::string &out, char *err, size_t errlen) {
     }
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool bad = std::ferror(f);
+    while (out.size() <= KEYSFILEMAX && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    bool bad = std::ferror(f), big = out.size() > KEYSFILEMAX;
     std::fclose(f);
-    if (bad) {
-        std::snprintf(err, errlen, "--keys-file %s: read error", path);
+    if (bad || big) {
+        std::snprintf(err, errlen, "--keys-file %s: %s", path, big ? "longer than 1 MB" : "read error");
         return 1;
     }
     return 0;

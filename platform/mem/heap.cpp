@@ -3,7 +3,8 @@
 // on release. A write past the end of a block lands in the next header, which the check
 // and the walk then report. The far heap fills the memory above the program and grows
 // back into what it gave to DOS; the near heap lives in the program's data segment
-// below its stack.
+// below its stack. In the sanitizer build the headers, the free bytes and the slack after
+// each block's requested size are poisoned, so such a write stops at once instead.
 #include "platform/memory.h"
 #include "platform/mem/memory_map.h"
 
@@ -11,6 +12,17 @@
 #include <cstring>
 
 namespace {
+
+// Bytes of the map that only the heap itself may touch; no-ops without the sanitizer.
+void guard(uint32_t a, uint32_t n) { ASAN_POISON_MEMORY_REGION(vx_mem + a, n); }
+void unguard(uint32_t a, uint32_t n) { ASAN_UNPOISON_MEMORY_REGION(vx_mem + a, n); }
+
+// 16 guarded bytes zeroed (a header that is merged away or given back).
+void wipe(uint32_t a) {
+    unguard(a, 16);
+    std::memset(vx_mem + a, 0, 16);
+    guard(a, 16);
+}
 
 const uint16_t MAGIC = 0x4856;
 
@@ -39,12 +51,23 @@ uint8_t checkbyte(const hdr &h) {
     return s;
 }
 
-hdr get(uint32_t a) { hdr h; std::memcpy(&h, vx_mem + a, sizeof h); return h; }
+// A header is read wherever one may be, guarded or not (a stray pointer's "header" is
+// inside another block): byte by byte, past the sanitizer.
+MEM_UNGUARDED hdr get(uint32_t a) {
+    uint8_t raw[sizeof(hdr)];
+    const volatile uint8_t *p = vx_mem + a;
+    for (size_t i = 0; i < sizeof raw; i++) raw[i] = p[i];
+    hdr h;
+    std::memcpy(&h, raw, sizeof h);
+    return h;
+}
 
 void put(uint32_t a, hdr h) {
     h.magic = MAGIC;
     h.sum = checkbyte(h);
+    unguard(a, sizeof h);
     std::memcpy(vx_mem + a, &h, sizeof h);
+    guard(a, sizeof h);
 }
 
 // A header that is whole and fits the arena.
@@ -85,6 +108,7 @@ void reset(arena &H, uint32_t start, uint32_t end, uint32_t limit) {
     H.end = end & ~15u;
     H.limit = limit & ~15u;
     if (H.limit < H.end) H.limit = H.end;
+    guard(H.start, H.limit - H.start);
     if (H.end < H.start + 32) { H.end = H.start; return; }
     put(H.start, hdr{0, 0, 0, (H.end - H.start) / 16, 0, 0});
 }
@@ -147,7 +171,9 @@ void *take(arena &H, uint32_t size) {
                 h.used = 1;
                 h.size = size;
                 put(a, h);
+                unguard(a + 16, (h.paras - 1) * 16);
                 std::memset(vx_mem + a + 16, 0, (h.paras - 1) * 16);
+                guard(a + 16 + size, (h.paras - 1) * 16 - size);
                 return vx_mem + a + 16;
             }
             a += h.paras * 16;
@@ -168,19 +194,20 @@ void release(arena &H, void *p) {
     uint32_t next = a + h.paras * 16;
     if (next < H.end && isblock(H, next) && !get(next).used) {
         h.paras += get(next).paras;
-        std::memset(vx_mem + next, 0, 16);
+        wipe(next);
     }
     if (h.prevparas && a >= H.start + h.prevparas * 16) {
         uint32_t pa = a - h.prevparas * 16;
         if (isblock(H, pa) && !get(pa).used && get(pa).paras == h.prevparas) {
             hdr ph = get(pa);
             ph.paras += h.paras;
-            std::memset(vx_mem + a, 0, 16);       // the merged header is gone
+            wipe(a);                              // the merged header is gone
             a = pa;
             h = ph;
         }
     }
     put(a, h);
+    guard(a + 16, (h.paras - 1) * 16);
     setprev(H, a + h.paras * 16, h.paras);
 }
 
@@ -224,7 +251,7 @@ int shrink(arena &H) {
     if (st > HEAP_EMPTY) return -1;
     uint32_t last = lastblock(H);
     if (last && !get(last).used) {
-        std::memset(vx_mem + last, 0, 16);
+        wipe(last);
         H.end = last;
     }
     return 0;
@@ -243,7 +270,11 @@ int heap_fillfree(uint8_t byte) {
     if (st != HEAP_FINE && st != HEAP_EMPTY) return st;
     for (uint32_t a = H.start; a < H.end;) {
         hdr h = get(a);
-        if (!h.used) std::memset(vx_mem + a + 16, byte, (h.paras - 1) * 16);
+        if (!h.used) {
+            unguard(a + 16, (h.paras - 1) * 16);
+            std::memset(vx_mem + a + 16, byte, (h.paras - 1) * 16);
+            guard(a + 16, (h.paras - 1) * 16);
+        }
         a += h.paras * 16;
     }
     return st;

@@ -8,6 +8,7 @@ alignas(16) uint8_t vx_mem[MEM_SIZE];
 uint32_t vx_convtop = MEM_CONVMAX;
 
 void mem_reset(uint32_t memorykb) {
+    ASAN_UNPOISON_MEMORY_REGION(vx_mem, sizeof vx_mem);
     std::memset(vx_mem, 0, sizeof vx_mem);
     uint64_t top = (uint64_t)memorykb * 1024;
     if (top > MEM_CONVMAX) top = MEM_CONVMAX;
@@ -34,7 +35,8 @@ uint32_t mem_linear(const void *p) {
 uint16_t mem_seg(const void *p) { return (uint16_t)(mem_linear(p) >> 4); }
 uint16_t mem_off(const void *p) { return (uint16_t)(mem_linear(p) & 15); }
 
-uint8_t mem_peek(uint16_t seg, uint16_t off) {
+// The memory lister reads headers and free blocks too.
+MEM_UNGUARDED uint8_t mem_peek(uint16_t seg, uint16_t off) {
     uint32_t a = (uint32_t)seg * 16 + off;
     if (a < vx_convtop) return vx_mem[a];
     if (a >= MEM_VIDEO && a < MEM_VIDEO + MEM_VIDEOLEN) return vx_mem[a];

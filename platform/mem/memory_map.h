@@ -2,6 +2,30 @@
 #pragma once
 #include <cstdint>
 
+// The sanitizer build poisons the heap's own bytes (see heap.cpp); the interface's macros
+// do nothing in a build without it, and neither do these.
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MEM_GUARDED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEM_GUARDED 1
+#endif
+#endif
+#ifndef MEM_GUARDED
+#define MEM_GUARDED 0
+#endif
+// A function that reads any byte of the map, poisoned or not.
+#define MEM_UNGUARDED __attribute__((no_sanitize_address))
+
 enum : uint32_t {
     MEM_SIZE = 0x110000,        // 1 MiB plus the wrap of FFFF:FFFF
     MEM_VIDEO = 0xB8000,        // B800:0000, the text screen

@@ -4,6 +4,7 @@
 #include "support/reset.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/mem/memory_map.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -25,7 +26,7 @@ bool freefilled(uint8_t byte)
         if (!w.used) {
             const uint8_t *p = mem_ptr((uint16_t)(w.addr >> 4), (uint16_t)(w.addr & 15));
             for (uint32_t i = 0; i < w.size; i++)
-                if (p[i] != byte)
+                if (mem_peek(mem_seg(p + i), mem_off(p + i)) != byte)
                     return false;
             blocks++;
         }
@@ -138,7 +139,9 @@ TEST_F(Alloc, DamagedHeapIsReportedAfterRelease)
     auto *b = (uint8_t *)alloc(1, 64);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    memset(a, 0xAA, 64 + 64);                      // runs over b's block header
+    // runs over b's block header (past the sanitizer build's guard, which would stop it)
+    ASAN_UNPOISON_MEMORY_REGION(a + 64, 64);
+    memset(a, 0xAA, 64 + 64);
     freep(b);
     EXPECT_EQ(lasterr.code, 8);
     EXPECT_STREQ(lasterr.message, "Alloc failure");

@@ -5,6 +5,7 @@
 #include "diag/alloc.h"
 #include "diag/debug.h"
 #include "diskio/errors.h"
+#include "platform/mem/memory_map.h"
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -107,7 +108,10 @@ TEST_F(Debug, AByteWrittenIntoAReleasedBlockIsAnOverwrite)
         freep(b);                       // filled with 0xFE, between two used blocks
         ASSERT_NE(a, nullptr);
         ASSERT_NE(keep, nullptr);
-        if (c.offset >= 0) b[c.offset] = c.byte;
+        if (c.offset >= 0) {
+            ASAN_UNPOISON_MEMORY_REGION(b + c.offset, 1);   // past the guard on purpose
+            b[c.offset] = c.byte;
+        }
         out.clear();
         heapwalk(1);
         std::string line = "\n\tFREE block at " + at(b) + " of size 256\t";

@@ -298,6 +298,10 @@ TEST(Geometry, RefusedOnlyWhatCannotBeComputed)
         {"tiny", 512, {{0x13, 2, 5}}, true, 0xFFE5},
         {"nosectors", 512, {{0x13, 2, 0}}, true, 0xFFE0},
         {"bigfat", 512, {{0x16, 2, 40000}}, true, 53938},
+        // fields at their largest: the system area's end wraps in 16 bits
+        {"fat65535", 512, {{0x16, 2, 65535}}, true, 2868},
+        {"reserved65535", 512, {{0x0E, 2, 65535}}, true, 2850},
+        {"fat65535all", 512, {{0x16, 2, 65535}, {0x0E, 2, 65535}, {0x10, 1, 255}, {0x11, 2, 65535}}, true, 64577},
         {"maxclusters", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF5}}, true, 0xFFF6},
         // more clusters than 16 bits number: the low 16 bits
         {"toomany", 512, {{0x13, 2, 0}, {0x20, 4, 33 + 0xFFF6}}, true, 0xFFF7},

@@ -61,4 +61,44 @@ TEST(DiskSession, FixedDriveWithMoreClustersThanSixteenBitsLogs)
     }
 }
 
+// Fixed drives whose boot record holds a field at its largest (FAT size, reserved
+// sectors, total sectors) log, so the user can move about and repair the record: a good
+// copy kept in sector 200 is stored, retrieved onto sector 0 and written. The drive's
+// parameters are those of its start, as DOS keeps a fixed disk's; the next start logs
+// the right layout, and fsck.fat finds the file system whole.
+TEST(DiskSession, FixedDriveWithExtremeBootFieldsOpensToBeRepaired)
+{
+    struct { const char *name; int at; std::string bytes; const char *shown; } rows[] = {
+        {"FAT size 65535", 0x16, "\xff\xff", "Sectors/FAT: 65535"},
+        {"65535 reserved sectors", 0x0E, "\xff\xff", "Reserved Sectors: 65535"},
+        {"total sectors 0xFFFFFFFF", 0x13, std::string("\0\0", 2), "Sectors: 0-4294967294"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string d = vxtempdir();
+        std::string img = mkfat(d, "h.img", 16u << 20, "-F 16");
+        std::string good = readbytes(img, 0, 512);
+        vxpatch(img, 200 * 512, good);
+        vxpatch(img, r.at, r.bytes);
+        if (r.at == 0x13) vxpatch(img, 0x20, "\xff\xff\xff\xff");
+        vxsession s;
+        s.args = {"--no-folder", "--drive", "C:=" + img, "/@"};
+        s.ini = "signon off\nwrite on\n";
+        // about the damaged drive first: its end, its start, the free-space map
+        s.keys = "<BS>EHNBM<A-w><C-s>200<Enter>>y<C-s>0<Enter><lt>ywy";
+        vxresult v = vxrun(s);
+        EXPECT_EQ(v.code, 4) << v.err;
+        EXPECT_FALSE(loghas(v.log, "Unknown Media Type"));
+        EXPECT_TRUE(loghas(v.log, r.shown));
+        EXPECT_TRUE(readbytes(img, 0, 512) == good) << "the boot record is repaired";
+        s.keys = "<A-x>";
+        v = vxrun(s);
+        EXPECT_EQ(v.code, 0) << v.err;
+        EXPECT_TRUE(loghas(v.log, "Sectors: 0-32767 "));
+        EXPECT_TRUE(loghas(v.log, "Reserved Sectors: 4\n"));
+        EXPECT_TRUE(loghas(v.log, "Sectors/FAT: 32 "));
+        EXPECT_EQ(run("fsck.fat -n '" + img + "' >/dev/null 2>&1"), 0);
+    }
+}
+
 } // namespace

@@ -24,6 +24,35 @@ TEST(recordsession, StatisticsOfAFloppyWithoutLabel)
     EXPECT_TRUE(loghas(r.log, "(00000)*^H\n\n Serial No:"));
 }
 
+// Text from the disk carries no control the console would act on: the bell, CR, LF, ESC
+// and BS in the OEM name and the label are their glyphs, or dots in filter mode, and
+// every line of the statistics stays where it is.
+TEST(recordsession, DiskTextIsShownNotActedOn)
+{
+    std::string dir = vxtempdir(), img = floppyimg(dir, "-n MYDISK");
+    const std::string ctl = "\x07\x0d\x0a\x1b\x08";
+    vxpatch(img, 3, "OE" + ctl + "Z");
+    vxpatch(img, 19 * 512, "MY" + ctl + "K   ");
+    struct { const char *what, *keys; std::string shown; } rows[] = {
+        {"glyphs", "<BS>", glyphs(ctl)},
+        {"filter", "*<BS>", "....."},
+    };
+    for (auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        vxresult r = session({img}, row.keys);
+        // laid out with five columns standing for the five controls
+        std::string want = untab(
+            " Current Drive: A:\t  Cluster Size: 512\t  Tracks: 0-79\n"
+            " Media: OE#####Z\t  Sectors/Cluster: 1\t  Heads: 0-1\n"
+            " Volume: MY#####K   \t  Number FATs: 2\t  Sectors: 1-18\n"
+            " Serial ID:\t\t  Sectors/FAT: 9\t  Sector Size: 512\n");
+        for (size_t at; (at = want.find("#####")) != std::string::npos;) want.replace(at, 5, row.shown);
+        EXPECT_TRUE(logcontains(r.log, want));
+    }
+    vxresult r = session({img}, "x", "; a bell \x07 and ESC [2J \x1b[2J\n");
+    EXPECT_TRUE(loghas(r.log, "\n; a bell " + glyphs("\x07") + " and ESC [2J " + glyphs("\x1b") + "[2J\n"));
+}
+
 TEST(recordsession, BootRecordOfAFloppy)
 {
     std::string dir = vxtempdir(), img = floppyimg(dir);

@@ -231,23 +231,60 @@ TEST(IniPlaces, WhereTheFileIsFound)
         std::map<std::string, std::string> env;
         std::vector<std::string> opts;
         const char *prompt;
+        std::optional<std::string> cwdini;      // in the working directory
     } cases[] = {
-        {"no file at all", img, std::nullopt, {}, {}, "(00000)*"},
-        {"next to the program", img, "radix=16\n", {}, {}, "(0000)*"},
-        {"INIT", img, "radix=10\n", {{"INIT", cfg}}, {}, "(0000)*"},
-        {"INIT with a trailing backslash", img, "radix=10\n", {{"INIT", cfg + "\\"}}, {}, "(0000)*"},
-        {"INIT without the file", img, "radix=16\n", {{"INIT", empty}}, {}, "(0000)*"},
-        {"the current directory before the program's", withini, "radix=16\n", {}, {}, "(00000)*"},
-        {"INIT before the current directory", withini, std::nullopt, {{"INIT", cfg}}, {}, "(0000)*"},
+        {"no file at all", img, std::nullopt, {}, {}, "(00000)*", std::nullopt},
+        {"next to the program", img, "radix=16\n", {}, {}, "(0000)*", std::nullopt},
+        {"INIT", img, "radix=10\n", {{"INIT", cfg}}, {}, "(0000)*", std::nullopt},
+        {"INIT with a trailing backslash", img, "radix=10\n", {{"INIT", cfg + "\\"}}, {}, "(0000)*", std::nullopt},
+        {"INIT without the file", img, "radix=16\n", {{"INIT", empty}}, {}, "(0000)*", std::nullopt},
+        {"the working directory before the program's", img, "radix=16\n", {}, {}, "(00000)*", "radix=10\n"},
+        {"INIT before the working directory", img, std::nullopt, {{"INIT", cfg}}, {}, "(0000)*", "radix=10\n"},
+        // the drive under examination is no place of the settings, unless INIT names it
+        {"never the examined drive's current directory", withini, "radix=16\n", {}, {}, "(0000)*", std::nullopt},
+        {"INIT naming the examined drive", withini, "radix=16\n", {{"INIT", "A:\\"}}, {}, "(00000)*", std::nullopt},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {c.image, "/@"};
         args.insert(args.end(), c.opts.begin(), c.opts.end());
-        vxresult r = run("<A-x>", args, c.configini, c.env);
+        vxsession s;
+        s.args = args;
+        s.keys = "<A-x>";
+        s.ini = c.configini;
+        s.env = c.env;
+        if (c.cwdini) {
+            s.dir = vxtempdir();
+            vxwritefile(s.dir + "/VORBIX.INI", *c.cwdini);
+        }
+        vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 0);
         EXPECT_TRUE(loghas(r.log, std::string("\n") + c.prompt + " exit VORBIX"));
     }
+}
+
+// A disk cannot grant itself writing: a VORBIX.INI on it saying so is not read.
+TEST(IniPlaces, TheExaminedDiskGrantsNothing)
+{
+    std::string d = vxtempdir(), img = floppy(d);
+    std::string inifile = vxtempdir() + "/VORBIX.INI";
+    vxwritefile(inifile, "write on\nsignon off\n");
+    ASSERT_EQ(vxsh("MTOOLS_SKIP_CHECK=1 mcopy -i " + img + " " + inifile + " ::VORBIX.INI"), 0);
+    // Alt-W turns writing on only where it is granted.
+    vxresult r = run("<A-w>Z<A-x>", {img, "/@"}, "");
+    EXPECT_NE(onoff(r).find("OFF: get write"), std::string::npos) << onoff(r);
+    r = run("<A-w>Z<A-x>", {img, "/@"}, "", {{"INIT", "A:\\"}});
+    EXPECT_NE(onoff(r).find("verify write"), std::string::npos) << "pointed at by the user";
+    // A working directory too deep for the path buffers is reached through its alias.
+    vxsession s;
+    s.dir = vxtempdir() + "/" + std::string(60, 'w') + "/" + std::string(20, 'x');
+    ASSERT_EQ(vxsh("mkdir -p " + s.dir), 0);
+    vxwritefile(s.dir + "/VORBIX.INI", "write on\nsignon off\n");
+    s.args = {img, "/@"};
+    s.keys = "<A-w>Zx<A-x>";
+    r = vxrun(s);
+    EXPECT_NE(onoff(r).find("verify write"), std::string::npos) << onoff(r);
+    EXPECT_TRUE(loghas(r.log, " [cwd]\\VORBIX.INI File Contents:\n\nwrite on\n"));
 }
 
 TEST(IniPlaces, OverrideOnlyChangesWhatXShows)

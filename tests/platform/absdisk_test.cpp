@@ -25,9 +25,19 @@ struct packet {
         b[8] = (uint8_t)seg; b[9] = (uint8_t)(seg >> 8);
     }
 };
-const uint16_t SEG = 0x5000, OFF = 0x0010;
+// The transfer buffer: a far-heap block, as a program's own would be.
+uint16_t SEG, OFF;
 
-struct AbsdiskTest : cleandos {};
+struct AbsdiskTest : cleandos {
+    void SetUp() override {
+        cleandos::SetUp();
+        bios_reset(25, 640);
+        void *buf = heap_alloc(0x8000);
+        ASSERT_NE(buf, nullptr);
+        SEG = mem_seg(buf);
+        OFF = mem_off(buf);
+    }
+};
 
 TEST_F(AbsdiskTest, BothFormsReadWhatTheFileHolds) {
     struct row { uint64_t bytes; const char *mkfs; uint16_t ss; bool classic; };

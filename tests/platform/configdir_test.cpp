@@ -130,3 +130,46 @@ TEST_F(ConfigDir, ADirectoryThatCannotBeMadeFailsTheCreate)
     sav.replace(sav.size() - 3, 3, "SAV");
     EXPECT_EQ(dos_create(sav.c_str(), 0, &hd), DOSERR_NOPATH) << sav;
 }
+
+// The working directory the program was started in: its host path, or the alias "[cwd]"
+// for one too deep, which reaches only 8.3 names directly in it.
+TEST_F(ConfigDir, WorkingDirectoryAndItsAlias)
+{
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    struct {
+        size_t depth;
+        bool alias;
+    } cases[] = {
+        {40, false},
+        {150, true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.depth);
+        std::string wd = dir + "/";
+        while (wd.size() < c.depth) wd += "w";
+        ASSERT_EQ(vxsh("mkdir -p '" + wd + "/sub'"), 0);
+        vxwritefile(wd + "/VORBIX.INI", "ini");
+        vxwritefile(wd + "/sub/IN.TXT", "below");
+        ASSERT_EQ(chdir(wd.c_str()), 0);
+        files_reset();
+        std::string w = dos_workdir();
+        ASSERT_EQ(chdir(old), 0) << "read once: a later change of directory moves nothing";
+        EXPECT_EQ(w, c.alias ? std::string("[cwd]") : wd);
+        EXPECT_EQ(dos_workdir(), w);
+        struct {
+            std::string path;
+            int open;
+        } paths[] = {
+            {w + "\\VORBIX.INI", 0},
+            {w + "\\sub\\IN.TXT", c.alias ? DOSERR_NOPATH : 0},
+            {w + "\\..\\" + wd.substr(wd.rfind('/') + 1) + "\\VORBIX.INI", c.alias ? DOSERR_NOPATH : 0},
+        };
+        for (auto &p : paths) {
+            SCOPED_TRACE(p.path);
+            int hd;
+            EXPECT_EQ(dos_open(p.path.c_str(), OPEN_READ, &hd), p.open);
+            if (p.open == 0) dos_close(hd);
+        }
+    }
+}

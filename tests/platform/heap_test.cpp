@@ -2,12 +2,22 @@
 // damaged blocks found by the check, and huge blocks.
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/mem/memory_map.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+// A byte read through the map, which may read free memory and headers.
+uint8_t peek(const uint8_t *p) { return mem_peek(mem_seg(p), mem_off(p)); }
+
+// Damage on purpose: a byte changed past the sanitizer's guard of the heap's own bytes.
+void scribble(uint8_t *p, uint8_t x) {
+    ASAN_UNPOISON_MEMORY_REGION(p, 1);
+    *p ^= x;
+}
 
 struct Heap : ::testing::Test {
     void SetUp() override { bios_reset(25, 640); }
@@ -71,9 +81,9 @@ TEST_F(Heap, FillFreeWritesOnlyFreeBlocks) {
     std::memset(b, 0x11, 64);
     heap_free(a);
     EXPECT_EQ(heap_fillfree(0xFE), HEAP_FINE);
-    for (int i = 0; i < 64; i++) ASSERT_EQ(a[i], 0xFE) << i;
+    for (int i = 0; i < 64; i++) ASSERT_EQ(peek(a + i), 0xFE) << i;
     for (int i = 0; i < 64; i++) ASSERT_EQ(b[i], 0x11) << i;
-    EXPECT_EQ(b[64 + 16], 0xFE) << "the free rest of the arena too";
+    EXPECT_EQ(peek(b + 64 + 16), 0xFE) << "the free rest of the arena too";
     EXPECT_EQ(heap_check(), HEAP_FINE) << "filling keeps the headers";
     heap_free(b);
     EXPECT_EQ(heap_fillfree(0xFE), HEAP_EMPTY);
@@ -90,7 +100,7 @@ TEST_F(Heap, DamagedBlocksAreFound) {
         auto *a = static_cast<uint8_t *>(heap_alloc(64));
         auto *b = static_cast<uint8_t *>(heap_alloc(64));
         ASSERT_EQ(b, a + 80);
-        a[c.offset] ^= 0x5A;
+        scribble(a + c.offset, 0x5A);
         EXPECT_EQ(heap_check(), c.status) << c.what;
         EXPECT_EQ(heap_fillfree(0xFE), c.status) << c.what;
         int end;
@@ -125,8 +135,10 @@ TEST_F(Heap, SmallMemoryRunsOut) {
 
 TEST_F(Heap, MapReadsZeroOutsideMemory) {
     bios_reset(25, 64);
-    *mem_ptr(0x0F00, 0) = 7;                         // below 64 KB: conventional memory
-    EXPECT_EQ(mem_peek(0x0F00, 0), 7);
+    auto *p = static_cast<uint8_t *>(heap_alloc(16));  // below 64 KB: conventional memory
+    ASSERT_NE(p, nullptr);
+    *p = 7;
+    EXPECT_EQ(mem_peek(mem_seg(p), mem_off(p)), 7);
     *mem_ptr(0x2000, 0) = 9;                         // above it: nothing there
     EXPECT_EQ(mem_peek(0x2000, 0), 0);
     EXPECT_EQ(mem_peek(0xB800, 0), ' ') << "video memory";
@@ -153,7 +165,7 @@ TEST_F(Heap, MinimiseGivesTheEndBackAndRequestsTakeItAgain) {
     // A damaged heap is neither shrunk nor grown.
     bios_reset(25, 640);
     auto *d = static_cast<uint8_t *>(heap_alloc(64));
-    d[64] ^= 1;
+    scribble(d + 64, 1);
     EXPECT_EQ(heap_min(), -1);
 }
 
@@ -181,6 +193,57 @@ TEST_F(Heap, NearHeapBelowTheStack) {
     w = heapwalk{0, 0, 0};
     EXPECT_EQ(near_walk(&w), HEAP_EMPTY) << "all of it given back";
     EXPECT_NE(near_alloc(10), nullptr) << "and taken again on request";
+}
+
+// In the sanitizer build every byte outside the blocks in use is poisoned: a stray write
+// stops the program where it happens, not at the next check.
+TEST(HeapGuard, AWriteOutsideABlockStopsAtOnce) {
+    if (!MEM_GUARDED) GTEST_SKIP() << "only the sanitizer build guards the heap";
+    struct { const char *what; void (*write)(); } cases[] = {
+        {"past the end into the next header", [] {
+             auto *a = static_cast<volatile uint8_t *>(heap_alloc(64));
+             heap_alloc(64);
+             a[64] = 1;
+         }},
+        {"into the slack after the size asked for", [] {
+             auto *a = static_cast<volatile uint8_t *>(heap_alloc(61));
+             a[61] = 1;
+         }},
+        {"before the first block", [] {
+             auto *a = static_cast<volatile uint8_t *>(heap_alloc(16));
+             a[-1] = 1;
+         }},
+        {"into a released block", [] {
+             auto *a = static_cast<volatile uint8_t *>(heap_alloc(64));
+             heap_free((void *)a);
+             a[0] = 1;
+         }},
+        {"a read of the free rest of the arena", [] {
+             auto *a = static_cast<volatile uint8_t *>(heap_alloc(64));
+             if (a[200] == 0x33) std::abort();
+         }},
+        {"past a near-heap block", [] {
+             auto *a = static_cast<volatile uint8_t *>(near_alloc(32));
+             a[32] = 1;
+         }},
+        {"4096 bytes into a 512-byte block", [] {
+             auto *a = static_cast<uint8_t *>(heap_alloc(512));
+             heap_alloc(512);
+             std::memset(a, 0, 4096);
+         }},
+    };
+    for (auto &c : cases) {
+        bios_reset(25, 640);
+        EXPECT_DEATH(c.write(), "use-after-poison") << c.what;
+    }
+    // Within the size asked for all is well, and a block taken again is open again.
+    bios_reset(25, 640);
+    auto *a = static_cast<uint8_t *>(heap_alloc(61));
+    std::memset(a, 0x44, 61);
+    heap_free(a);
+    a = static_cast<uint8_t *>(heap_alloc(200));
+    std::memset(a, 0x44, 200);
+    EXPECT_EQ(heap_check(), HEAP_FINE);
 }
 
 TEST_F(Heap, HugeBlocksComeFromTheHostAndAreCounted) {

@@ -1,6 +1,7 @@
 // The host command line: errors (exit 64, one line naming the argument), images by
 // position, the working-directory folder, the demo disk, and what VORBIX gets.
 #include "platform/dos.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/machine.h"
 #include "platform/version.h"
@@ -82,6 +83,7 @@ struct HostArgsTest : ::testing::Test {
 
 TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
     run("touch " + cwd + "/plain.txt");
+    run("ln -s " + hd + " " + top + "/hd-link.img && ln " + hd + " " + top + "/hd-hard.img");
     const std::vector<std::vector<std::string>> rows = {
         {"--bogus"},
         {"--drive"},
@@ -119,6 +121,12 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         {"--cd", "Q:\\"},
         {"--cd", "C:\\", "--cd", "c:\\"},
         {"--drive", "A:=" + fl + ",notready", "--cd", "A:\\"},
+        // the log would be written over an image, by any of its names
+        {"--screen-log", hd},
+        {"--drive", "A:=" + fl + ",ro", "--screen-log", cwd + "/../cwd/./floppy.img"},
+        {"--screen-log", "floppy.img", "floppy.img"},
+        {"--screen-log", top + "/hd-link.img"},
+        {"--screen-log", top + "/hd-hard.img"},
     };
     for (const auto &args : rows) {
         std::string shown;
@@ -135,6 +143,54 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
         // The line names the argument (its first word, the option).
         EXPECT_NE(p.err.find(args.back().substr(0, 6)), std::string::npos) << p.err;
         for (int d = 0; d < 26; d++) EXPECT_EQ(drv_kind(d), DRV_NONE) << d;
+    }
+}
+
+// Arguments reach the refusal line escaped: no byte of them acts on the terminal.
+TEST(HostMessage, ControlBytesAreEscaped) {
+    struct { const char *what, *in, *out; } rows[] = {
+        {"plain text and UTF-8", "/tmp/d\xc3\xa9j\xc3\xa0 vu.img", "/tmp/d\xc3\xa9j\xc3\xa0 vu.img"},
+        {"a title sequence", "\x1b]0;pwned\x07", "\\x1b]0;pwned\\x07"},
+        {"CR, LF, TAB and DEL", "a\rb\nc\td\x7f", "a\\x0db\\x0ac\\x09d\\x7f"},
+        {"a lone 8-bit CSI", "x\x9b" "2J", "x\\x9b2J"},
+        {"CSI as a UTF-8 C1 control", "x\xc2\x9b" "2J", "x\\xc2\\x9b2J"},
+        {"no-break space is text", "a\xc2\xa0" "b", "a\xc2\xa0" "b"},
+        {"a cut sequence", "ok\xe2\x82", "ok\\xe2\\x82"},
+        {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+    };
+    for (auto &r : rows) {
+        char out[128];
+        host_escape(r.in, out, sizeof out);
+        EXPECT_STREQ(out, r.out) << r.what;
+    }
+    char small[8];
+    EXPECT_EQ(host_escape("\x1b\x1b\x1b", small, sizeof small), 4u) << "cut at a whole escape";
+    EXPECT_STREQ(small, "\\x1b");
+}
+
+TEST_F(HostArgsTest, RefusalLineEscapesTheArgument) {
+    std::string name = top + "/\x1b]0;pwned\x07\x1b[2J.img";
+    parsed p = parse(cwd, {name});
+    EXPECT_EQ(p.rc, EXIT_BADARGS);
+    EXPECT_EQ(p.err, "vorbix: " + top + "/\\x1b]0;pwned\\x07\\x1b[2J.img: no such image file\n");
+}
+
+// A screen log named like an image is refused before anything is opened: the image,
+// read-only or not, keeps every byte (standard output redirected to it too).
+TEST_F(HostArgsTest, ScreenLogIsNeverAnImage) {
+    const std::string before = vxreadfile(fl);
+    struct { const char *what; std::string cmd; } rows[] = {
+        {"the same name", "--screen-log floppy.img floppy.img"},
+        {"read-only, another spelling", "--drive A:=floppy.img,ro --screen-log ../cwd/floppy.img"},
+        {"standard output", "--screen-log - floppy.img >>floppy.img"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string err = top + "/err.txt";
+        int rc = vxsh("cd " + cwd + " && " VX_BINARY " --headless --keys '<A-x>' " + r.cmd + " 2>" + err);
+        EXPECT_EQ(rc, EXIT_BADARGS);
+        EXPECT_NE(vxreadfile(err).find("is the image of drive A:"), std::string::npos) << vxreadfile(err);
+        EXPECT_TRUE(vxreadfile(fl) == before) << "the image was written to";
     }
 }
 
@@ -266,6 +322,30 @@ TEST_F(HostArgsTest, KeysAndAKeysFileAreTypedInTheirOrder) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(loghas(r.log, "*Z parameters"));
         EXPECT_TRUE(loghas(r.log, "* exit VORBIX"));
+    }
+}
+
+// A keys file is read up to 1 MB: a longer one, or one that never ends, is refused.
+TEST_F(HostArgsTest, KeysFileIsAtMostOneMegabyte) {
+    const size_t mb = 1 << 20;
+    std::string keys = "<A-x>";
+    vxwritefile(top + "/full.keys", std::string(mb - keys.size(), '\n') + keys);
+    vxwritefile(top + "/over.keys", std::string(mb + 1 - keys.size(), '\n') + keys);
+    struct { std::string file; int code; const char *err; } rows[] = {
+        {top + "/full.keys", 0, ""},
+        {top + "/over.keys", EXIT_BADARGS, ": longer than 1 MB\n"},
+        {"/dev/zero", EXIT_BADARGS, "vorbix: --keys-file /dev/zero: longer than 1 MB\n"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.file);
+        vxsession s;
+        s.args = {"--keys-file", r.file, hd};
+        s.ini = "signon off\n";
+        s.timeout = 20;
+        vxresult res = vxrun(s);
+        EXPECT_EQ(res.code, r.code) << res.err;
+        if (*r.err) EXPECT_NE(res.err.find(r.err), std::string::npos) << res.err;
+        else EXPECT_EQ(res.err, "");
     }
 }
 

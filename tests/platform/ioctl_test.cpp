@@ -319,4 +319,32 @@ TEST_F(IoctlTest, OnlyTheGeometryIsMadeUp) {
     }
 }
 
+// The cylinder count of a fixed drive comes from the boot record's geometry, whose 16-bit
+// factors and 32-bit sums may all be at their limits; it is capped at 65535.
+TEST_F(IoctlTest, CylindersOfAGeometryAtItsLimits) {
+    struct row { uint16_t spt, heads; uint32_t total32; uint16_t cyls; };
+    const row rows[] = {
+        // spt    heads  total sectors (0: mkfs.fat's)  cylinders
+        {65535, 65535, 0, 1},
+        {1, 1, 0, 32768},
+        {1, 1, 0xFFFFFFFFu, 0xFFFF},
+        {65535, 65535, 0xFFFFFFFFu, 2},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.spt) + "x" + std::to_string(r.heads) + " " + std::to_string(r.total32));
+        dos_reset();
+        std::string img = mkfat(dir, "lim.img", 16ull << 20, "-F 16");
+        std::string g = {char(r.spt), char(r.spt >> 8), char(r.heads), char(r.heads >> 8)};
+        vxpatch(img, 0x18, g);
+        if (r.total32) {
+            vxpatch(img, 0x13, std::string(2, '\0'));
+            vxpatch(img, 0x20, std::string((const char *)&r.total32, 4));
+        }
+        ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
+        uint8_t p[38] = {};
+        ASSERT_EQ(dos_ioctl_getparams(3, p), 0);
+        EXPECT_EQ(le16(p + 4), r.cyls);
+    }
+}
+
 }  // namespace

@@ -13,6 +13,9 @@
 #include <csignal>
 #include <cstring>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 
@@ -191,6 +194,69 @@ TEST_F(Screen, SignalThatEndsTheProgramCompletesTheLog) {
         ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_EQ(vxreadfile(log), "bye\n");
     std::remove(log.c_str());
+}
+
+// Two SIGTERMs in quick succession (timeout sends one to the program, then one to its
+// group): the second waits until the final screen is in the log. The log is a pipe
+// smaller than the screen, so the second can be sent while the first is still writing.
+TEST_F(Screen, TwoQuickSigtermsStillCompleteTheLog) {
+    std::string fifo = vxtempdir() + "/log.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string row;
+    for (int c = 0; c < SCR_COLS; c++) row += "\u2591";          // glyph 0xB0, 3 bytes
+    std::string want;
+    for (int r = 0; r < SCR_MINROWS; r++) want += row + "\n";
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(rd, 0);
+        ASSERT_EQ(fcntl(rd, F_SETPIPE_SZ, 4096), 4096);
+        ASSERT_LT(4096u, want.size());
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            hostopts o;
+            o.headless = 1;
+            o.screenlog = fifo.c_str();
+            char err[200];
+            if (bios_start(&o, err, sizeof err) != 0) _exit(3);
+            for (int i = 0; i < SCR_COLS * SCR_MINROWS; i++) scr.cells[2 * i] = 0xB0;
+            if (write(ready[1], "r", 1) != 1) _exit(3);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char b;
+        ASSERT_EQ(read(ready[0], &b, 1), 1);
+        close(ready[0]);
+        std::string got;
+        auto drain = [&](bool once) {
+            for (int waited = 0; waited < 10000;) {
+                char buf[1024];
+                ssize_t n = read(rd, buf, sizeof buf);
+                if (n > 0) {
+                    got.append(buf, (size_t)n);
+                    if (once) return;
+                } else if (n == 0) {
+                    return;                                         // the program is gone
+                } else {
+                    usleep(1000);
+                    waited++;
+                }
+            }
+        };
+        kill(pid, SIGTERM);
+        // Even rounds wait until the log is being written; odd ones send both at once.
+        if (round % 2 == 0) drain(true);
+        kill(pid, SIGTERM);
+        drain(false);
+        close(rd);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
+    }
 }
 
 TEST_F(Screen, ConsoleDeviceExpandsTabs) {
