@@ -21,7 +21,7 @@
 #include "main/startup.h"
 #include "main/state.h"
 #include <cstring>
-#include "platform/demo/demodisk.h"
+#include "platform/fatfs/fatbuild.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "support/reset.h"
@@ -111,11 +111,25 @@ inline void done()
     dos_reset();
 }
 
-// A clean 1.44 MB floppy to copy onto (the demo disk, built once).
+// A clean 160 KB floppy with one file, to copy onto and to log (built once; a smaller
+// disk is a cheaper copy for every input).
 inline const std::vector<uint8_t> &blank()
 {
     static std::vector<uint8_t> img;
-    if (img.empty() && demo_build(img)) fail("the demo disk could not be built");
+    if (img.empty()) {
+        fatlayout l;
+        l.rootents = 64;
+        l.nsectors = 320;
+        l.fatsecs = 1;
+        l.spt = 8;
+        l.heads = 1;
+        l.media = 0xFE;
+        fatvol v;
+        static const char text[] = "VORBIX finds this text.\r\n";
+        if (fb_format(img, l, "VORBIX10", "FUZZ", 0x12345678u, &v) ||
+            fb_writefile(v, "FIND.TXT", text, sizeof text - 1, fb_time(2001, 2, 3, 4, 5, 6)))
+            fail("the clean floppy could not be built");
+    }
     return img;
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,21 +70,22 @@ const std::vector<uint8_t> &fixedimage(const uint8_t *data, size_t size)
     return img;
 }
 
-// The file buffer from the disk, then onto the disk itself and onto the clean drive B:.
+// The file buffer from the disk, then onto the clean drive B: and over the first file
+// the index knows on the disk itself (its chain freed, a new one made).
 void filebuffer()
 {
     fz::command('g', "2\r");                    // two sectors from the current one
+    std::string name = "A:\\FUZZ.OUT\ry";
     if (indexbuilt)
         for (uint16_t r = 1; r < nfiles && r < 4; r++)
             if (!filetab[r].isdir) {
-                char name[200];
-                snprintf(name, sizeof name, "A:%s\r", filepath((int16_t)r));
-                fz::command('i', name);
+                name = std::string("A:") + filepath((int16_t)r) + "\r";
+                fz::command('i', name.c_str());
+                name += "y";                     // it exists: overwrite
                 break;
             }
     fz::command('p', "B:\\OUT.BIN\r");
-    fz::command(CTRL('P'), "A:\\FUZZ.OUT\r");
-    fz::command('p', "A:\\FUZZ.OUT\ry");       // it exists: overwrite
+    fz::command(CTRL('P'), name.c_str());
     fz::command('P', " 4\rB:\\SECTS.BIN\r");   // four sectors from the current one (blank keeps it)
     fz::command('e', "y");
 }
@@ -115,7 +117,7 @@ void disk(const std::vector<uint8_t> &img, const char *opts, int radix)
     if (lasterr.code != -1) showerr(1);
 
     const drivemodel m = diskinfo;
-    uint32_t regions[] = {0, m.ressecs, m.rootsec, m.dirend + 1u, m.nsectors - 1};
+    const uint32_t regions[] = {0, m.ressecs, m.rootsec, m.dirend + 1u};   // boot, FAT, root, data
     static const uint16_t views[] = {K_SF1, K_SF2, K_SF3, K_SF4, K_SF5, K_ENTER,
                                      CTRL('J'), K_BS, 'm', 'I'};
     for (uint32_t s : regions) {
