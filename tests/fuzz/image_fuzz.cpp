@@ -29,7 +29,7 @@ namespace {
 enum : uint32_t {
     FLOPPYMAX = 2949120,            // the largest standard floppy
     FIXEDMAX = 4u << 20,            // a fixed disk is filled out with zeros up to this
-    FINDSECTORS = 1u << 15,         // the largest fixed disk searched from end to end
+    FINDSECTORS = 1u << 15,         // the largest drive searched from end to end
 };
 
 uint32_t le16(const uint8_t *p) { return p[0] | p[1] << 8; }
@@ -138,9 +138,12 @@ void disk(const std::vector<uint8_t> &img, const char *opts, int radix)
     fz::command(K_F3);
     // One drive-wide find a disk (they cost the most): exact on the floppy, ignoring case
     // on the fixed disk. A find reads every sector the boot record claims, present or
-    // not, so on a claim of millions it would time the claim rather than the code.
-    if (m.removable) fz::command('f', "\\x55\\xAA\r");
-    else if (m.nsectors <= FINDSECTORS) fz::command('\\', "vorbix\r");
+    // not (a key stops it), so on a claim of millions it would time the claim rather
+    // than the code.
+    if (m.nsectors <= FINDSECTORS) {
+        if (m.removable) fz::command('f', "\\x55\\xAA\r");
+        else fz::command('\\', "vorbix\r");
+    }
     fz::command('M');
     filebuffer();
     fz::done();
