@@ -183,6 +183,13 @@ int logdrive(int d)
             strcpy(m.oemname, "?");
         }
     }
+    // A boot record whose fields cannot be used (no heads, no sectors per track, no
+    // sectors per cluster) gives way to the device parameters when there are any, as
+    // one that is not valid does, so that such a floppy can be opened and repaired.
+    if (result == LOG_BOOT && outcome == 0 && !derivelayout(m, img)) {
+        result = LOG_DPB;
+        strcpy(m.oemname, "?");
+    }
     if (result == LOG_DPB)
         memcpy(img + B_SECSIZE, dp + DPB_BPB, BPBSIZE);
     // A sector size that disagrees on a drive without device parameters leaves no

@@ -40,7 +40,9 @@ int initfiles()
         errdetail("clusters:%lu", 2ul * m + 1);
         return 0;
     }
-    int h = m <= 0xFF6 ? getfat12(diskinfo.fatsecs, m) : getfat16(diskinfo.fatsecs, m);
+    // A FAT has 12-bit entries below 4085 clusters (the highest cluster below 4086) and
+    // 16-bit ones from there on, as the file services and every FAT tool read it.
+    int h = m <= 0xFF5 ? getfat12(diskinfo.fatsecs, m) : getfat16(diskinfo.fatsecs, m);
     if (h < 0) {
         freetables();
         return 0;
