@@ -4,6 +4,8 @@
 # LeakSanitizer in build-test/, and the Release build that users run in build-release/.
 # Warnings are errors here, and the benchmarks are built so that they cannot rot.
 # CXX=clang++ ./test.sh does the same with clang, in build-test-clang/ and build-release-clang/.
+# A third stage builds the fuzz targets with clang in build-fuzz/ and runs each one a
+# fixed number of times over its seeds and regression inputs.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./deps.sh
@@ -23,3 +25,10 @@ for build in "build-test$suffix:-DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON" \
   cmake --build "$dir"
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 done
+
+# ---- stage 3: the fuzz targets (tests/fuzz), built with clang's libFuzzer ----
+vx_install clang++:clang pkg/libclang-rt-dev:libclang-rt-dev
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_WERROR=ON
+cmake --build build-fuzz --target fuzz
+tests/fuzz/fuzz.sh build-fuzz check
+# ---- end of stage 3 ----

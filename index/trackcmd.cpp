@@ -8,6 +8,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/position.h"
 #include "platform/rtl.h"
+#include "display/dumpcol.h"
 
 enum { FULLPATHLEN = 160 };
 
@@ -31,7 +32,9 @@ void trackfilecmd(int)
     if (verify && !yesno("", 0))
         return;
     const char *path = filepath((int16_t)owner);
-    cprint(" %s locked", path);
+    cprint(" ");
+    disktext(path, 0xFFFF);         // a path from the disk: controls shown as glyphs
+    cprint(" locked");
     // The index is of the logged drive, which need not be the one DOS takes by default.
     char full[FULLPATHLEN];
     rt_snprintf(full, sizeof full, "%c:%s", 'A' + diskinfo.drive - 1, path);
@@ -49,7 +52,8 @@ void mapfilecmd(int)
         return;
     if (setval("display"))
         cprint(" map file ");
-    cprint("%s\n", filepath((int16_t)owner));
+    disktext(filepath((int16_t)owner), 0xFFFF);
+    cprint("\n");
     mapclusters(clustmap, diskinfo.maxclust, (int16_t)owner, setval("radix"));
 }
 

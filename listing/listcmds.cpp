@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/prompts.h"
+#include "display/dumpcol.h"
 #include "index/fileindex.h"
 #include "main/state.h"
 #include "platform/bios.h"
@@ -31,7 +32,8 @@ void listfilescmd(int)
         return;
     }
     for (uint32_t n = 1; n < nfiles; n++) {
-        cprint("\n%s", filepath((int16_t)n));
+        cprint("\n");
+        disktext(filepath((int16_t)n), 0xFFFF);     // names from the disk, shown as glyphs
         if (listpoll())
             return;
     }

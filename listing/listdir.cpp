@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
+#include "display/dumpcol.h"
 #include "platform/dos.h"
 
 enum { ATTR_ALL = 0x3F, ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F,
@@ -16,15 +17,16 @@ void printname(const char *name)
     while (*dot && *dot != '.')
         dot++;
     int n = 0;
+    // the bytes of a name come from the disk: never a control the console acts on
     for (const char *p = name; p < dot; p++, n++)
-        cputc((unsigned char)*p);
+        diskchar((unsigned char)*p);
     for (; n < 8; n++)
         cputc(' ');
     const char *ext = *dot ? dot + 1 : dot;
     cputc(*ext ? '.' : ' ');
     n = 0;
     for (; *ext && n < 3; ext++, n++)
-        cputc((unsigned char)*ext);
+        diskchar((unsigned char)*ext);
     for (; n < 3; n++)
         cputc(' ');
 }

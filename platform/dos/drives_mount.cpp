@@ -1,5 +1,5 @@
 // Mounting drives: image files, block devices (read-only when the host has them
-// mounted), MBR partitions, host folders and the embedded demo disk.
+// mounted), MBR partitions, host folders, the embedded demo disk and disks in memory.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/demo/demodisk.h"
@@ -208,6 +208,30 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
     return rc;
 }
 
+// Sector size, sector count, removable and the device parameters of a drive being
+// mounted, from its boot record (null when fewer than 512 bytes could be read) and the
+// bytes the medium says it has.
+void setlayout(drvent &e, const uint8_t *boot, uint64_t devsize, uint32_t hidden) {
+    bootrec r;
+    if (boot) boot_decode(boot, &r);
+    if (boot && boot_fieldsok(r)) {
+        // Usable tracks and heads are not needed here: the device parameters make them up.
+        e.secsize = r.secsize;
+        uint32_t total = r.nsectors;
+        uint64_t n = devsize / e.secsize;
+        e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
+        if (total > e.nsectors) e.nsectors = total;  // a truncated image: the rest is missing
+    } else {
+        boot = nullptr;
+        e.secsize = 512;
+        uint64_t n = devsize / 512;
+        e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
+    }
+    e.removable = e.o.floppy ? 1 : e.o.fixed ? 0 : floppy_class(devsize) >= 0;
+    ioctl_setparams(e, boot, devsize, hidden);
+    drv_touch(e);
+}
+
 int takeletter(char letter, char *err, size_t errlen) {
     int d = (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
     if (d < 0 || d >= 26) {
@@ -288,25 +312,35 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     uint64_t onmedium = p.filesize - p.base;
     e.dk.length = p.devsize < onmedium ? p.devsize : onmedium;
 
-    const uint8_t *boot = p.bootlen >= 512 ? p.boot : nullptr;
-    bootrec r;
-    if (boot) boot_decode(boot, &r);
-    if (boot && boot_fieldsok(r)) {
-        // Usable tracks and heads are not needed here: the device parameters make them up.
-        e.secsize = r.secsize;
-        uint32_t total = r.nsectors;
-        uint64_t n = p.devsize / e.secsize;
-        e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
-        if (total > e.nsectors) e.nsectors = total;  // a truncated image: the rest is missing
-    } else {
-        boot = nullptr;
-        e.secsize = 512;
-        uint64_t n = p.devsize / 512;
-        e.nsectors = (uint32_t)(n > UINT32_MAX ? UINT32_MAX : n);
+    setlayout(e, p.bootlen >= 512 ? p.boot : nullptr, p.devsize, p.hidden);
+    dos.drives[d] = std::move(e);
+    fatdrive_reset(d);
+    return 0;
+}
+
+int drive_mount_memory(char letter, const void *bytes, size_t len, const char *opts,
+                       char *err, size_t errlen) {
+    int d = takeletter(letter, err, errlen);
+    if (d < 0) return 1;
+    drvent e;
+    if (drvopts_parse(opts, &e.o, err, errlen)) return 1;
+    if (e.o.part) {
+        snprintf(err, errlen, "part=N is for images and devices, not a memory disk");
+        return 1;
     }
-    e.removable = e.o.floppy ? 1 : e.o.fixed ? 0 : floppy_class(p.devsize) >= 0;
-    ioctl_setparams(e, boot, p.devsize, p.hidden);
-    drv_touch(e);
+    if (len < 512) {
+        snprintf(err, errlen, "%s", len ? "smaller than one sector" : "empty");
+        return 1;
+    }
+    e.kind = DRV_IMAGE;
+    e.path = "memory";
+    e.readonly = e.o.ro;
+    const uint8_t *b = (const uint8_t *)bytes;
+    e.dk.mem.assign(b, b + len);
+    e.dk.length = len;
+    e.dk.writable = !e.o.ro;
+    e.dk.id = disk_newid();
+    setlayout(e, e.dk.mem.data(), len, 0);
     dos.drives[d] = std::move(e);
     fatdrive_reset(d);
     return 0;

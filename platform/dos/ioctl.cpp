@@ -1,6 +1,6 @@
 // IOCTL 4408h (removable), 4409h (remote) and 440Dh/0860h (device parameters). The
 // parameter block is made once at mount: the standard BPB for a floppy of a standard
-// size, the boot record's BPB for other drives (with a made-up geometry when only its
+// size and 512-byte sectors, the boot record's BPB for other drives (with a made-up geometry when only its
 // tracks or heads are unusable), or a made-up FAT16 layout for a fixed disk whose boot
 // record cannot describe one, so it can still be logged and repaired.
 #include "platform/dos/drives.h"
@@ -75,7 +75,10 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
     uint8_t *p = e.params;
     std::memset(p, 0, sizeof e.params);
     int fc = floppy_class(bytes);
-    if (e.removable && fc >= 0) {
+    // The standard formats have 512-byte sectors: a medium of that size whose sectors are
+    // another size is no standard floppy, and its parameters must give the sector size
+    // that absolute disk access moves.
+    if (e.removable && fc >= 0 && e.secsize == 512) {
         const floppy &f = floppies[fc];
         p[1] = f.devtype;
         put16(p + 2, 0x0002);                      // change line

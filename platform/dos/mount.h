@@ -7,6 +7,10 @@
 int drive_mount(char letter, const char *path, const char *opts, char *err, size_t errlen);
 int drive_mount_folder(char letter, const char *dir, char *err, size_t errlen);
 int drive_mount_demo(char letter, char *err, size_t errlen);
+// A disk held in memory: a copy of len bytes, laid out as an image file of those bytes
+// would be (opts as for an image; part= is refused). Writes change the copy only.
+int drive_mount_memory(char letter, const void *bytes, size_t len, const char *opts,
+                       char *err, size_t errlen);
 int drive_writeout(char letter, const char *path);   // a drive's bytes to a host file (tests)
 void dos_reset();                          // unmounts everything, resets DOS state (tests)
 

@@ -153,6 +153,42 @@ TEST_F(DrivesTest, TruncatedImageEndsWithSectorNotFound) {
     EXPECT_EQ(readall(floppy).size(), 1000u * 512 + 256);   // the image did not grow
 }
 
+// A disk held in memory is laid out as the image file of its bytes would be; writes
+// change the copy, never the bytes it was made from.
+TEST_F(DrivesTest, MemoryDiskAsItsImageFile) {
+    std::string bytes = readall(floppy).substr(0, 1000 * 512 + 256);
+    ASSERT_EQ(drive_mount_memory('C', bytes.data(), bytes.size(), "fixed", err, sizeof err), 0) << err;
+    EXPECT_EQ(drv_sectors(2), 2880u);      // as the boot record says; the rest is missing
+    EXPECT_EQ(drv_removable(2), 0);
+    std::vector<uint8_t> buf(1024), w(512, 0x5A);
+    ASSERT_EQ(drv_read(2, 19, 1, buf.data()), 0);
+    EXPECT_EQ(std::string((char *)buf.data(), 512), bytes.substr(19 * 512, 512));
+    EXPECT_EQ(drv_read(2, 1000, 1, buf.data()), media_fail(CRIT_NOTFOUND));
+    ASSERT_EQ(drv_write(2, 19, 1, w.data()), 0);
+    ASSERT_EQ(drv_read(2, 19, 1, buf.data()), 0);
+    EXPECT_EQ(buf[0], 0x5A);
+    EXPECT_NE(bytes[19 * 512], 0x5A);
+
+    std::string whole = readall(floppy);
+    ASSERT_EQ(drive_mount_memory('A', whole.data(), whole.size(), "ro", err, sizeof err), 0) << err;
+    EXPECT_EQ(drv_removable(0), 1);        // a floppy's size
+    EXPECT_EQ(drv_write(0, 19, 1, w.data()), media_fail(CRIT_WRITEPROT));
+
+    struct row { size_t len; const char *opts, *reason; };
+    const row refused[] = {
+        {0, "", "empty"},
+        {511, "", "smaller than one sector"},
+        {whole.size(), "part=1", "part=N"},
+        {whole.size(), "rw", "unknown drive option"},
+    };
+    for (const row &r : refused) {
+        dos_reset();
+        EXPECT_EQ(drive_mount_memory('A', whole.data(), r.len, r.opts, err, sizeof err), 1) << r.opts;
+        EXPECT_NE(strstr(err, r.reason), nullptr) << err;
+        EXPECT_EQ(drv_kind(0), DRV_NONE);
+    }
+}
+
 // Another program shortens the image while its pages are mapped by the read cache: the
 // reads past the new end fail with "sector not found"; the program goes on.
 TEST_F(DrivesTest, ImageShortenedUnderTheCache) {

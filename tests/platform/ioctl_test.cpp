@@ -72,6 +72,34 @@ TEST_F(IoctlTest, FloppiesGetTheStandardParametersOfTheirSize) {
     }
 }
 
+// A floppy-size medium whose sectors are not 512 bytes is no standard floppy: its
+// parameters give the sector size absolute disk access moves, whether or not the file
+// system on it can be used (free space then refuses it and logging takes the parameters).
+TEST_F(IoctlTest, FloppySizeWithOtherSectorSizes) {
+    struct row { uint16_t secsize; bool nodata; };
+    const row rows[] = {{2048, false}, {2048, true}, {4096, true}};
+    for (const row &r : rows) {
+        dos_reset();
+        std::string img = mkfat(dir, "s.img", 1474560, "-S " + std::to_string(r.secsize));
+        ASSERT_FALSE(img.empty());
+        if (r.nodata) vxpatch(img, 0x16, std::string("\xFF\x0F", 2));   // FATs past the end
+        ASSERT_EQ(drive_mount('A', img.c_str(), "", err, sizeof err), 0) << err;
+        SCOPED_TRACE(r.secsize);
+        uint8_t p[38] = {};
+        ASSERT_EQ(dos_ioctl_getparams(1, p), 0);
+        EXPECT_EQ(le16(p + 7), r.secsize);
+        EXPECT_EQ(drv_secsize(0), r.secsize);
+        uint16_t avail, bps, total;
+        EXPECT_EQ(dos_freespace(1, &avail, &bps, &total) == 0xFFFF, r.nodata);
+        // What one sector's read moves fits a buffer of the reported size.
+        std::vector<uint8_t> buf(r.secsize + 16, 0xAB);
+        uint8_t al = 0;
+        ASSERT_EQ(dos_absread(0, 1, 0, buf.data(), &al), 0);
+        EXPECT_EQ(std::string((char *)buf.data(), r.secsize), readbytes(img, 0, r.secsize));
+        EXPECT_EQ(buf[r.secsize], 0xAB);
+    }
+}
+
 // Fixed disks: the parameters are the BPB the boot record had at mount, and free space
 // agrees with fsstat. Some files make the FAT non-trivial.
 TEST_F(IoctlTest, FixedDisksAndFreeSpace) {
