@@ -118,11 +118,6 @@ struct row {
     int code = 4;                      // the exit code: 4, the script used up
     std::function<std::string(const std::string &dir)> own = nullptr;
     bool huge = false;                 // the drive claims far more sectors than it has
-    // A fault being mended elsewhere: while its mark is in standard error, or any of its
-    // texts is missing from the log, the row is skipped with the reason.
-    const char *known = nullptr;
-    const char *knownerr = nullptr;
-    std::vector<std::string> knownhas = {};
 };
 
 const std::string INVALID = "Invalid BOOT record. Using DPB.";
@@ -270,11 +265,9 @@ const row rows[] = {
           both(bytes(3, "O\x1B\x07\x0D\x7F\x9B\x0A"), bytes(0x2B, "B\x1B\x07\x0D\x7F\x9B"))),
      {"   H\u2190  \u2302\u00a2  .TXT   ____A", "   F\u2190  \u2302\u00a2  .       Vol",
       "Sector 33, Cluster 2:1 \\H\u2190\u2022\u266a\u2302\u00a2.TXT\n",
-      " Media: O\u2190\u2022\u266a\u2302\u00a2\u25d9t ", " Volume: F\u2190\u2022\u266a\u2302\u00a2 "},
-     {}, 4, nullptr, false,
-     "expected to be fixed with the hardening of disk text: names in the DOS listing (F1) and the list "
-     "of indexed files (F2) still go through the teletype",
-     nullptr, {"\n\\H\u2190\u2022\u266a\u2302\u00a2.TXT\n", " H\u2190\u2022\u266a\u2302\u00a2  .TXT      811"}},
+      " Media: O\u2190\u2022\u266a\u2302\u00a2\u25d9t ", " Volume: F\u2190\u2022\u266a\u2302\u00a2 ",
+      "\n\\H\u2190\u2022\u266a\u2302\u00a2.TXT\n", " H\u2190\u2022\u266a\u2302\u00a2  .TXT      811"},
+     {}},
     {"month0", FLOPPY, entry("HELLO   TXT", 24, le(0x5000 | 0 << 5 | 1, 2)),
      {"   HELLO   .TXT   ____A   ", "   00/01/20   "}, {}},
     {"month13", FLOPPY, entry("HELLO   TXT", 24, le(0x5000 | 13 << 5 | 1, 2)),
@@ -316,11 +309,6 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
     vxresult res = vxrun(s);
 
     if (std::getenv("VX_SHOW_LOG")) std::cout << res.log << "\n---- stderr ----\n" << res.err;
-    if (r.known) {
-        bool open = r.knownerr && res.err.find(r.knownerr) != std::string::npos;
-        for (const std::string &t : r.knownhas) open = open || res.log.find(t) == std::string::npos;
-        if (open) GTEST_SKIP() << r.known;
-    }
     // On a drive that claims far more than it has, the tour's keys can fall out of step
     // (a get asks "continue?" at a sector past the medium), so its end is either the
     // input running out or a 'q' typed as a command: both are normal ends.

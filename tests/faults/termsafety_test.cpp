@@ -41,10 +41,7 @@ struct view {
     const char *name;
     const char *keys;           // tmux send-keys arguments
     std::string shows;          // text the pane must show afterwards
-    const char *known;          // a bell here is a fault being mended elsewhere: the reason
 };
-
-const char *const HARDENING = "expected to be fixed with the hardening of disk text";
 
 TEST(TerminalSafety, PlantedSequencesAreShownAsGlyphsInEveryView)
 {
@@ -108,23 +105,23 @@ TEST(TerminalSafety, PlantedSequencesAreShownAsGlyphsInEveryView)
     tmux("send-keys -t t " + shquote("cd " + shquote(dir) + " && sh run.sh") + " Enter");
 
     const view views[] = {
-        {"the statistics at the start", "", " Media: " + SHOWN, nullptr},
-        {"the boot sector as a dump", "s b S-F2", "\u2190]0;PWN\u2022", nullptr},
-        {"the boot sector decoded", "S-F5", "OEM name:", nullptr},
-        {"the root as entries", "H S-F4", "   " + SHOWN + " .TXT", nullptr},
-        {"the root as a dump", "S-F2", "\u2190[2J", nullptr},
-        {"cluster 2 with its owner", "S 2 Enter", "Cluster 2:1 \\" + SHOWN, nullptr},
+        {"the statistics at the start", "", " Media: " + SHOWN},
+        {"the boot sector as a dump", "s b S-F2", "\u2190]0;PWN\u2022"},
+        {"the boot sector decoded", "S-F5", "OEM name:"},
+        {"the root as entries", "H S-F4", "   " + SHOWN + " .TXT"},
+        {"the root as a dump", "S-F2", "\u2190[2J"},
+        {"cluster 2 with its owner", "S 2 Enter", "Cluster 2:1 \\" + SHOWN},
         // DOS cannot open a name with control codes: the file is not tracked
-        {"its file tracked", "C-t", " locked lock error 0", HARDENING},
-        {"its clusters mapped", "m", "\n2 3\n", HARDENING},
-        {"cluster 2 as text", "S-F3", "line 30 of h", nullptr},
-        {"the DOS listing", "F1", SHOWN, HARDENING},
-        {"the list of indexed files", "F2", "\\" + SHOWN, HARDENING},
-        {"the initialisation file", "x", "; " + SHOWN, nullptr},
-        {"the saved state", "y", "find: \\x1B]0;PWN\\x07\\x1B[2JQ", nullptr},
-        {"the statistics", "BSpace", " Volume: " + SHOWN, nullptr},
+        {"its file tracked", "C-t", " locked lock error 0"},
+        {"its clusters mapped", "m", "\n2 3\n"},
+        {"cluster 2 as text", "S-F3", "line 30 of h"},
+        {"the DOS listing", "F1", SHOWN},
+        {"the list of indexed files", "F2", "\\" + SHOWN},
+        {"the initialisation file", "x", "; " + SHOWN},
+        {"the saved state", "y", "find: \\x1B]0;PWN\\x07\\x1B[2JQ"},
+        {"the statistics", "BSpace", " Volume: " + SHOWN},
     };
-    std::vector<std::string> known, faults;
+    std::vector<std::string> faults;
     for (const view &v : views) {
         SCOPED_TRACE(v.name);
         size_t bells0 = rang();
@@ -145,10 +142,7 @@ TEST(TerminalSafety, PlantedSequencesAreShownAsGlyphsInEveryView)
         EXPECT_TRUE(shown) << "not shown: " << v.shows << "\n" << pane();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));   // a late bell
         EXPECT_EQ(title(), title0) << "the pane's title changed";
-        if (rang() != bells0) {
-            if (v.known) known.push_back(v.name);
-            else faults.push_back(v.name);
-        }
+        if (rang() != bells0) faults.push_back(v.name);
     }
     EXPECT_TRUE(faults.empty()) << "the bell rang in: " << ::testing::PrintToString(faults);
 
@@ -164,8 +158,6 @@ TEST(TerminalSafety, PlantedSequencesAreShownAsGlyphsInEveryView)
         block += std::regex_replace(rows[i], std::regex(" +$"), "") + "\n";
     EXPECT_TRUE(logcontains(readall(log), block)) << "the pane differs from the program's screen";
     EXPECT_EQ(readall(img), before);
-    if (!known.empty())
-        GTEST_SKIP() << HARDENING << ": the bell rang in " << ::testing::PrintToString(known);
 }
 
 }  // namespace
