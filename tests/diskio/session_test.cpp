@@ -138,9 +138,9 @@ TEST(DiskSession, CriticalErrorsOfDosCallsShowTheirMessage)
         "CRC error in data", "Bad drive-request structure length", "Seek error",
         "Unknown media type", "Sector not found", "Printer out of paper", "Write fault",
         "Read fault", "General failure"};
-    vximage spec;
-    for (int i = 1; i <= 17; i++) spec.files.push_back({"F" + std::to_string(i) + ".TXT", "1"});
-    const std::string &img = vxsharedimage(spec);
+    vximage plan;
+    for (int i = 1; i <= 17; i++) plan.files.push_back({"F" + std::to_string(i) + ".TXT", "1"});
+    const std::string &img = vxsharedimage(plan);
     for (int code = 0; code < 13; code++) {
         SCOPED_TRACE(code);
         std::string drive = "A:=" + img + ",bad=20:" + std::to_string(code);

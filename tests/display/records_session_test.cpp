@@ -84,11 +84,11 @@ TEST(recordsession, BootRecordOfALargePartition)
 // deleted file.
 std::string dirimg(const std::string &dir)
 {
-    vximage spec;
-    spec.mkfs = "-n MYDISK";
-    spec.files = {vxlabel("MYDISK"), {"HELLO.TXT", "hello\n", "", "2001-02-03 13:45:58"},
+    vximage plan;
+    plan.mkfs = "-n MYDISK";
+    plan.files = {vxlabel("MYDISK"), {"HELLO.TXT", "hello\n", "", "2001-02-03 13:45:58"},
                   {"SUB/"}, {"GONE.TXT", "gone file\n"}, vxremove("GONE.TXT")};
-    return vxmkimage(dir, "f.img", spec);
+    return vxmkimage(dir, "f.img", plan);
 }
 
 TEST(recordsession, RootAsEntries)

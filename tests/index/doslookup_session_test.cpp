@@ -14,22 +14,22 @@ namespace {
 // README and README.TXT, ABCDEFGH and ABCDEFGH.TXT, each file in a cluster of its own.
 vximage namedfiles(const std::string &mkfs)
 {
-    vximage spec;
-    spec.bytes = mkfs.find("-F 16") != std::string::npos ? 16 << 20 : 1474560;
-    spec.mkfs = mkfs;
-    spec.files = {{"DOS/UTIL/"}, {"README", "1"}, {"README.TXT", "1"}, {"ABCDEFGH", "1"},
+    vximage plan;
+    plan.bytes = mkfs.find("-F 16") != std::string::npos ? 16 << 20 : 1474560;
+    plan.mkfs = mkfs;
+    plan.files = {{"DOS/UTIL/"}, {"README", "1"}, {"README.TXT", "1"}, {"ABCDEFGH", "1"},
                   {"ABCDEFGH.TXT", "1"}, {"DOS/UTIL/TOOL.COM", "1"}};
-    return spec;
+    return plan;
 }
 
 // Long names first in the root (their entries carry the attribute 0x0F, the label bit
 // among it), then, when asked, a label written after them.
 vximage longnames(const char *label)
 {
-    vximage spec;
-    spec.files = {{"A long file name.txt", "1"}, {"Another long one.text", "1"}};
-    if (label) spec.files.push_back(vxlabel(label));
-    return spec;
+    vximage plan;
+    plan.files = {{"A long file name.txt", "1"}, {"Another long one.text", "1"}};
+    if (label) plan.files.push_back(vxlabel(label));
+    return plan;
 }
 
 // The sector of the first status line: where the start position went.

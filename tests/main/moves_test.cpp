@@ -21,15 +21,15 @@ enum imgkind { FLOPPY, TINY, FAT16 };
 
 const std::string &shared(imgkind k)
 {
-    vximage spec;                   // FLOPPY: the 1.44 MB floppy
+    vximage plan;                   // FLOPPY: the 1.44 MB floppy
     if (k == TINY) {                // 100 sectors on one head, 20 a track: root at 3, data 4..99
-        spec.bytes = 51200;
-        spec.mkfs = "-F 12 -g 1/20 -r 16";
+        plan.bytes = 51200;
+        plan.mkfs = "-F 12 -g 1/20 -r 16";
     } else if (k == FAT16) {        // as fat16() makes it
-        spec.bytes = 16 << 20;
-        spec.mkfs = "-F 16 -g 4/32 -h 32";
+        plan.bytes = 16 << 20;
+        plan.mkfs = "-F 16 -g 4/32 -h 32";
     }
-    return vxsharedimage(spec);
+    return vxsharedimage(plan);
 }
 
 struct moverow {

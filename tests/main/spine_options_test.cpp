@@ -216,9 +216,9 @@ TEST(IniPlaces, WhereTheFileIsFound)
     std::string cfg = vxtempdir();
     vxwritefile(cfg + "/VORBIX.INI", "radix=16\n");
     std::string empty = vxtempdir();
-    vximage spec;
-    spec.files = {{"VORBIX.INI", "radix=8\n"}};
-    std::string withini = vxmkimage(d, "ini.img", spec);
+    vximage plan;
+    plan.files = {{"VORBIX.INI", "radix=8\n"}};
+    std::string withini = vxmkimage(d, "ini.img", plan);
     struct {
         const char *what;
         std::string image;

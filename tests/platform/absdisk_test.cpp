@@ -60,11 +60,11 @@ TEST_F(AbsdiskTest, BothFormsReadWhatTheFileHolds) {
     for (const row &r : rows) {
         dos_reset();
         SCOPED_TRACE(r.mkfs);
-        vximage spec;
-        spec.bytes = r.bytes;
-        spec.mkfs = r.mkfs;
-        spec.files = {{"S", lines(2000)}};
-        std::string img = vxmkimage(dir, "i.img", spec);
+        vximage plan;
+        plan.bytes = r.bytes;
+        plan.mkfs = r.mkfs;
+        plan.files = {{"S", lines(2000)}};
+        std::string img = vxmkimage(dir, "i.img", plan);
         ASSERT_FALSE(img.empty());
         ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;
         uint32_t n = (uint32_t)(r.bytes / r.ss);

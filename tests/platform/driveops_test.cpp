@@ -46,9 +46,9 @@ struct DriveOps : cleandos {
     std::string host;
     void SetUp() override {
         cleandos::SetUp();
-        vximage spec;
-        spec.files = {{"FILE.TXT", "hello"}};
-        std::string img = vxmkimage(dir, "a.img", spec);
+        vximage plan;
+        plan.files = {{"FILE.TXT", "hello"}};
+        std::string img = vxmkimage(dir, "a.img", plan);
         ASSERT_FALSE(img.empty());
         ASSERT_EQ(drive_mount('A', img.c_str(), "", err, sizeof err), 0) << err;
         ASSERT_EQ(run("mkdir -p " + dir + "/c " + dir + "/h"), 0);

@@ -24,9 +24,9 @@ struct DrivesTest : vxmachine {
     std::string floppy;                    // 1.44 MB FAT12, one file on it
     void SetUp() override {
         vxmachine::SetUp();
-        vximage spec;
-        spec.files = {{"HOST.TXT", "a host name\n"}};
-        floppy = vxmkimage(dir, "f.img", spec);
+        vximage plan;
+        plan.files = {{"HOST.TXT", "a host name\n"}};
+        floppy = vxmkimage(dir, "f.img", plan);
         ASSERT_FALSE(floppy.empty());
     }
 };

@@ -34,15 +34,15 @@ struct FatDamageTest : vxmachine {
     void SetUp() override {
         vxmachine::SetUp();
         calls.clear();
-        vximage spec;
-        spec.files = {{"LOOP.BIN", std::string(3000, 'L')}, {"X.TXT", "one cluster"},
+        vximage plan;
+        plan.files = {{"LOOP.BIN", std::string(3000, 'L')}, {"X.TXT", "one cluster"},
                       {"HOLE.BIN", std::string(3000, 'L')}, {"LOOPDIR/"}, {"A/B/"}, {"Y/"}};
         for (int i = 0; i < 30; i++) {
             char n[24];
             snprintf(n, sizeof n, "LOOPDIR/F%02d.TXT", i);
-            spec.files.push_back({n, ""});
+            plan.files.push_back({n, ""});
         }
-        img = vxmkimage(dir, "d.img", spec);
+        img = vxmkimage(dir, "d.img", plan);
         ASSERT_FALSE(img.empty());
         std::string boot = readbytes(img, 0, 512);
         ASSERT_EQ(uint8_t(boot[13]), 1);        // one sector per cluster
@@ -283,11 +283,11 @@ namespace {
 // slot number can count: the search ends there instead of starting over for ever.
 TEST(FatDamageBig, SearchOfAHugeDirectoryEnds) {
     dos_reset();
-    vximage spec;
-    spec.bytes = 20ull << 20;
-    spec.mkfs = "-F 16 -s 8";
-    spec.files = {{"BIG.DAT", std::string(3u << 20, 'A')}};   // 98304 slots of "AAAAAAAA.AAA"
-    std::string img = vxmkimage(vxtempdir(), "big.img", spec);
+    vximage plan;
+    plan.bytes = 20ull << 20;
+    plan.mkfs = "-F 16 -s 8";
+    plan.files = {{"BIG.DAT", std::string(3u << 20, 'A')}};   // 98304 slots of "AAAAAAAA.AAA"
+    std::string img = vxmkimage(vxtempdir(), "big.img", plan);
     ASSERT_FALSE(img.empty());
     std::string boot = readbytes(img, 0, 512);
     uint32_t res = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;

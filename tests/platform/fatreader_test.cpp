@@ -47,10 +47,10 @@ const char *const files[] = {
 // (D.BIN fills the hole B.BIN left and goes on after C.BIN), attributes, a file of CR LF
 // text, an empty one, nested directories and a label written last.
 vximage content(const kind &k) {
-    vximage spec;
-    spec.bytes = k.bytes;
-    spec.mkfs = k.mkfs;
-    spec.files = {
+    vximage plan;
+    plan.bytes = k.bytes;
+    plan.mkfs = k.mkfs;
+    plan.files = {
         {"HELLO.TXT", "hello\n"},
         {"lower.txt", "hello\n"},
         {"Long Name File.txt", "hello\n"},
@@ -70,7 +70,7 @@ vximage content(const kind &k) {
         {"SUB/DEEP/DEEPER/DEEPEST/F.TXT", pattern(3000, 6)},
         vxlabel("VORBIXTEST"),
     };
-    return spec;
+    return plan;
 }
 
 // The image is made once for each kind; the tests only read it.

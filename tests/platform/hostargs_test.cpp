@@ -223,11 +223,11 @@ TEST_F(HostArgsTest, ImagesByPositionAndTheWorkingDirectory) {
 }
 
 TEST_F(HostArgsTest, CdMakesADirectoryCurrentOnItsDrive) {
-    vximage spec;
-    spec.bytes = 16ull << 20;
-    spec.mkfs = "-F 16";
-    spec.files = {{"DOS/UTIL/"}};
-    hd = vxmkimage(top, "hd.img", spec);
+    vximage plan;
+    plan.bytes = 16ull << 20;
+    plan.mkfs = "-F 16";
+    plan.files = {{"DOS/UTIL/"}};
+    hd = vxmkimage(top, "hd.img", plan);
     struct {
         std::vector<std::string> args;
         int d0;

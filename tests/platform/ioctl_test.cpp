@@ -117,11 +117,11 @@ TEST_F(IoctlTest, FixedDisksAndFreeSpace) {
     for (const row &r : rows) {
         dos_reset();
         SCOPED_TRACE(r.mkfs);
-        vximage spec;
-        spec.bytes = r.bytes;
-        spec.mkfs = r.mkfs;
-        spec.files = {{"SUB/SVC", std::string(12000, 's')}, {"P", std::string(1500, 'p')}};
-        std::string img = vxmkimage(dir, "h.img", spec);
+        vximage plan;
+        plan.bytes = r.bytes;
+        plan.mkfs = r.mkfs;
+        plan.files = {{"SUB/SVC", std::string(12000, 's')}, {"P", std::string(1500, 'p')}};
+        std::string img = vxmkimage(dir, "h.img", plan);
         ASSERT_FALSE(img.empty());
         std::string boot = readbytes(img, 0, 64);
         ASSERT_EQ(drive_mount('C', img.c_str(), "", err, sizeof err), 0) << err;

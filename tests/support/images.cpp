@@ -92,7 +92,7 @@ made stamp(const std::string &path) {
     return m;
 }
 
-// Everything a spec says, as a key of the shared images.
+// Everything a plan says, as a key of the shared images.
 std::string key(const vximage &s) {
     std::string k = std::to_string(s.bytes) + "\n" + s.mkfs + "\n";
     for (const vxfile &f : s.files)
@@ -115,13 +115,13 @@ vxfile vxlabel(const std::string &name) {
     return f;
 }
 
-std::string vxmkimage(const std::string &dir, const std::string &name, const vximage &spec) {
-    std::string img = mkfat(dir, name, spec.bytes, spec.mkfs);
+std::string vxmkimage(const std::string &dir, const std::string &name, const vximage &plan) {
+    std::string img = mkfat(dir, name, plan.bytes, plan.mkfs);
     if (img.empty()) {
-        ADD_FAILURE() << "mkfs.fat " << spec.mkfs << " failed for " << dir << "/" << name;
+        ADD_FAILURE() << "mkfs.fat " << plan.mkfs << " failed for " << dir << "/" << name;
         return "";
     }
-    if (spec.files.empty()) return img;
+    if (plan.files.empty()) return img;
     // One shell script for the lot; the sources sit next to the image until it is done.
     std::string src = dir + "/." + name + ".src", i = " -i " + shq(img) + " ";
     std::string sh = "set -e\nexport MTOOLS_SKIP_CHECK=1\n";
@@ -150,7 +150,7 @@ std::string vxmkimage(const std::string &dir, const std::string &name, const vxi
         b.names.clear();
     };
     int n = 0;
-    for (const vxfile &f : spec.files) {
+    for (const vxfile &f : plan.files) {
         bool isdir = !f.path.empty() && f.path.back() == '/';
         std::string p = isdir ? f.path.substr(0, f.path.size() - 1) : f.path;
         std::string target = shq("::" + p);
@@ -200,10 +200,10 @@ std::string vxmkimage(const std::string &dir, const std::string &name, const vxi
     return img;
 }
 
-const std::string &vxsharedimage(const vximage &spec) {
+const std::string &vxsharedimage(const vximage &plan) {
     static std::map<std::string, made> images;
     static std::string dir;
-    std::string k = key(spec);
+    std::string k = key(plan);
     auto it = images.find(k);
     if (it != images.end() && !it->second.path.empty()) {
         if (same(it->second)) return it->second.path;
@@ -214,16 +214,16 @@ const std::string &vxsharedimage(const vximage &spec) {
     std::string name = "shared" + std::to_string(images.size()) + ".img";
     if (it != images.end() && !it->second.path.empty())
         name = it->second.path.substr(it->second.path.rfind('/') + 1);
-    std::string path = vxmkimage(dir, name, spec);
+    std::string path = vxmkimage(dir, name, plan);
     made &m = images[k];
     m = stamp(path);
     return m.path;
 }
 
 const std::string &vxsharedfloppy(const std::string &mkfs) {
-    vximage spec;
-    spec.mkfs = mkfs;
-    return vxsharedimage(spec);
+    vximage plan;
+    plan.mkfs = mkfs;
+    return vxsharedimage(plan);
 }
 
 const char *vxloopskip() {

@@ -7,11 +7,11 @@
 //
 // or, from a list of files:
 //
-//   vximage spec;
-//   spec.files = {{"HELLO.TXT", "hello\n"}, {"SUB/DEEP/F.TXT", "f"},
+//   vximage plan;
+//   plan.files = {{"HELLO.TXT", "hello\n"}, {"SUB/DEEP/F.TXT", "f"},
 //                 {"HID.TXT", "h", "+h"}, vxremove("HELLO.TXT")};
-//   std::string img = vxmkimage(d, "t.img", spec);
-//   const std::string &ro = vxsharedimage(spec);   // once per test program, for readers
+//   std::string img = vxmkimage(d, "t.img", plan);
+//   const std::string &ro = vxsharedimage(plan);   // once per test program, for readers
 #pragma once
 #include <cstdint>
 #include <string>
@@ -58,11 +58,11 @@ struct vximage {
 
 // An image in dir made by mkfs.fat and filled by mtools as the list says; its path, or ""
 // (with a test failure that shows the tools' output) when a tool failed.
-std::string vxmkimage(const std::string &dir, const std::string &name, const vximage &spec);
+std::string vxmkimage(const std::string &dir, const std::string &name, const vximage &plan);
 // The same image made once per test program and handed to every caller with the same
 // list: for tests and table rows that only read it. A caller that finds it changed since
 // it was made (someone wrote to a shared image) fails.
-const std::string &vxsharedimage(const vximage &spec);
+const std::string &vxsharedimage(const vximage &plan);
 // A plain 1.44 MB floppy (or one made with other mkfs.fat arguments), shared the same way.
 const std::string &vxsharedfloppy(const std::string &mkfs = "");
 
