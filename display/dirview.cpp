@@ -1,7 +1,7 @@
 // Directory sectors shown one entry a line, and the entry layout help (Shift-F6).
 #include "display/display.h"
 #include "console/console.h"
-#include "display/cp437.h"
+#include "platform/bios.h"
 
 // Directory entry fields (32 bytes, little-endian).
 enum {
@@ -80,6 +80,16 @@ enum {
 };
 static const uint8_t lfnchars[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 static_assert(sizeof lfnchars == LFN_CHARS, "characters of a piece");
+
+// The byte that shows code point cp, or -1: code page 437 has no glyph for it, or only
+// on a byte that acts on the screen (07..0D) or shows blank (FF).
+static int cp437byte(unsigned cp)
+{
+    if (cp == 0 || cp > 0xFFFF)
+        return -1;
+    int b = bios_glyphbyte(cp);
+    return (b >= 0x07 && b <= 0x0D) || b == 0xFF ? -1 : b;
+}
 
 // The piece in the columns of the other entries: its 13 characters over the name and
 // extension, "LFN" for the attributes, the sequence number under the time, "last" under

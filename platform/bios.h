@@ -10,6 +10,9 @@ void bios_writechar(uint8_t ch, uint8_t attr);        // 09h: char+attr at curso
 void bios_writeglyph(uint8_t ch, uint16_t count);     // 0Ah: glyphs at cursor (controls too), cursor stays
 void bios_teletype(uint8_t ch);                       // 0Eh: bell, BS, CR, LF act; wraps and scrolls
 uint8_t bios_rows();                                  // rows of the screen (25..50)
+// The character byte whose glyph in the screen's character set (code page 437) is the
+// Unicode code point cp, or -1 when it has none.
+int bios_glyphbyte(uint32_t cp);
 
 // ---- INT 15h system services ---------------------------------------------------------
 void bios_wait(uint32_t usec);                        // 86h: waits usec microseconds

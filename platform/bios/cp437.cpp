@@ -1,6 +1,7 @@
 // Glyph table of the PC's character set. Controls 0x01..0x1F and 0x7F show their graphic
 // glyphs; 0x00 shows as a blank and 0xFF as a no-break space.
 #include "platform/bios/cp437.h"
+#include "platform/bios.h"
 
 const uint16_t cp437_uni[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
@@ -58,3 +59,5 @@ int cp437_fromuni(uint32_t cp) {
         if (cp437_uni[i] == cp && i != 0x20) return i;
     return -1;
 }
+
+int bios_glyphbyte(uint32_t cp) { return cp437_fromuni(cp); }
