@@ -39,6 +39,8 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf);
 // the index or volume label again, the first position. 1 when logged; 0 when logging
 // failed (the previous drive stays logged and the error is pending).
 int relog(int drive);
+// curdir = "A:\\DIR" of the DOS default drive, as DOS gives it now.
+void readcurdir();
 
 // Prints the note on a fallback to the other parameter source after a logging.
 void logreport(int result);

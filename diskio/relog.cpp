@@ -19,8 +19,7 @@ static uint8_t *resize(uint8_t *old, uint16_t size)
     return (uint8_t *)renew(old, size);
 }
 
-// "A:\DIR" for the current directory of the (new) default drive.
-static void readcurdir()
+void readcurdir()
 {
     char cwd[64] = {0};
     if (dos_getcwd(0, cwd) != 0)

@@ -38,6 +38,18 @@ static int exists(const char *path)
     return dos_getattr(path, &attr) == 0;
 }
 
+// "exists, overwrite" asked where the cursor stands; on yes the question is blanked again.
+static int overwriteok(int verify)
+{
+    savecursor(1);
+    if (!verify) cputc(' ');
+    if (!yesno("exists, overwrite", YN_BEHIND))
+        return 0;
+    savecursor(0);
+    eraseline();
+    return 1;
+}
+
 // A word of progress ("putting"); the cursor goes back before it, so what follows (an
 // error, "buffer full ") writes over it.
 static void progress(const char *what)
@@ -65,12 +77,8 @@ void putcmd(int key)
             return;
     }
     if (exists(name)) {
-        savecursor(1);
-        if (!verify) cputc(' ');
-        if (!yesno("exists, overwrite", YN_BEHIND))
+        if (!overwriteok(verify))
             return;
-        savecursor(0);
-        eraseline();
         // A file that stays (read-only, a directory) is an error to report, not a quiet
         // end of the command after the user said yes.
         rt_errno = 0;
@@ -153,14 +161,8 @@ void putsectscmd(int)
         return;
     if (verify && !yesno(" put file", YN_BEHIND))
         return;
-    if (exists(name)) {
-        savecursor(1);
-        if (!verify) cputc(' ');
-        if (!yesno("exists, overwrite", YN_BEHIND))
-            return;
-        savecursor(0);
-        eraseline();
-    }
+    if (exists(name) && !overwriteok(verify))
+        return;
     if (lasterr.code != -1)
         return;
     if (display) cprint(verify ? "   \b\b\b" : " ");

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "display/dumpcol.h"
+#include "diskio/diskio.h"
 #include "index/fileindex.h"
 #include "main/state.h"
 #include "platform/bios.h"
@@ -43,21 +44,6 @@ void countfilescmd(int)
 {
     if (setval("files") && indexbuilt)
         cprint(" %u Files, %u Directories", (unsigned)(nfiles - 1), (unsigned)ndirs);
-}
-
-// "A:\DIR" of the DOS default drive.
-static void readcurdir()
-{
-    char cwd[64] = {0};
-    if (dos_getcwd(0, cwd) != 0)
-        return;
-    cwd[sizeof cwd - 1] = 0;
-    curdir[0] = (char)('A' + dos_getdrive());
-    curdir[1] = ':';
-    curdir[2] = '\\';
-    size_t n = strnlen(cwd, DIRLEN - 4);
-    memcpy(curdir + 3, cwd, n);
-    curdir[3 + n] = 0;
 }
 
 void chdircmd(int)
