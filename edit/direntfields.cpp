@@ -23,6 +23,20 @@ static void moveby(int d)
     setcursor(row, col + d);
 }
 
+// Right, and Left or Backspace, inside a field whose positions are 0..last: 1 when the
+// cursor moved, -1 when the key leaves the field at its edge, 0 for any other key.
+static int cursorstep(uint16_t k, int *p, int last)
+{
+    int d = k == KEY_RIGHT ? 1 : k == KEY_LEFT || k == KEY_BS ? -1 : 0;
+    if (!d)
+        return 0;
+    if (*p == (d > 0 ? last : 0))
+        return -1;
+    moveby(d);
+    *p += d;
+    return 1;
+}
+
 static unsigned le16(const uint8_t *p)
 {
     return (unsigned)p[0] | (unsigned)p[1] << 8;
@@ -50,16 +64,11 @@ uint16_t textfield(const dirfield &f, uint8_t *e, int)
     int p = 0;
     for (;;) {
         uint16_t k = direntkey();
-        if (k == KEY_RIGHT) {
-            if (p == f.len - 1)
-                return k;
-            moveby(1);
-            p++;
-        } else if (k == KEY_LEFT || k == KEY_BS) {
-            if (p == 0)
-                return k;
-            moveby(-1);
-            p--;
+        int step = cursorstep(k, &p, f.len - 1);
+        if (step < 0) {
+            return k;
+        } else if (step > 0) {
+            continue;
         } else if (leaves(k)) {
             return k;
         } else if (k == KEY_ESC) {
@@ -99,16 +108,11 @@ uint16_t attrfield(const dirfield &, uint8_t *e, int)
             return k;
         if (k == KEY_ESC)
             return 0;
-        if (k == KEY_RIGHT) {
-            if (p == 4)
-                return k;
-            moveby(1);
-            p++;
-        } else if (k == KEY_LEFT || k == KEY_BS) {
-            if (p == 0)
-                return k;
-            moveby(-1);
-            p--;
+        int step = cursorstep(k, &p, 4);
+        if (step < 0) {
+            return k;
+        } else if (step > 0) {
+            continue;
         } else if ((k & 0xFF) == ' ' && !volume && p != ATTR_DIR) {
             // The directory and volume bits would change what the entry is, not how the
             // file is treated: they stay.
