@@ -8,26 +8,11 @@
 #include <regex>
 #include <thread>
 #include <unistd.h>
+#include "support/wait.h"
 
 using namespace edit;
 
 namespace {
-
-std::string shquote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-template <class F> bool waitfor(F ok, int ms = 5000)
-{
-    for (int t = 0; t < ms; t += 10) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ok();
-}
 
 struct termcase {
     const char *term;

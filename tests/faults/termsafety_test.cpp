@@ -11,26 +11,11 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include "support/wait.h"
 
 using namespace faults;
 
 namespace {
-
-std::string shquote(const std::string &s)
-{
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-template <class F> bool waitfor(F ok, int ms = 5000)
-{
-    for (int t = 0; t < ms; t += 20) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return ok();
-}
 
 const std::string TITLE = "\x1B]0;PWN\x07";     // 8 bytes: a whole 8.3 name
 const std::string CLEAR = "\x1B[2J";

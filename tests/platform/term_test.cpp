@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 #include <unistd.h>
+#include "support/wait.h"
 
 namespace {
 
@@ -22,26 +23,12 @@ struct pane {
     bool keypadmode() const { return tmux("display -p -t t '#{keypad_flag}'") == "1\n"; }
 };
 
-template <class F> bool waitfor(F ok, int ms = 5000) {
-    for (int t = 0; t < ms; t += 10) {
-        if (ok()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return ok();
-}
-
 // stty -a without its "rows N; columns N;".
 std::string withoutsize(std::string s) {
     size_t a = s.find("rows "), b = s.find("columns ", a == std::string::npos ? 0 : a);
     size_t end = b == std::string::npos ? b : s.find(';', b);
     if (a != std::string::npos && end != std::string::npos) s.erase(a, end + 1 - a);
     return s;
-}
-
-std::string shquote(const std::string &s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 class Terminal : public ::testing::TestWithParam<const char *> {
