@@ -8,6 +8,8 @@
 // (vorbix --find, which also surveys the drive for the owners) runs beside them: it
 // must take at most 1.3 times the f command.
 //   find_bench [DIR]      images are made in DIR (default /var/tmp) and removed after
+#include "benchrun.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,40 +24,6 @@ namespace {
 
 const char *const TEXT = "NOSUCHTX";
 const int ROUNDS = 5;
-
-struct runresult {
-    double secs = 0;
-    double cpu = 0;             // user + system seconds
-    double rssmb = 0;
-    int code = -1;
-};
-
-// Runs argv with standard output to out (or /dev/null); wall time and peak RSS.
-runresult runprog(const std::vector<std::string> &args, const std::string &out = "") {
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        if (fd < 0 || in < 0) _exit(126);
-        dup2(in, 0);
-        dup2(fd, 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    runresult r;
-    r.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.rssmb = ru.ru_maxrss / 1024.0;
-    r.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
-}
 
 std::string slurp(const std::string &path) {
     std::string s;

@@ -6,6 +6,8 @@
 // stays under 16 MB.
 //
 //   build/bench/index_bench [DIR]      (the images are made in DIR, default /tmp)
+#include "benchrun.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,37 +21,15 @@
 
 namespace {
 
-struct runresult {
-    double seconds;
-    double rssmb;
-};
-
-// Runs argv with standard output and error on /dev/null; wall time and peak RSS.
+// Runs argv with every standard stream on /dev/null; a run that fails ends the benchmark.
 runresult timed(const std::vector<std::string> &args, const std::vector<std::string> &env)
 {
-    std::vector<char *> av;
-    for (const std::string &a : args) av.push_back(const_cast<char *>(a.c_str()));
-    av.push_back(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
-        execvp(av[0], av.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        fprintf(stderr, "index_bench: %s ended with status %d\n", args[0].c_str(), status);
+    runresult r = runprog(args, "", env, true);
+    if (r.code != 0) {
+        fprintf(stderr, "index_bench: %s ended with status %d\n", args[0].c_str(), r.code);
         exit(1);
     }
-    return {s, ru.ru_maxrss / 1024.0};
+    return r;
 }
 
 double median(std::vector<double> v)
@@ -104,8 +84,8 @@ int main(int argc, char **argv)
         double rss = 0;
         for (int round = 0; round < 7; round++) {
             runresult a = timed(vx, env), b = timed(md, env);
-            tv.push_back(a.seconds);
-            tm.push_back(b.seconds);
+            tv.push_back(a.secs);
+            tm.push_back(b.secs);
             rss = std::max(rss, a.rssmb);
         }
         double v = median(tv), m = median(tm);

@@ -6,6 +6,8 @@
 // cell it calls used is not; the cells wholly inside every hundredth file (istat) are each in one
 // colour of their file's own.
 //   map_bench [DIR]      the image is made in DIR (default /var/tmp) and removed after
+#include "benchrun.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,22 +27,9 @@ namespace {
 const int ROUNDS = 5;
 
 double timed(const std::vector<std::string> &args, int *code) {
-    std::vector<char *> argv;
-    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    runresult r = runprog(args);
+    *code = r.code;
+    return r.secs;
 }
 
 std::string shout(const std::string &cmd) {

@@ -1,0 +1,49 @@
+// Running a program under measurement, for the benchmarks that race VORBIX against other
+// tools: wall time, CPU time and peak RSS of one child process.
+#pragma once
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+struct runresult {
+    double secs = 0;
+    double cpu = 0;             // user + system seconds
+    double rssmb = 0;
+    int code = -1;              // exit code, or 128 + the signal
+};
+
+// Runs argv with standard input from /dev/null, standard output to out (or /dev/null),
+// standard error to /dev/null when errnull is set, and env added to the environment.
+inline runresult runprog(const std::vector<std::string> &args, const std::string &out = "",
+                         const std::vector<std::string> &env = {}, bool errnull = false)
+{
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDWR);
+        if (fd < 0 || in < 0) _exit(126);
+        dup2(in, 0);
+        dup2(fd, 1);
+        if (errnull) dup2(in, 2);
+        for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    runresult r;
+    r.secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.rssmb = ru.ru_maxrss / 1024.0;
+    r.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
