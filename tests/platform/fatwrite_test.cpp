@@ -20,14 +20,7 @@ namespace {
 
 std::string mt(const std::string &cmd) { return "MTOOLS_SKIP_CHECK=1 " + cmd; }
 
-std::string pattern(size_t n, uint32_t seed) {
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; i++) {
-        seed = seed * 1103515245u + 12345u;
-        s[i] = char(seed >> 16);
-    }
-    return s;
-}
+std::string pattern(size_t n, uint32_t seed) { return vxpattern(n, seed); }
 
 // "SUB\F.TXT" as mtools names it.
 std::string mpath(const std::string &dos) {

@@ -231,3 +231,12 @@ const char *vxloopskip() {
     if (v && std::string(v) == "1") return nullptr;
     return "makes loop devices or mounts file systems on the host: set VX_TEST_LOOP=1 to run it";
 }
+
+std::string vxpattern(size_t n, uint32_t seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++) {
+        seed = seed * 1103515245u + 12345u;
+        s[i] = char(seed >> 16);
+    }
+    return s;
+}

@@ -69,3 +69,6 @@ const std::string &vxsharedfloppy(const std::string &mkfs = "");
 // The tests that make loop devices or mount file systems on the host run only when
 // VX_TEST_LOOP=1 asks for them: null then, else the reason to skip with.
 const char *vxloopskip();
+
+// n bytes of a fixed pseudo-random pattern: no two sectors of it alike, the same for a seed.
+std::string vxpattern(size_t n, uint32_t seed);
