@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "platform/dos.h"
 
 enum { ATTR_ALL = 0x3F, ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F,
