@@ -3,15 +3,17 @@
 #include "platform/rtl.h"
 #include <cstring>
 
+namespace {
+
 enum { INILINE = 100, MAXTOKENS = 3 };
 
-static const char separators[] = " \t\n,:=";
+const char separators[] = " \t\n,:=";
 
 typedef int (*valuereader)(const char *);
-static const valuereader readers[2] = {parsebool, parsenum};   // by kind
+const valuereader readers[2] = {parsebool, parsenum};   // by kind
 
 // Splits line in place; returns the number of tokens found (at most max).
-static int tokens(char *line, char **tok, int max)
+int tokens(char *line, char **tok, int max)
 {
     int n = 0;
     char *p = line;
@@ -26,7 +28,7 @@ static int tokens(char *line, char **tok, int max)
     return n;
 }
 
-static void expert()
+void expert()
 {
     settings[ST_TRANSLATE].value = 1;
     settings[ST_FILES].value = 1;
@@ -39,7 +41,7 @@ static void expert()
     settings[ST_DISPLAY].value = 0;
 }
 
-static int isnone(const char *path)
+int isnone(const char *path)
 {
     const char *none = "none";
     for (; *path && *none; path++, none++) {
@@ -49,6 +51,8 @@ static int isnone(const char *path)
     }
     return *path == 0 && *none == 0;
 }
+
+}  // namespace
 
 int readini(const char *path)
 {

@@ -10,9 +10,13 @@
 #include "platform/rtl.h"
 #include "display/dumpcol.h"
 
+namespace {
+
 enum { FULLPATHLEN = 160 };
 
-static int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+
+}  // namespace
 
 void trackfilecmd(int)
 {

@@ -218,6 +218,8 @@ TEST(Environment, LongPathsAreRefused)
     rmdir(dir);
 }
 
+namespace {
+
 struct optcase {
     const char *what;
     std::vector<std::string> args;
@@ -228,6 +230,8 @@ struct optcase {
     int drive;
     int restore;
 };
+
+}  // namespace
 
 TEST(CommandLine, ValuesAndDrives)
 {
