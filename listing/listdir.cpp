@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "platform/dos.h"
 
 namespace {
