@@ -45,9 +45,11 @@ void showstats(const char *curdir, uint16_t bufsize)
     disktext(dir, 0xFFFF);
 }
 
+namespace {
+
 // Boot record fields, little-endian, at these offsets.
-static unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
-static unsigned long le32(const uint8_t *p)
+unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
+unsigned long le32(const uint8_t *p)
 {
     return (unsigned long)le16(p) | (unsigned long)le16(p + 2) << 16;
 }
@@ -58,7 +60,7 @@ struct bootfield {
     uint8_t width;              // 1 byte or 2 bytes
 };
 
-static const bootfield bootfields[] = {
+const bootfield bootfields[] = {
     // format                                           offset width
     {"\nbytes per sector:                    %04X\n",      11, 2},
     {"sectors per allocation unit:         %02X\n",        13, 1},
@@ -74,6 +76,8 @@ static const bootfield bootfields[] = {
     {"high order number of hidden sectors: %04X\n",        30, 2},
 };
 static_assert(sizeof bootfields / sizeof bootfields[0] == 12, "boot record fields");
+
+}  // namespace
 
 void showboot(const uint8_t *buf)
 {

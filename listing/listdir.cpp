@@ -7,8 +7,12 @@
 #include "display/glyphs.h"
 #include "platform/dos.h"
 
+namespace {
+
 enum { ATTR_ALL = 0x3F, ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F,
        PERLINE = 3, PERPAGE = 60 };
+
+}  // namespace
 
 void printname(const char *name)
 {
