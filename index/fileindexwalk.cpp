@@ -19,21 +19,20 @@
 //     then "More files than FAT", the error a directory loop ends with;
 //   - a record is written only below filecap ("More files than FAT").
 #include "index/fileindex.h"
+#include "index/direntry.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "diag/alloc.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
 #include "diskio/position.h"
+#include <cstring>
 
 enum {
     MAXDEPTH = 64,
 };
-
-// Directory entry fields (byte offsets).
-enum { DE_NAME = 0, DE_ATTR = 11, DE_START = 26, DE_SIZE = 32 };
-enum { ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F, ATTR_MASK = 0x3F };
 
 static uint16_t spinner;        // position in the spinner; never reset
 static uint32_t stepsleft;      // chain steps the walk may still take
@@ -52,18 +51,6 @@ void walkreset()
     stepsleft = 4u * ((uint32_t)diskinfo.maxclust + 2);
     sectsleft = diskinfo.nsectors;
     depth = 0;
-}
-
-void entryname(char *dest, const uint8_t *e)
-{
-    int n = 0;
-    for (int i = 0; i < 11; i++) {
-        if (i == 8 && e[8] != ' ')
-            dest[n++] = '.';
-        if (e[i] != ' ')
-            dest[n++] = (char)e[i];
-    }
-    dest[n] = 0;
 }
 
 // The next link of a chain: a cluster to go on to, or 0 where the chain ends.
@@ -107,21 +94,20 @@ static int dirchain(uint16_t start, uint16_t n)
 }
 
 // One entry; 1 to go on, 0 on failure (pending).
-static int takeentry(const uint8_t *e, uint16_t p)
+static int takeentry(const direntry &d, uint16_t p)
 {
-    uint8_t attr = e[DE_ATTR];
-    if ((attr & ATTR_MASK) == ATTR_LONGNAME)
+    if (d.kind == DK_LONGNAME)
         return 1;               // a piece of a long name: neither a file nor a label
-    if (attr & ATTR_VOLUME) {
-        entryname(diskinfo.volume, e);
+    if (d.kind == DK_LABEL) {
+        memcpy(diskinfo.volume, d.text, sizeof d.text);
         return 1;
     }
-    uint16_t start = (uint16_t)(e[DE_START] | e[DE_START + 1] << 8);
+    uint16_t start = (uint16_t)d.start;
     if (start == 0)
         return 1;               // an empty file
     uint16_t n = nfiles;
     filerec &r = filetab[n];
-    entryname(r.name, e);
+    memcpy(r.name, d.text, sizeof d.text);
     r.parent = (int16_t)p;
     r.isdir = 0;
     nfiles++;
@@ -135,7 +121,7 @@ static int takeentry(const uint8_t *e, uint16_t p)
         errdetail(" \"%s\" (%04x)", filepath((int16_t)n), (unsigned)start);
         return 0;
     }
-    if (!(attr & ATTR_DIR))
+    if (d.kind != DK_DIR)
         return filechain(start, n);
     if (setval("display")) {
         cprint("\r%s", r.name);
@@ -176,15 +162,16 @@ int getdir(uint32_t s, int16_t p, uint16_t k)
             freep(buf);
             return 0;
         }
-        for (uint32_t at = 0; at + DE_SIZE <= size; at += DE_SIZE) {
-            const uint8_t *e = buf + at;
-            if (e[DE_NAME] == 0xE5 || e[DE_NAME] == '.')
+        for (uint32_t at = 0; at + DE_LEN <= size; at += DE_LEN) {
+            direntry d;
+            decodeentry(buf + at, &d);
+            if (d.deleted || d.kind == DK_DOT)
                 continue;
-            if (e[DE_NAME] == 0x00) {
+            if (d.kind == DK_END) {
                 freep(buf);
                 return nfiles;
             }
-            if (!takeentry(e, (uint16_t)p)) {
+            if (!takeentry(d, (uint16_t)p)) {
                 freep(buf);
                 return 0;
             }
