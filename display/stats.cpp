@@ -1,15 +1,14 @@
 // The drive statistics (Backspace) and the decoded boot record (Shift-F5).
 #include "display/display.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
 #include "diskio/ondisk.h"
-#include "fileio/filebuf.h"
 #include "main/state.h"
 #include "platform/dos.h"
 #include "platform/version.h"
 
-void showstats(const char *curdir)
+void showstats(const char *curdir, uint16_t bufsize)
 {
     const drivemodel &d = diskinfo;
     int major = 0, minor = 0;
@@ -19,7 +18,7 @@ void showstats(const char *curdir)
     cprint("\n Serial No:%s", vx_version);
     cprint("\t  Drive Size: %lu", (unsigned long)d.disksize);
     cprint("\t  Root Sector: %u", (unsigned)d.rootsec);
-    cprint("\n Buffer Size: %u", (unsigned)filebufmax);
+    cprint("\n Buffer Size: %u", (unsigned)bufsize);
     cprint("\t  Sectors: 0-%lu", (unsigned long)(d.nsectors - 1));
     cprint("\t  Data Sector: %u", (unsigned)d.dirend);
     cprint("\n DOS Version: %d.%d", major, minor);

@@ -12,7 +12,6 @@
 #include "diskio/buffers.h"
 #include "diskio/position.h"
 #include "index/fileindex.h"
-#include "main/cmdloop.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/prompts.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "diskio/diskio.h"
 #include "index/fileindex.h"
 #include "main/state.h"

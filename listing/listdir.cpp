@@ -5,7 +5,7 @@
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
 #include "diskio/ondisk.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "platform/dos.h"
 
 enum { PERLINE = 3, PERPAGE = 60 };

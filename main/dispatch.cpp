@@ -1,6 +1,7 @@
 // The dispatch table: every key code that runs a command.
 #include "main/cmdloop.h"
 #include "main/commands.h"
+#include "main/findcmds.h"
 #include "main/startup.h"
 #include "config/savestate.h"
 #include "config/settings.h"
@@ -11,8 +12,6 @@
 #include "edit/change.h"
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
-#include "index/find.h"
-#include "index/track.h"
 #include "listing/listing.h"
 
 typedef void (*command)(int key);

@@ -1,7 +1,10 @@
 // The settings table, VORBIX.INI and the toggles.
 #include "../console/support.h"
+#include "config/readini.h"
+#include "config/toggles.h"
 #include "console/prompts.h"
 #include "index/track.h"
+#include "main/commands.h"
 #include <cstdio>
 #include <string>
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #include "fileio/filebuf.h"
 #include "index/fileindex.h"
 #include "index/track.h"
+#include "console/prompts.h"
 #include "main/cmdloop.h"
 #include "main/options.h"
 #include "main/state.h"

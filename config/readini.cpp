@@ -1,9 +1,43 @@
-// VORBIX.INI: keyword and value lines read once at start-up.
+// VORBIX.INI: keyword and value lines read once at start-up, and the lookups by name
+// and the values they use.
+#include "config/readini.h"
 #include "config/settings.h"
 #include "platform/rtl.h"
+#include <cstdlib>
 #include <cstring>
 
 enum { INILINE = 100, MAXTOKENS = 3 };
+
+int findsetting(const char *name, const setting *table, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (table[i].name && strcmp(table[i].name, name) == 0) return i;
+    return -1;
+}
+
+static int lower(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 'a' - 'A' : c;
+}
+
+static int sameword(const char *a, const char *b)
+{
+    for (; *a && *b; a++, b++)
+        if (lower((unsigned char)*a) != lower((unsigned char)*b)) return 0;
+    return *a == *b;
+}
+
+int parsebool(const char *text)
+{
+    if (!text) return 0;
+    return sameword(text, "on") || sameword(text, "yes");
+}
+
+int parsenum(const char *text)
+{
+    if (!text) return 0;
+    return (int)strtol(text, nullptr, 10);
+}
 
 static const char separators[] = " \t\n,:=";
 

@@ -1,6 +1,6 @@
 // The initialisation file shown as text, page by page (key 'x').
 #include "display/display.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "platform/rtl.h"
