@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
 enum { INILINE = 100, MAXTOKENS = 3 };
+
+}  // namespace
 
 int findsetting(const char *name, const setting *table, int count)
 {
@@ -39,13 +43,15 @@ int parsenum(const char *text)
     return (int)strtol(text, nullptr, 10);
 }
 
-static const char separators[] = " \t\n,:=";
+namespace {
+
+const char separators[] = " \t\n,:=";
 
 typedef int (*valuereader)(const char *);
-static const valuereader readers[2] = {parsebool, parsenum};   // by kind
+const valuereader readers[2] = {parsebool, parsenum};   // by kind
 
 // Splits line in place; returns the number of tokens found (at most max).
-static int tokens(char *line, char **tok, int max)
+int tokens(char *line, char **tok, int max)
 {
     int n = 0;
     char *p = line;
@@ -60,7 +66,7 @@ static int tokens(char *line, char **tok, int max)
     return n;
 }
 
-static void expert()
+void expert()
 {
     settings[ST_TRANSLATE].value = 1;
     settings[ST_FILES].value = 1;
@@ -73,7 +79,7 @@ static void expert()
     settings[ST_DISPLAY].value = 0;
 }
 
-static int isnone(const char *path)
+int isnone(const char *path)
 {
     const char *none = "none";
     for (; *path && *none; path++, none++) {
@@ -83,6 +89,8 @@ static int isnone(const char *path)
     }
     return *path == 0 && *none == 0;
 }
+
+}  // namespace
 
 int readini(const char *path)
 {

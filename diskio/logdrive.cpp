@@ -8,14 +8,16 @@
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 // The device parameters hold the BIOS parameter block from byte DPB_BPB on; the
 // parameter image is the boot record's first bytes, the block at its own offsets.
 enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = BPB_SECSIZE + BPBSIZE };
 
 // The field at boot-record offset off, inside the device parameters.
-static const uint8_t *dpbfield(const uint8_t *dp, int off) { return dp + DPB_BPB + (off - BPB_SECSIZE); }
+const uint8_t *dpbfield(const uint8_t *dp, int off) { return dp + DPB_BPB + (off - BPB_SECSIZE); }
 
-static int exterr()
+int exterr()
 {
     int major = 0, minor = 0;
     dos_version(&major, &minor);
@@ -26,7 +28,9 @@ static int exterr()
     return e.code;
 }
 
-static bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
+bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
+
+}  // namespace
 
 void layoutof(const drivemodel &m, widelayout *l)
 {

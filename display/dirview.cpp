@@ -4,15 +4,19 @@
 #include "diskio/ondisk.h"
 #include "platform/bios.h"
 
+namespace {
+
 // A name byte as it is shown: blanks for white space and for bytes that would act on the
 // screen or vanish.
-static int namechar(uint8_t b)
+int namechar(uint8_t b)
 {
     if ((b >= 0x09 && b <= 0x0D) || b == 0x20 || b == 0x00 || b == 0x07 || b == 0x08 ||
         b == 0xFF)
         return ' ';
     return b;
 }
+
+}  // namespace
 
 const attrletter attrletters[NATTRLETTERS] = {
     // bit   letter
@@ -46,10 +50,11 @@ int direntline(const uint8_t *e)
     return state;
 }
 
+namespace {
 
 // The byte that shows code point cp, or -1: code page 437 has no glyph for it, or only
 // on a byte that acts on the screen (07..0D) or shows blank (FF).
-static int cp437byte(unsigned cp)
+int cp437byte(unsigned cp)
 {
     if (cp == 0 || cp > 0xFFFF)
         return -1;
@@ -61,7 +66,7 @@ static int cp437byte(unsigned cp)
 // extension, "LFN" for the attributes, the sequence number under the time, "last" under
 // the date, the checksum under the cluster. A character code page 437 lacks is '?'; the
 // end of the name and the padding after it are blank.
-static void lfnline(const uint8_t *e)
+void lfnline(const uint8_t *e)
 {
     bool ended = false;
     for (int i = 0; i < LFN_CHARS; i++) {
@@ -79,6 +84,8 @@ static void lfnline(const uint8_t *e)
     cprint("   %-8s", e[LFN_SEQ] != DE_DELETED && e[LFN_SEQ] & 0x40 ? "last" : "");
     cprint("   sum %02Xh", (unsigned)e[LFN_SUM]);
 }
+
+}  // namespace
 
 void showdir(const uint8_t *buf, uint16_t len)
 {

@@ -46,13 +46,15 @@ void showstats(const char *curdir, uint16_t bufsize)
     disktext(dir, 0xFFFF);
 }
 
+namespace {
+
 struct bootfield {
     const char *format;         // label padded to 37 columns, then the value's format
     uint8_t offset;             // in the boot record
     uint8_t width;              // 1 byte or 2 bytes
 };
 
-static const bootfield bootfields[] = {
+const bootfield bootfields[] = {
     // format                                           offset width
     {"\nbytes per sector:                    %04X\n",      BPB_SECSIZE, 2},
     {"sectors per allocation unit:         %02X\n",        BPB_SPC, 1},
@@ -68,6 +70,8 @@ static const bootfield bootfields[] = {
     {"high order number of hidden sectors: %04X\n",        BPB_HIDDEN + 2, 2},
 };
 static_assert(sizeof bootfields / sizeof bootfields[0] == 12, "boot record fields");
+
+}  // namespace
 
 void showboot(const uint8_t *buf)
 {

@@ -30,20 +30,24 @@
 #include "diskio/position.h"
 #include <cstring>
 
+namespace {
+
 enum {
     MAXDEPTH = 64,
 };
 
-static uint16_t spinner;        // position in the spinner; never reset
-static uint32_t stepsleft;      // chain steps the walk may still take
-static uint32_t sectsleft;      // directory sectors it may still read
-static unsigned depth;          // directories open above the one being read
+uint16_t spinner;        // position in the spinner; never reset
+uint32_t stepsleft;      // chain steps the walk may still take
+uint32_t sectsleft;      // directory sectors it may still read
+unsigned depth;          // directories open above the one being read
 
-static int walkerr(int code)
+int walkerr(int code)
 {
     seterr(nullptr, "files", code, "getdir");
     return 0;
 }
+
+}  // namespace
 
 // Starts the budgets of one build.
 void walkreset()

@@ -12,7 +12,11 @@
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 enum { CDLEN = 63 };
+
+}  // namespace
 
 void dircmd(int)
 {

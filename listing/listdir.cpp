@@ -8,7 +8,11 @@
 #include "display/glyphs.h"
 #include "platform/dos.h"
 
+namespace {
+
 enum { PERLINE = 3, PERPAGE = 60 };
+
+}  // namespace
 
 void printname(const char *name)
 {

@@ -23,7 +23,11 @@
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 enum { BUFBIG = 65024, BUFSMALL = 8192, BUFMIN = 5120, BUFSTEP = 512 };
+
+}  // namespace
 
 int initstate(int argc, char **argv, uint8_t *table, int *drive)
 {

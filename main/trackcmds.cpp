@@ -11,9 +11,13 @@
 #include "index/track.h"
 #include "platform/rtl.h"
 
+namespace {
+
 enum { FULLPATHLEN = 160 };
 
-static int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+
+}  // namespace
 
 void trackfilecmd(int)
 {

@@ -8,6 +8,8 @@
 #include "platform/rtl.h"
 #include <cstring>
 
+namespace {
+
 // Fields of the boot record the rules name.
 enum { F_JUMP, F_BPS, F_SPC, F_RES, F_NFATS, F_ROOT, F_TOTAL16, F_MEDIA, F_FATSECS, F_TRACK,
        F_HEADS, F_TOTAL32, F_SIG, NFIELDS,
@@ -21,7 +23,7 @@ struct bootfield {
     const char *name;
 };
 
-static const bootfield fields[NFIELDS] = {
+const bootfield fields[NFIELDS] = {
     // offset width shown as    name
     {BS_JMP, 3, SHOW_BYTES, "jump"},
     {BPB_SECSIZE, 2, SHOW_DEC, "bytes per sector"},
@@ -39,7 +41,7 @@ static const bootfield fields[NFIELDS] = {
 };
 static_assert(sizeof fields / sizeof fields[0] == NFIELDS);
 
-static uint32_t getn(const bootview &v, int f)
+uint32_t getn(const bootview &v, int f)
 {
     const bootfield &d = fields[f];
     uint32_t x = 0;
@@ -48,7 +50,9 @@ static uint32_t getn(const bootview &v, int f)
     return x;
 }
 
-static bool pow2(uint32_t x) { return x && !(x & (x - 1)); }
+bool pow2(uint32_t x) { return x && !(x & (x - 1)); }
+
+}  // namespace
 
 void bootderive(bootview &v)
 {
@@ -83,6 +87,8 @@ void bootderive(bootview &v)
     v.fatbits = l.fatbits;
 }
 
+namespace {
+
 // A rule fails when its test returns true; *n is the number its text may show.
 struct bootrule {
     int field;
@@ -90,7 +96,7 @@ struct bootrule {
     bool (*fails)(const bootview &v, uint32_t *n);
 };
 
-static const bootrule rules[] = {
+const bootrule rules[] = {
     // field, why it is wrong, the test
     {F_JUMP, "not a jump (EB xx 90 or E9 xx xx): drive logging takes the boot record as invalid",
      [](const bootview &v, uint32_t *) {
@@ -176,7 +182,7 @@ static const bootrule rules[] = {
      }},
 };
 
-static void showvalue(const bootview &v, int f, char *buf, size_t size)
+void showvalue(const bootview &v, int f, char *buf, size_t size)
 {
     const bootfield &d = fields[f];
     uint32_t x = getn(v, f);
@@ -193,6 +199,8 @@ static void showvalue(const bootview &v, int f, char *buf, size_t size)
         }
     }
 }
+
+}  // namespace
 
 int bootrules(const bootview &v)
 {

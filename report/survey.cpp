@@ -13,8 +13,12 @@
 
 surveystate sv;
 
+namespace {
+
 // Marks in seen[] while lost chains are counted (record numbers stay far below them).
 enum : uint32_t { LINKEDTO = 0xFFFFFFFE, COUNTED = 0xFFFFFFFF };
+
+}  // namespace
 
 void surveyreset()
 {
@@ -87,7 +91,9 @@ const char *svpath(uint32_t rec)
     return pathbuf;
 }
 
-static void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
+namespace {
+
+void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
 {
     if (sv.nfinds == sv.findcap) {
         sv.findslost++;
@@ -99,20 +105,20 @@ static void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t va
 // ---- the FAT copies ------------------------------------------------------------------------
 
 // Copy k into sv.fat[k]: an unreadable sector is a finding and its entries read as free.
-static int unreadable(uint32_t sector, int code, void *)
+int unreadable(uint32_t sector, int code, void *)
 {
     found(FK_READ, W_UNREADABLE, 0, 0, sector, (uint32_t)code);
     noerror();
     return 1;
 }
 
-static int store(uint32_t n, uint16_t v, void *copy)
+int store(uint32_t n, uint16_t v, void *copy)
 {
     ((uint16_t *)copy)[n] = v;
     return 0;
 }
 
-static void readfat(int k, uint8_t *sec)
+void readfat(int k, uint8_t *sec)
 {
     fatcopy f{sv.fatbits, sv.fatsec + (uint32_t)k * diskinfo.fatsecs, diskinfo.fatsecs, 0, sv.last,
               sec, 1, unreadable, store, sv.fat[k]};
@@ -131,9 +137,9 @@ struct dirctx {
     uint8_t *buf;               // one sector
 };
 
-static void readrun(dirctx &d, uint32_t first, uint32_t count);
+void readrun(dirctx &d, uint32_t first, uint32_t count);
 
-static uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off)
+uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off)
 {
     if (sv.nrecs == sv.reccap) {
         if (!sv.recslost++) found(FK_WALK, W_MANYRECORDS, 0, 0, sv.reccap, 0);
@@ -153,7 +159,7 @@ static uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_
 
 // Follows record r's chain from its start, claiming each cluster; a directory's
 // clusters are read as they are claimed (dir set). The clusters in the chain.
-static uint32_t chain(uint32_t r, dirctx *dir)
+uint32_t chain(uint32_t r, dirctx *dir)
 {
     uint16_t c = sv.recs[r].start, prev = 0;
     uint32_t n = 0;
@@ -202,7 +208,7 @@ static uint32_t chain(uint32_t r, dirctx *dir)
     }
 }
 
-static void walksub(uint32_t r, const dirctx &parent)
+void walksub(uint32_t r, const dirctx &parent)
 {
     if (parent.depth + 1 > SV_MAXDEPTH) {
         found(FK_ENTRY, W_DEEP, sv.recs[r].start, r, SV_MAXDEPTH, 0);
@@ -228,13 +234,13 @@ static void walksub(uint32_t r, const dirctx &parent)
     freep(d.buf);
 }
 
-static int isname(const direntry &e, const char *n11)
+int isname(const direntry &e, const char *n11)
 {
     return memcmp(e.name, n11, 8) == 0 && memcmp(e.ext, n11 + 8, 3) == 0;
 }
 
 // One entry of directory d at sector sec, byte off.
-static void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off)
+void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off)
 {
     uint32_t index = d.index++;
     if (e.kind == DK_LONGNAME) return;
@@ -284,7 +290,7 @@ static void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off)
     if (whole && n != need && sv.stepsleft) found(FK_ENTRY, W_SIZE, start, r, need, n);
 }
 
-static void readrun(dirctx &d, uint32_t first, uint32_t count)
+void readrun(dirctx &d, uint32_t first, uint32_t count)
 {
     uint16_t ss = diskinfo.secsize;
     for (uint32_t i = 0; i < count && !d.ended; i++) {
@@ -317,7 +323,7 @@ static void readrun(dirctx &d, uint32_t first, uint32_t count)
 
 // ---- after the walk -------------------------------------------------------------------------
 
-static void lostchains()
+void lostchains()
 {
     uint16_t last = sv.last;
     for (uint32_t c = 2; c <= last; c++) {
@@ -348,7 +354,7 @@ static void lostchains()
 
 // The cross-links in cluster order, each cluster's together; seen[] of a cross-linked
 // cluster then holds where its first one is. 0 when out of memory.
-static int sortcross()
+int sortcross()
 {
     if (!sv.ncross) return 1;
     uint32_t slots = (uint32_t)sv.last + 1;
@@ -369,6 +375,8 @@ static int sortcross()
     sv.crosscap = sv.ncross;
     return 1;
 }
+
+}  // namespace
 
 int survey()
 {

@@ -26,6 +26,8 @@ static void removeini(const std::string &path)
     rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
+namespace {
+
 struct inicase {
     const char *what;
     std::string text;
@@ -33,6 +35,8 @@ struct inicase {
     int value;
     int writeok;
 };
+
+}  // namespace
 
 TEST(IniFile, Grammar)
 {

@@ -219,6 +219,8 @@ TEST(Environment, LongPathsAreRefused)
     rmdir(dir);
 }
 
+namespace {
+
 struct optcase {
     const char *what;
     std::vector<std::string> args;
@@ -229,6 +231,8 @@ struct optcase {
     int drive;
     int restore;
 };
+
+}  // namespace
 
 TEST(CommandLine, ValuesAndDrives)
 {
