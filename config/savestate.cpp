@@ -12,10 +12,12 @@
 
 const char statedate[] = __DATE__;
 
+namespace {
+
 enum { HEADLEN = 100, FINDBYTES = FINDTEXTLEN - 1 };
 
-static const char headfmt[] = "; VORBIX.SAV %s %s\n";
-static const char headmark[] = "; VORBIX.SAV ";
+const char headfmt[] = "; VORBIX.SAV %s %s\n";
+const char headmark[] = "; VORBIX.SAV ";
 
 // The four items as they are stored; numbers are kept here in host form.
 struct staterec {
@@ -32,8 +34,8 @@ struct stateitem {
 };
 
 // size, width, address
-static staterec rec;
-static const stateitem items[] = {
+staterec rec;
+const stateitem items[] = {
     {2, 2, &rec.drive},
     {4, 4, &rec.sector},
     {4 * NTAGS, 4, rec.tags},
@@ -43,7 +45,7 @@ static const stateitem items[] = {
 static_assert(sizeof items / sizeof items[0] == 5);
 static_assert(2 + 4 + 4 * NTAGS + FINDBYTES == STATEBYTES);
 
-static void encode(uint8_t *out, const stateitem &it)
+void encode(uint8_t *out, const stateitem &it)
 {
     const uint8_t *raw = (const uint8_t *)it.addr;
     for (int i = 0; i < it.size; i += it.width) {
@@ -53,7 +55,7 @@ static void encode(uint8_t *out, const stateitem &it)
     }
 }
 
-static void decode(const uint8_t *in, const stateitem &it)
+void decode(const uint8_t *in, const stateitem &it)
 {
     uint8_t *raw = (uint8_t *)it.addr;
     for (int i = 0; i < it.size; i += it.width) {
@@ -66,10 +68,12 @@ static void decode(const uint8_t *in, const stateitem &it)
 }
 
 // "path: text" on the standard error stream.
-static void report(const char *path, const char *text)
+void report(const char *path, const char *text)
 {
     rt_fprintf(rt_stderr, "%s: %s\n", path, text);
 }
+
+}  // namespace
 
 int savestate(const char *path)
 {

@@ -7,16 +7,18 @@
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = 42 };
 // Boot record offsets of the parameter image.
 enum { B_SECSIZE = 0x0B, B_CLUSTSECS = 0x0D, B_RESSECS = 0x0E, B_NFATS = 0x10,
        B_ROOTENTS = 0x11, B_NSECTORS = 0x13, B_FATSECS = 0x16, B_TRACKSECS = 0x18,
        B_NHEADS = 0x1A, B_HIDDEN = 0x1C, B_BIGSECTORS = 0x20 };
 
-static uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-static uint32_t get32(const uint8_t *p) { return get16(p) | (uint32_t)get16(p + 2) << 16; }
+uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t get32(const uint8_t *p) { return get16(p) | (uint32_t)get16(p + 2) << 16; }
 
-static int exterr()
+int exterr()
 {
     int major = 0, minor = 0;
     dos_version(&major, &minor);
@@ -27,7 +29,9 @@ static int exterr()
     return e.code;
 }
 
-static bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
+bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
+
+}  // namespace
 
 bool derivelayout(drivemodel &m, const uint8_t *img)
 {

@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "platform/bios.h"
 
+namespace {
+
 // Directory entry fields (32 bytes, little-endian).
 enum {
     DE_NAME = 0,        // 8 bytes, blank-padded
@@ -15,11 +17,11 @@ enum {
     DIRENTSIZE = 32,
 };
 
-static unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
+unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
 
 // A name byte as it is shown: blanks for white space and for bytes that would act on the
 // screen or vanish.
-static int namechar(uint8_t b)
+int namechar(uint8_t b)
 {
     if ((b >= 0x09 && b <= 0x0D) || b == 0x20 || b == 0x00 || b == 0x07 || b == 0x08 ||
         b == 0xFF)
@@ -31,11 +33,13 @@ struct attrletter {
     uint8_t bit;
     char letter;
 };
-static const attrletter attrletters[] = {
+const attrletter attrletters[] = {
     // bit   letter
     {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x10, 'D'}, {0x20, 'A'},
 };
 static_assert(sizeof attrletters / sizeof attrletters[0] == 5, "attribute letters");
+
+}  // namespace
 
 int direntline(const uint8_t *e)
 {
@@ -67,6 +71,8 @@ int direntline(const uint8_t *e)
     return state;
 }
 
+namespace {
+
 // A piece of a long name: an entry whose attribute byte is 0x0F (read-only, hidden,
 // system and volume label at once, which older systems pass over). It holds 13 of the
 // name's characters in UCS-2 at these offsets, the piece's sequence number (0x40: the
@@ -78,12 +84,12 @@ enum {
     LFN_ATTR = 0x0F,
     LFN_CHARS = 13,
 };
-static const uint8_t lfnchars[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+const uint8_t lfnchars[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 static_assert(sizeof lfnchars == LFN_CHARS, "characters of a piece");
 
 // The byte that shows code point cp, or -1: code page 437 has no glyph for it, or only
 // on a byte that acts on the screen (07..0D) or shows blank (FF).
-static int cp437byte(unsigned cp)
+int cp437byte(unsigned cp)
 {
     if (cp == 0 || cp > 0xFFFF)
         return -1;
@@ -95,7 +101,7 @@ static int cp437byte(unsigned cp)
 // extension, "LFN" for the attributes, the sequence number under the time, "last" under
 // the date, the checksum under the cluster. A character code page 437 lacks is '?'; the
 // end of the name and the padding after it are blank.
-static void lfnline(const uint8_t *e)
+void lfnline(const uint8_t *e)
 {
     bool ended = false;
     for (int i = 0; i < LFN_CHARS; i++) {
@@ -113,6 +119,8 @@ static void lfnline(const uint8_t *e)
     cprint("   %-8s", e[LFN_SEQ] != 0xE5 && e[LFN_SEQ] & 0x40 ? "last" : "");
     cprint("   sum %02Xh", (unsigned)e[LFN_SUM]);
 }
+
+}  // namespace
 
 void showdir(const uint8_t *buf, uint16_t len)
 {

@@ -1,14 +1,13 @@
 // The drive statistics (Backspace) and the decoded boot record (Shift-F5).
 #include "display/display.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
-#include "fileio/filebuf.h"
 #include "main/state.h"
 #include "platform/dos.h"
 #include "platform/version.h"
 
-void showstats(const char *curdir)
+void showstats(const char *curdir, uint16_t bufsize)
 {
     const drivemodel &d = diskinfo;
     int major = 0, minor = 0;
@@ -18,7 +17,7 @@ void showstats(const char *curdir)
     cprint("\n Serial No:%s", vx_version);
     cprint("\t  Drive Size: %lu", (unsigned long)d.disksize);
     cprint("\t  Root Sector: %u", (unsigned)d.rootsec);
-    cprint("\n Buffer Size: %u", (unsigned)filebufmax);
+    cprint("\n Buffer Size: %u", (unsigned)bufsize);
     cprint("\t  Sectors: 0-%lu", (unsigned long)(d.nsectors - 1));
     cprint("\t  Data Sector: %u", (unsigned)d.dirend);
     cprint("\n DOS Version: %d.%d", major, minor);
@@ -46,9 +45,11 @@ void showstats(const char *curdir)
     disktext(dir, 0xFFFF);
 }
 
+namespace {
+
 // Boot record fields, little-endian, at these offsets.
-static unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
-static unsigned long le32(const uint8_t *p)
+unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
+unsigned long le32(const uint8_t *p)
 {
     return (unsigned long)le16(p) | (unsigned long)le16(p + 2) << 16;
 }
@@ -59,7 +60,7 @@ struct bootfield {
     uint8_t width;              // 1 byte or 2 bytes
 };
 
-static const bootfield bootfields[] = {
+const bootfield bootfields[] = {
     // format                                           offset width
     {"\nbytes per sector:                    %04X\n",      11, 2},
     {"sectors per allocation unit:         %02X\n",        13, 1},
@@ -75,6 +76,8 @@ static const bootfield bootfields[] = {
     {"high order number of hidden sectors: %04X\n",        30, 2},
 };
 static_assert(sizeof bootfields / sizeof bootfields[0] == 12, "boot record fields");
+
+}  // namespace
 
 void showboot(const uint8_t *buf)
 {

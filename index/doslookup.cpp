@@ -7,6 +7,8 @@
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 enum { CWDLEN = 130 };          // DOS answers with at most 64 bytes; room for "\" and NUL
 
 // Extended FCB of the name search (DOS's layout)
@@ -24,7 +26,7 @@ enum { DE_SIZE = 32, DE_CLUSTER = 0x1A, ATTR_VOLUME = 0x08 };
 
 // The current directory as an absolute path of the current drive ("\DOS\UTIL", "\" for
 // the root), ready to be made current again. 0, or 1 when DOS cannot tell it.
-static int savecwd(char *dir)
+int savecwd(char *dir)
 {
     dir[0] = '\\';
     dir[1] = 0;
@@ -32,6 +34,8 @@ static int savecwd(char *dir)
     dir[CWDLEN - 1] = 0;
     return 0;
 }
+
+}  // namespace
 
 void getvolume(char *dest)
 {

@@ -7,7 +7,11 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 
+namespace {
+
 enum { FAT12_EOC = 0xFF8 };
+
+}  // namespace
 
 int getfat12(uint16_t fatsecs, uint16_t m)
 {

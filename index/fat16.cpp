@@ -7,7 +7,11 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 
+namespace {
+
 enum { FAT16_EOC = 0xFFF8 };
+
+}  // namespace
 
 int getfat16(uint16_t fatsecs, uint16_t m)
 {

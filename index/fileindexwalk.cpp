@@ -29,6 +29,8 @@
 #include "diskio/position.h"
 #include <cstring>
 
+namespace {
+
 enum {
     MAXDEPTH = 64,
 };
@@ -37,17 +39,19 @@ enum {
 enum { DE_NAME = 0, DE_ATTR = 11, DE_START = 26, DE_SIZE = 32 };
 enum { ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F, ATTR_MASK = 0x3F };
 
-static uint16_t spinner;        // position in the spinner; never reset
-static uint32_t stepsleft;      // chain steps the walk may still take
-static uint32_t sectsleft;      // directory sectors it may still read
-static unsigned depth;          // directories open above the one being read
-static uint8_t reached[0x10000 / 8];    // a bit a cluster: the walk gave it an owner
+uint16_t spinner;        // position in the spinner; never reset
+uint32_t stepsleft;      // chain steps the walk may still take
+uint32_t sectsleft;      // directory sectors it may still read
+unsigned depth;          // directories open above the one being read
+uint8_t reached[0x10000 / 8];    // a bit a cluster: the walk gave it an owner
 
-static int walkerr(int code)
+int walkerr(int code)
 {
     seterr(nullptr, "files", code, "getdir");
     return 0;
 }
+
+}  // namespace
 
 // Starts the budgets of one build.
 void walkreset()

@@ -15,7 +15,7 @@
 #include <cstring>
 
 // The search ended on words of its own (" not found", the answer to "continue") that
-// the erase after it must leave whole (find.cpp).
+// the erase after it must leave whole (main/findcmds.cpp).
 int findkeep;
 
 // A failed read: the error is shown; after "Drive Not Ready" the user may stop. 1 goes on.

@@ -4,11 +4,15 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "platform/dos.h"
+
+namespace {
 
 enum { ATTR_ALL = 0x3F, ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F,
        PERLINE = 3, PERPAGE = 60 };
+
+}  // namespace
 
 void printname(const char *name)
 {

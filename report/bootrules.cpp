@@ -6,6 +6,8 @@
 #include "platform/rtl.h"
 #include <cstring>
 
+namespace {
+
 // Fields of the boot record the rules name.
 enum { F_JUMP, F_BPS, F_SPC, F_RES, F_NFATS, F_ROOT, F_TOTAL16, F_MEDIA, F_FATSECS, F_TRACK,
        F_HEADS, F_TOTAL32, F_SIG, NFIELDS,
@@ -19,7 +21,7 @@ struct bootfield {
     const char *name;
 };
 
-static const bootfield fields[NFIELDS] = {
+const bootfield fields[NFIELDS] = {
     // offset width shown as    name
     {0x00, 3, SHOW_BYTES, "jump"},
     {0x0B, 2, SHOW_DEC, "bytes per sector"},
@@ -37,7 +39,7 @@ static const bootfield fields[NFIELDS] = {
 };
 static_assert(sizeof fields / sizeof fields[0] == NFIELDS);
 
-static uint32_t getn(const bootview &v, int f)
+uint32_t getn(const bootview &v, int f)
 {
     const bootfield &d = fields[f];
     uint32_t x = 0;
@@ -46,7 +48,9 @@ static uint32_t getn(const bootview &v, int f)
     return x;
 }
 
-static bool pow2(uint32_t x) { return x && !(x & (x - 1)); }
+bool pow2(uint32_t x) { return x && !(x & (x - 1)); }
+
+}  // namespace
 
 void bootderive(bootview &v)
 {
@@ -71,6 +75,8 @@ void bootderive(bootview &v)
     v.fatbits = v.count < 4085 ? 12 : 16;
 }
 
+namespace {
+
 // A rule fails when its test returns true; *n is the number its text may show.
 struct bootrule {
     int field;
@@ -78,7 +84,7 @@ struct bootrule {
     bool (*fails)(const bootview &v, uint32_t *n);
 };
 
-static const bootrule rules[] = {
+const bootrule rules[] = {
     // field, why it is wrong, the test
     {F_JUMP, "not a jump (EB xx 90 or E9 xx xx): drive logging takes the boot record as invalid",
      [](const bootview &v, uint32_t *) {
@@ -165,7 +171,7 @@ static const bootrule rules[] = {
      }},
 };
 
-static void showvalue(const bootview &v, int f, char *buf, size_t size)
+void showvalue(const bootview &v, int f, char *buf, size_t size)
 {
     const bootfield &d = fields[f];
     uint32_t x = getn(v, f);
@@ -182,6 +188,8 @@ static void showvalue(const bootview &v, int f, char *buf, size_t size)
         }
     }
 }
+
+}  // namespace
 
 int bootrules(const bootview &v)
 {

@@ -10,11 +10,15 @@
 
 surveystate sv;
 
+namespace {
+
 // Directory entry fields (byte offsets).
 enum { DE_ATTR = 11, DE_START = 26, DE_FSIZE = 28, DE_SIZE = 32 };
 enum { ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F, ATTR_MASK = 0x3F };
 // Marks in seen[] while lost chains are counted (record numbers stay far below them).
 enum : uint32_t { LINKEDTO = 0xFFFFFFFE, COUNTED = 0xFFFFFFFF };
+
+}  // namespace
 
 void surveyreset()
 {
@@ -87,7 +91,9 @@ const char *svpath(uint32_t rec)
     return pathbuf;
 }
 
-static void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
+namespace {
+
+void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
 {
     if (sv.nfinds == sv.findcap) {
         sv.findslost++;
@@ -100,7 +106,7 @@ static void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t va
 
 // Copy k into sv.fat[k], read through diskio: only the sectors that hold entries 0..last.
 // An unreadable sector is a finding and its entries read as free. 0 when out of memory.
-static int readfat(int k, uint8_t *sec)
+int readfat(int k, uint8_t *sec)
 {
     uint32_t ss = diskinfo.secsize, last = sv.last;
     uint32_t need = sv.fatbits == 12 ? 3 * last / 2 + 2 : 2 * (last + 1);
@@ -148,9 +154,9 @@ struct dirctx {
     uint8_t *buf;               // one sector
 };
 
-static void readrun(dirctx &d, uint32_t first, uint32_t count);
+void readrun(dirctx &d, uint32_t first, uint32_t count);
 
-static uint32_t newrec(const uint8_t *e, uint32_t parent, uint32_t sec, uint16_t off)
+uint32_t newrec(const uint8_t *e, uint32_t parent, uint32_t sec, uint16_t off)
 {
     if (sv.nrecs == sv.reccap) {
         if (!sv.recslost++) found(FK_WALK, W_MANYRECORDS, 0, 0, sv.reccap, 0);
@@ -171,7 +177,7 @@ static uint32_t newrec(const uint8_t *e, uint32_t parent, uint32_t sec, uint16_t
 
 // Follows record r's chain from its start, claiming each cluster; a directory's
 // clusters are read as they are claimed (dir set). The clusters in the chain.
-static uint32_t chain(uint32_t r, dirctx *dir)
+uint32_t chain(uint32_t r, dirctx *dir)
 {
     uint16_t c = sv.recs[r].start, prev = 0;
     uint32_t n = 0;
@@ -220,7 +226,7 @@ static uint32_t chain(uint32_t r, dirctx *dir)
     }
 }
 
-static void walksub(uint32_t r, const dirctx &parent)
+void walksub(uint32_t r, const dirctx &parent)
 {
     if (parent.depth + 1 > SV_MAXDEPTH) {
         found(FK_ENTRY, W_DEEP, sv.recs[r].start, r, SV_MAXDEPTH, 0);
@@ -246,13 +252,13 @@ static void walksub(uint32_t r, const dirctx &parent)
     freep(d.buf);
 }
 
-static int isname(const uint8_t *e, const char *n11)
+int isname(const uint8_t *e, const char *n11)
 {
     return memcmp(e, n11, 11) == 0;
 }
 
 // One entry of directory d at sector sec, byte off.
-static void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
+void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
 {
     uint32_t index = d.index++;
     uint8_t attr = e[DE_ATTR];
@@ -304,7 +310,7 @@ static void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
     if (whole && n != need && sv.stepsleft) found(FK_ENTRY, W_SIZE, start, r, need, n);
 }
 
-static void readrun(dirctx &d, uint32_t first, uint32_t count)
+void readrun(dirctx &d, uint32_t first, uint32_t count)
 {
     uint16_t ss = diskinfo.secsize;
     for (uint32_t i = 0; i < count && !d.ended; i++) {
@@ -336,7 +342,7 @@ static void readrun(dirctx &d, uint32_t first, uint32_t count)
 
 // ---- after the walk -------------------------------------------------------------------------
 
-static void lostchains()
+void lostchains()
 {
     uint16_t last = sv.last;
     for (uint32_t c = 2; c <= last; c++) {
@@ -367,7 +373,7 @@ static void lostchains()
 
 // The cross-links in cluster order, each cluster's together; seen[] of a cross-linked
 // cluster then holds where its first one is. 0 when out of memory.
-static int sortcross()
+int sortcross()
 {
     if (!sv.ncross) return 1;
     uint32_t slots = (uint32_t)sv.last + 1;
@@ -388,6 +394,8 @@ static int sortcross()
     sv.crosscap = sv.ncross;
     return 1;
 }
+
+}  // namespace
 
 int survey()
 {
