@@ -3,13 +3,19 @@
 #include "diskio/ondisk.h"
 #include <cstring>
 
+// Only the blanks that pad the name and the extension go: one inside a name is part of
+// it, and DOS opens the file by it.
 void entryname(char *dest, const uint8_t *e)
 {
-    int n = 0;
-    for (int i = 0; i < 11; i++) {
-        if (i == 8 && e[DE_EXT] != ' ')
+    int nend = 8, eend = 11, n = 0;
+    while (nend > 0 && e[nend - 1] == ' ')
+        nend--;
+    while (eend > 8 && e[eend - 1] == ' ')
+        eend--;
+    for (int i = 0; i < eend; i++) {
+        if (i == 8)
             dest[n++] = '.';
-        if (e[i] != ' ')
+        if (i < nend || i >= 8)
             dest[n++] = (char)e[i];
     }
     dest[n] = 0;

@@ -29,5 +29,5 @@ struct direntry {
 };
 
 void decodeentry(const uint8_t *raw, direntry *d);
-// NAME.EXT of a raw entry, blanks left out (dest of 13 bytes at least).
+// NAME.EXT of a raw entry without the blanks that pad its parts (dest of 13 bytes at least).
 void entryname(char *dest, const uint8_t *entry);

@@ -17,7 +17,8 @@
 //     disk reads each directory sector once), then "FAT Phase Error";
 //   - directories nest at most MAXDEPTH deep (one sector buffer a level on the heap),
 //     then "More files than FAT", the error a directory loop ends with;
-//   - a record is written only below filecap ("More files than FAT").
+//   - a record is written only below filecap; the table grows up to its bound, then
+//     "More files than FAT" (growfiles).
 #include "index/fileindex.h"
 #include "index/direntry.h"
 #include "config/settings.h"
@@ -40,6 +41,7 @@ uint16_t spinner;        // position in the spinner; never reset
 uint32_t stepsleft;      // chain steps the walk may still take
 uint32_t sectsleft;      // directory sectors it may still read
 unsigned depth;          // directories open above the one being read
+uint8_t reached[0x10000 / 8];    // a bit a cluster: the walk gave it an owner
 
 int walkerr(int code)
 {
@@ -55,6 +57,24 @@ void walkreset()
     stepsleft = 4u * ((uint32_t)diskinfo.maxclust + 2);
     sectsleft = diskinfo.nsectors;
     depth = 0;
+    memset(reached, 0, sizeof reached);
+}
+
+// Cluster t belongs to record n.
+static void own(uint16_t t, uint16_t n)
+{
+    clustmap[t] = (int16_t)n;
+    reached[t >> 3] |= (uint8_t)(1u << (t & 7));
+}
+
+// A cluster the walk never reached keeps its FAT value, and a link of a lost chain can
+// read as a record number (400 -> 2 as record 2's): such a link becomes an end mark, so
+// that the cluster shows no owner and stays in use.
+void droplost()
+{
+    for (uint32_t c = 2; c <= diskinfo.maxclust; c++)
+        if (!(reached[c >> 3] & 1u << (c & 7)) && isownerval(clustmap[c]))
+            clustmap[c] = -1;
 }
 
 // The next link of a chain: a cluster to go on to, or 0 where the chain ends.
@@ -69,12 +89,12 @@ static int filechain(uint16_t start, uint16_t n)
     for (uint16_t t = start;;) {
         uint16_t x = nextlink(t);
         if (x == 0) {
-            clustmap[t] = (int16_t)n;
+            own(t, n);
             return 1;
         }
         if (x == t || stepsleft-- == 0)
             return walkerr(ERR_FATPHASE);
-        clustmap[t] = (int16_t)n;
+        own(t, n);
         t = x;
     }
 }
@@ -86,7 +106,7 @@ static int dirchain(uint16_t start, uint16_t n)
         return 0;
     for (uint16_t t = start;;) {
         uint16_t x = nextlink(t);
-        clustmap[t] = (int16_t)n;
+        own(t, n);
         if (x == 0)
             return 1;
         if (x == t || stepsleft-- == 0)
@@ -110,16 +130,13 @@ static int takeentry(const direntry &d, uint16_t p)
     if (start == 0)
         return 1;               // an empty file
     uint16_t n = nfiles;
+    if (n + 1u == filecap && !growfiles())
+        return 0;
     filerec &r = filetab[n];
     memcpy(r.name, d.text, sizeof d.text);
     r.parent = (int16_t)p;
     r.isdir = 0;
     nfiles++;
-    if (nfiles == filecap) {
-        walkerr(ERR_MANYFILES);
-        errdetail(" (%d)", (int)nfiles);
-        return 0;
-    }
     if (start > diskinfo.maxclust || start == 1) {
         walkerr(ERR_BADSTART);
         errdetail(" \"%s\" (%04x)", filepath((int16_t)n), (unsigned)start);
