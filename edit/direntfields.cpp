@@ -39,17 +39,6 @@ int cursorstep(uint16_t k, int *p, int last)
     return 1;
 }
 
-unsigned le16(const uint8_t *p)
-{
-    return (unsigned)p[0] | (unsigned)p[1] << 8;
-}
-
-void putle16(uint8_t *p, unsigned v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
 }  // namespace
 
 // ---- field 0: a resting place before the name ----------------------------------------------
@@ -91,22 +80,7 @@ uint16_t textfield(const dirfield &f, uint8_t *e, int)
     }
 }
 
-// ---- attribute letters: a blank toggles the letter under the cursor ------------------------
-namespace {
-
-struct attrpos {
-    uint8_t bit;
-    char letter;
-};
-const attrpos attrs[] = {
-    // bit   letter
-    {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x10, 'D'}, {0x20, 'A'},
-};
-static_assert(sizeof attrs / sizeof attrs[0] == 5, "attribute positions");
-enum { ATTR_DIR = 3, ATTR_VOLUME = 0x08 };
-
-}  // namespace
-
+// ---- attribute letters (the entry line's): a blank toggles the letter under the cursor -----
 uint16_t attrfield(const dirfield &, uint8_t *e, int)
 {
     int volume = e[DE_ATTR] & ATTR_VOLUME, p = 0;
@@ -116,16 +90,16 @@ uint16_t attrfield(const dirfield &, uint8_t *e, int)
             return k;
         if (k == KEY_ESC)
             return 0;
-        int step = cursorstep(k, &p, 4);
+        int step = cursorstep(k, &p, NATTRLETTERS - 1);
         if (step < 0) {
             return k;
         } else if (step > 0) {
             continue;
-        } else if ((k & 0xFF) == ' ' && !volume && p != ATTR_DIR) {
+        } else if ((k & 0xFF) == ' ' && !volume && p != ATTRPOS_DIR) {
             // The directory and volume bits would change what the entry is, not how the
             // file is treated: they stay.
-            e[DE_ATTR] ^= attrs[p].bit;
-            cputc(e[DE_ATTR] & attrs[p].bit ? attrs[p].letter : '_');
+            e[DE_ATTR] ^= attrletters[p].bit;
+            cputc(e[DE_ATTR] & attrletters[p].bit ? attrletters[p].letter : '_');
             moveby(-1);
         }
     }

@@ -9,6 +9,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
 #include "platform/rtl.h"
 #include <cstring>
 
@@ -319,7 +320,7 @@ int checkunlogged(int json, int drive, const char *why)
     bootview v{};
     v.b = b;
     // The sector size DOS moves is not known here: the boot record's own, when it is one.
-    uint16_t bps = (uint16_t)(b[0x0B] | b[0x0C] << 8);
+    uint16_t bps = le16(b + BPB_SECSIZE);
     v.len = bps >= 512 && bps <= MAXSECTOR && !(bps & (bps - 1)) ? bps : 512;
     bootderive(v);
     bootrules(v);
