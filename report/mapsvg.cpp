@@ -16,6 +16,8 @@
 #include <cstdarg>
 #include <cstring>
 
+namespace {
+
 // Geometry, in pixels. A cell is CELL wide with a GAP to the next; at most MAXCELLS cells
 // (COLS a row), so a 2 GB drive of 65,525 clusters is drawn four clusters a cell. A damage
 // mark fills a cell's top left corner, the dot of a fragmented file its bottom right.
@@ -27,7 +29,7 @@ enum { CELL = 8, GAP = 1, COLS = 128, MAXCELLS = COLS * 128, MARGIN = 10, BANDY 
 // colours here and every reserved colour below stay apart by a CIEDE2000 distance of 13 or
 // more for normal vision and as simulated for protanopia, deuteranopia and tritanopia, 21
 // or more for normal vision alone, and the first three (the parts of most drives) by 19.
-static const uint32_t hues[NHUES][NSHADES] = {
+const uint32_t hues[NHUES][NSHADES] = {
     //  base     lighter   darker
     {0x5f8cfe, 0x849fff, 0x477aea},   // blue
     {0xc3ae2e, 0xd8c142, 0xaf9b16},   // mustard
@@ -40,21 +42,21 @@ static const uint32_t hues[NHUES][NSHADES] = {
 };
 static_assert(sizeof hues / sizeof hues[0] == NHUES && NSHADES == 3);
 // The parts beyond the hues: greys.
-static const uint32_t greys[NSHADES] = {0x9a9a9a, 0xadadad, 0x888888};
+const uint32_t greys[NSHADES] = {0x9a9a9a, 0xadadad, 0x888888};
 
 // Colours of what is not a file, never a part's: free light grey, bad black, lost dark
 // teal, cross-linked dark red, the damage mark violet, the dot and the links near black.
 enum : uint32_t { C_FREE = 0xeeeeee, C_BAD = 0x000000, C_LOST = 0x023c3c, C_CROSS = 0x971b1e, C_MARK = 0xa104c7,
                   C_DOT = 0x202020 };
 
-static struct {
+struct {
     int handle;
     char buf[16384];
     uint32_t len;
     int failed;
 } w;
 
-static void flush()
+void flush()
 {
     uint32_t at = 0;
     while (!w.failed && at < w.len) {
@@ -66,7 +68,7 @@ static void flush()
     w.len = 0;
 }
 
-static void put(const char *s, uint32_t n)
+void put(const char *s, uint32_t n)
 {
     if (w.len + n > sizeof w.buf) flush();
     if (n > sizeof w.buf) return;           // no piece of the picture is that long
@@ -74,10 +76,10 @@ static void put(const char *s, uint32_t n)
     w.len += n;
 }
 
-static void puts_(const char *s) { put(s, (uint32_t)strlen(s)); }
+void puts_(const char *s) { put(s, (uint32_t)strlen(s)); }
 
-static void printf_(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-static void printf_(const char *fmt, ...)
+void printf_(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void printf_(const char *fmt, ...)
 {
     char line[512];
     va_list ap;
@@ -89,7 +91,7 @@ static void printf_(const char *fmt, ...)
 
 // Text of the disk inside the picture: markup characters as entities, bytes that are no
 // printable ASCII as \xHH (as the records of the other reports write them).
-static void text(const char *s)
+void text(const char *s)
 {
     for (; *s; s++) {
         uint8_t c = (uint8_t)*s;
@@ -102,7 +104,7 @@ static void text(const char *s)
     }
 }
 
-static uint32_t colourof(uint32_t key)
+uint32_t colourof(uint32_t key)
 {
     switch (key) {
     case K_FREE: return C_FREE;
@@ -116,10 +118,10 @@ static uint32_t colourof(uint32_t key)
     }
 }
 
-static uint32_t sectorsof(uint16_t c) { return svclustsector(c); }
+uint32_t sectorsof(uint16_t c) { return svclustsector(c); }
 
 // "cluster 5, sectors 40-43" or "clusters 5-9, sectors 40-59".
-static void span(uint16_t a, uint16_t b)
+void span(uint16_t a, uint16_t b)
 {
     uint32_t s0 = sectorsof(a), s1 = sectorsof(b) + sv.clustsecs - 1;
     if (a == b) printf_("cluster %u, sector%s %lu", (unsigned)a, s0 == s1 ? "" : "s", (unsigned long)s0);
@@ -129,7 +131,7 @@ static void span(uint16_t a, uint16_t b)
 
 // ": " and the owners of a group, each with its count, in the order of their first
 // cluster; a directory they share written once before them (", in \DIR: A (1), B (3)").
-static void ownerlist(uint16_t a, uint16_t b)
+void ownerlist(uint16_t a, uint16_t b)
 {
     enum { MAXGROUP = 8 };
     char seen[MAXGROUP][SV_PATHMAX];
@@ -173,7 +175,7 @@ static void ownerlist(uint16_t a, uint16_t b)
 
 // A run of cells: a single cell is a use of the one cell shape, a longer run a rectangle;
 // the colour comes from the group around it.
-static void cellrun(const mapgrid &g, uint32_t i, uint32_t k)
+void cellrun(const mapgrid &g, uint32_t i, uint32_t k)
 {
     mapcell first, lastcell;
     mapcellof(g, i, &first);
@@ -200,7 +202,7 @@ static void cellrun(const mapgrid &g, uint32_t i, uint32_t k)
 // The cells, a run of whole cells of one owner in a row as one shape, the shapes of each
 // colour together: cells do not overlap, so the order does not show, and the colour is
 // written once for all of them.
-static void grid(const mapgrid &g)
+void grid(const mapgrid &g)
 {
     struct run { uint32_t i, k, colour; };
     enum : uint32_t { DONE = 0x80000000 };
@@ -246,7 +248,7 @@ static void grid(const mapgrid &g)
 // The overlays, drawn over the cells and let through to their titles: the damage marks,
 // one a cell, and the dots of fragmented files, one rectangle of a dotted pattern for a
 // run of such cells in a row.
-static void overlays(const mapgrid &g)
+void overlays(const mapgrid &g)
 {
     printf_("<g id=\"marks\" fill=\"#%06lx\" pointer-events=\"none\">\n", (unsigned long)C_MARK);
     for (uint32_t i = 0; i < g.ncells; i++) {
@@ -281,7 +283,7 @@ static void overlays(const mapgrid &g)
 }
 
 // The centre of the cell of cluster c, in tenths of a pixel.
-static void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
+void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
 {
     uint32_t i = (uint32_t)(c - 2) / g.group;
     *x = (MARGIN + (i % g.cols) * CELL) * 10 + (CELL - GAP) * 5;
@@ -289,7 +291,7 @@ static void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
 }
 
 // A fragmented file's runs joined: from the end of each run to the start of the next.
-static void links(const mapgrid &g)
+void links(const mapgrid &g)
 {
     puts_("<g id=\"links\" stroke=\"#202020\" stroke-width=\"1\" fill=\"none\" opacity=\"0.6\" pointer-events=\"none\">\n");
     for (uint32_t r = 1; r < sv.nrecs; r++) {
@@ -322,7 +324,7 @@ static void links(const mapgrid &g)
 
 // The system area as a band of its regions, each as wide as its share of the sectors
 // before cluster 2 (at least a few pixels, so that none disappears).
-static void band(uint32_t width)
+void band(uint32_t width)
 {
     struct region { const char *name, *colour; uint32_t first, n; };
     const drivemodel &m = diskinfo;
@@ -362,10 +364,10 @@ struct legendentry {
     uint32_t colour;
     char text[SV_PATHMAX + 80];
 };
-static legendentry legends[MAXLEGEND];
-static uint32_t nlegend;
+legendentry legends[MAXLEGEND];
+uint32_t nlegend;
 
-static char *addlegend(int swatch, uint32_t colour)
+char *addlegend(int swatch, uint32_t colour)
 {
     if (nlegend == MAXLEGEND) return nullptr;
     legendentry &e = legends[nlegend++];
@@ -375,8 +377,8 @@ static char *addlegend(int swatch, uint32_t colour)
     return e.text;
 }
 
-static void legendtext(int swatch, uint32_t colour, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-static void legendtext(int swatch, uint32_t colour, const char *fmt, ...)
+void legendtext(int swatch, uint32_t colour, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void legendtext(int swatch, uint32_t colour, const char *fmt, ...)
 {
     char *t = addlegend(swatch, colour);
     if (!t) return;
@@ -388,7 +390,7 @@ static void legendtext(int swatch, uint32_t colour, const char *fmt, ...)
 
 // The summary; the damage first, when there is any, then the free clusters and the
 // fragmented files; the parts of the tree in their hues; the largest files.
-static void buildlegend()
+void buildlegend()
 {
     nlegend = 0;
     mapcounts m;
@@ -440,7 +442,7 @@ static void buildlegend()
     }
 }
 
-static void legend(uint32_t y)
+void legend(uint32_t y)
 {
     puts_("<g id=\"legend\">\n");
     for (uint32_t i = 0; i < nlegend; i++, y += LEGENDLINE) {
@@ -464,6 +466,8 @@ static void legend(uint32_t y)
     }
     puts_("</g>\n");
 }
+
+}  // namespace
 
 int mapsvg(const char *path)
 {

@@ -1,7 +1,10 @@
 // The settings table, VORBIX.INI and the toggles.
 #include "../console/support.h"
+#include "config/readini.h"
+#include "config/toggles.h"
 #include "console/prompts.h"
 #include "index/track.h"
+#include "main/commands.h"
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -23,6 +26,8 @@ static void removeini(const std::string &path)
     rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
+namespace {
+
 struct inicase {
     const char *what;
     std::string text;
@@ -30,6 +35,8 @@ struct inicase {
     int value;
     int writeok;
 };
+
+}  // namespace
 
 TEST(IniFile, Grammar)
 {
@@ -84,7 +91,7 @@ TEST(IniFile, Grammar)
 
 TEST(IniFile, NotRead)
 {
-    settingsreset();
+    cleanmachine(2);
     EXPECT_EQ(readini(""), 0);
     EXPECT_EQ(readini("none"), 0);
     EXPECT_EQ(readini("NoNe"), 0);
@@ -95,7 +102,7 @@ TEST(IniFile, NotRead)
 
 TEST(Settings, TableOrderAndLookups)
 {
-    settingsreset();
+    cleanmachine(2);
     const char *names[] = {"display", "get", "home", "mask", "verify", "write", "strip",
                            "convert", "files", "Debug", "ascii", "partial", "logical",
                            "translate", nullptr, "radix", "signon", "i/o", "filter", nullptr};
