@@ -10,31 +10,25 @@
 
 mapparts mp;
 
+namespace {
+
 // A part holding more than this many eighths of the used clusters is divided, when it
 // has a subdirectory with clusters to divide it by: a drive that is one big directory.
 enum { MOSTEIGHTHS = 7 };
 
-static uint32_t path[SV_MAXDEPTH + 1];
-static int npath;
+uint32_t path[SV_MAXDEPTH + 1];
+int npath;
 
-static int divided(uint32_t rec)
+int divided(uint32_t rec)
 {
     for (int k = 0; k < npath; k++)
         if (path[k] == rec) return 1;
     return 0;
 }
 
-void mapgroupsfree()
-{
-    if (mp.group) hugefree(mp.group);
-    if (mp.shade) hugefree(mp.shade);
-    memset(&mp, 0, sizeof mp);
-    npath = 0;
-}
-
 // The subdirectory of x with the most clusters under it (0: none holds any), and whether
 // a subdirectory of that one holds any.
-static uint32_t largestsub(uint32_t x, const uint32_t *tot, int *divisible)
+uint32_t largestsub(uint32_t x, const uint32_t *tot, int *divisible)
 {
     uint32_t big = 0;
     for (uint32_t r = 1; r < sv.nrecs; r++)
@@ -43,6 +37,16 @@ static uint32_t largestsub(uint32_t x, const uint32_t *tot, int *divisible)
     for (uint32_t r = big + 1; big && r < sv.nrecs && !*divisible; r++)
         *divisible = sv.recs[r].parent == big && sv.recs[r].isdir && tot[r] > 0;
     return big;
+}
+
+}  // namespace
+
+void mapgroupsfree()
+{
+    if (mp.group) hugefree(mp.group);
+    if (mp.shade) hugefree(mp.shade);
+    memset(&mp, 0, sizeof mp);
+    npath = 0;
 }
 
 int mapgroups()
