@@ -3,12 +3,10 @@
 #include "report/report.h"
 #include "report/out.h"
 #include "report/survey.h"
-#include "config/settings.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
-#include "main/state.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
 #include <cstring>
@@ -69,15 +67,10 @@ int checkunlogged(int json, int drive, const char *why);      // check.cpp
 
 int report(const dosreport *r)
 {
-    statereset();
-    settingsreset();
     // What the program's own routines print goes to the screen, which a report never
     // shows; the report itself goes to standard output.
     setio(2);
     installharderr();
-    noerror();
-    outreset();
-    surveyreset();
     int d = dos_getdrive() + 1;
     int rc;
     char why[100];

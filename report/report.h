@@ -8,7 +8,8 @@ struct dosreport;
 
 enum { RPT_NOTHING = 0, RPT_FOUND = 1, RPT_FAILED = 2 };
 
-int report(const dosreport *r);                 // the whole run of one report
+// The whole run of one report, on a program just reset (programreset, as every run starts).
+int report(const dosreport *r);
 
 int checkreport(int json);                      // --check (check.cpp)
 int ownersreport(const dosreport *r);           // --owners (owners.cpp)

@@ -91,7 +91,7 @@ int drv_sync(int d0) {
     drvent *e = drv_get(d0);
     if (!e || e->kind != DRV_IMAGE) return MEDIA_UNIT;
     if (e->o.notready) return MEDIA_NOTREADY;
-    return disk_sync(e->dk);
+    return wguard_sync(*e);
 }
 
 uint64_t drv_changes(int d0) {
