@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 // Directory entry fields: byte offsets in the 32-byte entry.
 enum {
