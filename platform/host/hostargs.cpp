@@ -5,6 +5,7 @@
 #include "platform/bios/hostmsg.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/host/outputs.h"
 #include "platform/host/reportargs.h"
 #include "platform/machine.h"
 #include "platform/media/journal.h"
@@ -364,6 +365,10 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest) 
         }
     }
     dos_setdrive(first);
+    if (int rc = host_checkoutputs(o)) {
+        dos_reset();
+        return rc;
+    }
     // ---- the reports: their drive and the request (reportargs.cpp) ----
     if (int rc = report_finish(o, rest, nrest)) {
         dos_reset();

@@ -297,16 +297,8 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     }
     if (letter >= 0) dos_setdrive(letter);
     // The map written over a drive's own image would destroy what it pictures.
-    struct stat ms;
-    if (!st.mapfile.empty() && stat(st.mapfile.c_str(), &ms) == 0) {
-        for (int d = 0; d < 26; d++) {
-            const drvent *e = drv_get(d);
-            struct stat is;
-            if (e && e->kind == DRV_IMAGE && stat(e->path.c_str(), &is) == 0 && is.st_dev == ms.st_dev &&
-                is.st_ino == ms.st_ino)
-                return refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
-        }
-    }
+    if (int d = st.mapfile.empty() ? -1 : drv_imagenamed(st.mapfile.c_str()); d >= 0)
+        return refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
     *nrest = 1;
     rest[1] = nullptr;
     // The report is for the user's terminal as it is; the screen is never drawn.
