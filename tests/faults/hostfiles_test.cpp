@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 using namespace faults;
@@ -96,6 +97,84 @@ TEST(HostFiles, StandardStreamsAreNotTheImage)
             EXPECT_EQ(readall(err), r.says);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Puts of the file buffer onto the drive as files NAME01.TXT, NAME02.TXT, ...
+std::string puts(const std::string &name, int from, int to)
+{
+    std::string k;
+    for (int i = from; i <= to; i++) {
+        char n[8];
+        snprintf(n, sizeof n, "%02d", i);
+        k += "<C-p>" + name + n + ".TXT<Enter>";
+    }
+    return k;
+}
+
+// Two sessions put 40 files each onto one image, the second while the first is half way
+// (held in the shell command until the second has ended). The first holds the image: its
+// 40 files are all there and the drive is sound; the second was told it had the image
+// read-only, and none of its puts reached it.
+TEST(OneWriter, ASecondSessionHasTheImageReadOnly)
+{
+    place p = makeplace();
+    std::string paused = p.dir + "/paused", go = p.dir + "/go", shell = p.dir + "/pause.sh";
+    vxwritefile(shell, "#!/bin/sh\ntouch '" + paused + "'\nn=0\nwhile [ ! -e '" + go +
+                           "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n");
+    ASSERT_EQ(run("chmod +x '" + shell + "'"), 0);
+    vxresult first;
+    std::thread holder([&] {
+        vxsession s;
+        s.dir = p.cwd;
+        s.args = {"disk.img"};
+        s.keys = "a" + puts("FIRST", 1, 20) + "!" + puts("FIRST", 21, 40) + "<A-x>";
+        s.env = {{"XDG_CONFIG_HOME", p.cfg}, {"COMSPEC", shell}};
+        first = vxrun(s);
+    });
+    for (int i = 0; i < 600 && access(paused.c_str(), F_OK) != 0; i++) usleep(50000);
+    vxresult second = session(p, {"disk.img"}, "a" + puts("OTHER", 1, 40) + "<A-x>");
+    vxwritefile(go, "");
+    holder.join();
+
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.err, "vorbix: disk.img is open in another VORBIX; opened read-only\n");
+    std::string names = runout("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + p.img + "' ::");
+    for (int i = 1; i <= 40; i++) {
+        char n[24];
+        snprintf(n, sizeof n, "::/FIRST%02d.TXT\n", i);
+        EXPECT_NE(names.find(n), std::string::npos) << n << "missing from\n" << names;
+    }
+    EXPECT_EQ(names.find("OTHER"), std::string::npos) << names;
+    EXPECT_EQ(run("fsck.fat -n '" + p.img + "' >/dev/null 2>&1"), 0)
+        << runout("fsck.fat -n '" + p.img + "' 2>&1");
+}
+
+// The undo writes the image too: it is refused while a session holds it.
+TEST(OneWriter, NoUndoWhileASessionHoldsTheImage)
+{
+    place p = makeplace();
+    std::string j = p.dir + "/journal";
+    vxwritefile(p.cfg + "/vorbix/VORBIX.INI", "signon off\nverify off\nwrite on\n");
+    vxresult w = session(p, {"--journal", j, "disk.img"}, "<A-w><C-s>40<Enter>><C-s>33<Enter><lt>w<A-x>");
+    ASSERT_NE(readall(j), "") << w.log;
+    std::string after = readall(p.img);
+    int fd = open(p.img.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+    std::string err = p.dir + "/err";
+    EXPECT_EQ(run(VX_BINARY " --undo '" + j + "' >/dev/null 2>'" + err + "'"), 2);
+    EXPECT_TRUE(loghas(readall(err), "it is open in another VORBIX; nothing was put back"));
+    EXPECT_TRUE(readall(p.img) == after) << "the undo wrote to a held image";
+    close(fd);
 }
 
 }  // namespace
