@@ -294,7 +294,11 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     int held = 0;                  // another VORBIX writes to it
     if (!e.o.ro && !inuse) {
         fd = open(path, O_RDWR | O_CLOEXEC | (p.device ? O_EXCL : 0));
-        if (fd >= 0 && image_lock(fd) == LOCK_HELD) {
+        // The lock keeps other runs out; a second letter of this run on the same image
+        // (drive options of their own) is not another writer's.
+        struct stat st;
+        bool ours = fd >= 0 && fstat(fd, &st) == 0 && drv_imageof(st) >= 0;
+        if (fd >= 0 && !ours && image_lock(fd) == LOCK_HELD) {
             close(fd);
             fd = -1;
             held = 1;

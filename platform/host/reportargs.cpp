@@ -145,6 +145,9 @@ std::string readlist(const std::string &path, std::string *text) {
     struct stat sb;
     if (stat(path.c_str(), &sb) != 0) return strerror(errno);
     if (S_ISDIR(sb.st_mode)) return "is a directory";
+    // A fifo would hold the start up until someone writes to it, a device would be read
+    // without end: a list is a file.
+    if (!S_ISREG(sb.st_mode)) return "not a regular file";
     std::ifstream f(path, std::ios::binary);
     if (!f) return strerror(errno);
     std::vector<char> buf(1 << 16);
