@@ -54,6 +54,13 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
         if (display) countshow(count);
         int r = diskio(MOVE_SECTOR, 1, sec);
         if (r != 0) {
+            // Past the end of the medium every sector would fail alike, for as many as
+            // the boot record claims: the first failure there ends the search, its error
+            // left for the command loop to show.
+            if (sector >= dos_mediumsectors(diskinfo.drive - 1)) {
+                if (display) cputc('\b');
+                break;
+            }
             if (!readfailed(r, display)) break;
             carry = 0;
             countmoved(count);

@@ -10,6 +10,10 @@ enum { RPT_NOTHING = 0, RPT_FOUND = 1, RPT_FAILED = 2 };
 
 int report(const dosreport *r);                 // the whole run of one report
 
+// Sectors a report walks: the drive's, but no more than its medium holds (a boot record
+// may claim billions); set by report before the report runs.
+extern uint32_t rptsectors;
+
 int checkreport(int json);                      // --check (check.cpp)
 int ownersreport(const dosreport *r);           // --owners (owners.cpp)
 int findreport(const dosreport *r);             // --find (findall.cpp)
