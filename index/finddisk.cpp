@@ -48,17 +48,21 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
     // Bytes before sec that belong to the sectors just read in a row (at most m): none
     // at the first step and after a failed read, so nothing stale is ever compared.
     uint16_t carry = 0;
-    uint32_t done = 0;
+    uint32_t done = 0, from = sector;
     int found = -1;
     for (;;) {
         if (display) countshow(count);
         int r = diskio(MOVE_SECTOR, 1, sec);
         if (r != 0) {
             // Past the end of the medium every sector would fail alike, for as many as
-            // the boot record claims: the first failure there ends the search, its error
-            // left for the command loop to show.
+            // the boot record claims: the first failure there ends the search, back
+            // where it started as a search that finds nothing ends, and its error is
+            // shown once (a start past the medium fails the same way again).
             if (sector >= dos_mediumsectors(diskinfo.drive - 1)) {
                 if (display) cputc('\b');
+                diskio(SET_SECTOR, (int32_t)from, secbuf);
+                showerr(settings[ST_DEBUG].value);
+                findkeep = 1;
                 break;
             }
             if (!readfailed(r, display)) break;

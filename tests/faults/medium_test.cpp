@@ -57,17 +57,17 @@ TEST(Medium, ReportsCoverOnlyWhatTheMediumHolds)
 }
 
 // The interactive find reads up to the medium's end, says "Sector Not Found" once there
-// and ends, on a floppy and on a FAT16 disk claiming far more.
+// and ends back where it started (the root, where a session starts), on a floppy and on
+// a FAT16 disk claiming far more.
 TEST(Medium, TheFindEndsAtTheMediumsEnd)
 {
     std::string d = vxtempdir();
     struct row {
         const char *what;
         std::string img;
-        long end;                   // the sector the find ends on
     } rows[] = {
-        {"floppy", claiming(d, "f.img", 1474560, "-n FLOPPY", 0xFFFFFFFF), 2880},
-        {"FAT16", claiming(d, "h.img", 16u << 20, "-F 16 -n FIXED", 0x00800001), 32768},
+        {"floppy", claiming(d, "f.img", 1474560, "-n FLOPPY", 0xFFFFFFFF)},
+        {"FAT16", claiming(d, "h.img", 16u << 20, "-F 16 -n FIXED", 0x00800001)},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -81,7 +81,7 @@ TEST(Medium, TheFindEndsAtTheMediumsEnd)
         size_t n = 0;
         for (size_t at = 0; (at = res.log.find("Sector Not Found", at)) != std::string::npos; at++) n++;
         EXPECT_EQ(n, 1u) << res.log;
-        EXPECT_EQ(vxlastsector(res.log), r.end);
+        EXPECT_EQ(vxlastsector(res.log), (long)layoutof(r.img).rootsec);
     }
 }
 
