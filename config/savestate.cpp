@@ -12,10 +12,12 @@
 
 const char statedate[] = __DATE__;
 
+namespace {
+
 enum { HEADLEN = 100, FINDBYTES = FINDTEXTLEN - 1 };
 
-static const char headfmt[] = "; VORBIX.SAV %s %s\n";
-static const char headmark[] = "; VORBIX.SAV ";
+const char headfmt[] = "; VORBIX.SAV %s %s\n";
+const char headmark[] = "; VORBIX.SAV ";
 
 // The four items as they are stored; numbers are kept here in host form.
 struct staterec {
@@ -32,8 +34,8 @@ struct stateitem {
 };
 
 // size, width, address
-static staterec rec;
-static const stateitem items[] = {
+staterec rec;
+const stateitem items[] = {
     {2, 2, &rec.drive},
     {4, 4, &rec.sector},
     {4 * NTAGS, 4, rec.tags},
@@ -43,7 +45,7 @@ static const stateitem items[] = {
 static_assert(sizeof items / sizeof items[0] == 5);
 static_assert(2 + 4 + 4 * NTAGS + FINDBYTES == STATEBYTES);
 
-static void encode(uint8_t *out, const stateitem &it)
+void encode(uint8_t *out, const stateitem &it)
 {
     const uint8_t *raw = (const uint8_t *)it.addr;
     for (int i = 0; i < it.size; i += it.width) {
@@ -53,7 +55,7 @@ static void encode(uint8_t *out, const stateitem &it)
     }
 }
 
-static void decode(const uint8_t *in, const stateitem &it)
+void decode(const uint8_t *in, const stateitem &it)
 {
     uint8_t *raw = (uint8_t *)it.addr;
     for (int i = 0; i < it.size; i += it.width) {
@@ -66,10 +68,12 @@ static void decode(const uint8_t *in, const stateitem &it)
 }
 
 // "path: text" on the standard error stream.
-static void report(const char *path, const char *text)
+void report(const char *path, const char *text)
 {
     rt_fprintf(rt_stderr, "%s: %s\n", path, text);
 }
+
+}  // namespace
 
 int savestate(const char *path)
 {
@@ -94,8 +98,18 @@ int savestate(const char *path)
     return ok;
 }
 
-// The header and the 109 bytes, nothing less and nothing more; 0 when the file is not
-// a saved state (reported), or cannot be opened (reported unless it does not exist).
+// The rest of the file holds nothing but CR, LF and blanks: what a text editor may add
+// after the data.
+static int onlyblanks(rtfile *f)
+{
+    int c;
+    while ((c = rt_fgetc(f)) == '\r' || c == '\n' || c == ' ') {}
+    return c < 0;
+}
+
+// The header and the 109 bytes, nothing less and nothing more but CR, LF and blanks;
+// 0 when the file is not a saved state (reported), or cannot be opened (reported
+// unless it does not exist).
 static int readrec(const char *path, char *head)
 {
     rtfile *f = rt_fopen(path, "r");
@@ -113,7 +127,7 @@ static int readrec(const char *path, char *head)
         marked = strncmp(head, headmark, sizeof headmark - 1) == 0;
         if (marked && head[n - 1] == '\n') {
             got = rt_fread(data, 1, sizeof data, f);
-            whole = got == sizeof data && rt_fgetc(f) < 0;
+            whole = got == sizeof data && onlyblanks(f);
         }
     }
     int err = rt_ferror(f), ended = rt_feof(f);

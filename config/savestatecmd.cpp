@@ -13,6 +13,8 @@
 #include "platform/rtl.h"
 #include <cstring>
 
+namespace {
+
 enum { KEY_CTRLY = 0x19 };
 
 // What a restore may have to put back.
@@ -24,7 +26,7 @@ struct kept {
     uint16_t findlen;
 };
 
-static void keep(kept *k)
+void keep(kept *k)
 {
     k->drive = diskinfo.drive;
     k->sector = sector;
@@ -35,7 +37,7 @@ static void keep(kept *k)
 }
 
 // Everything back as it was; the position only in the variables (nothing is read).
-static void putback(const kept *k)
+void putback(const kept *k)
 {
     diskinfo.drive = k->drive;
     sector = k->sector;
@@ -47,7 +49,7 @@ static void putback(const kept *k)
 }
 
 // The restored sector and every set tag lie on the logged drive.
-static int fits(uint32_t sec)
+int fits(uint32_t sec)
 {
     if (sec >= diskinfo.nsectors) return 0;
     for (uint32_t t : tags)
@@ -55,11 +57,13 @@ static int fits(uint32_t sec)
     return 1;
 }
 
-static void misfit(int drive)
+void misfit(int drive)
 {
     rt_fprintf(rt_stderr, "%s: sector or tags beyond the end of drive %c:\n", savepath,
                'A' + drive - 1);
 }
+
+}  // namespace
 
 void restorestate()
 {

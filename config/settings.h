@@ -1,4 +1,6 @@
 // The settings table: every switch and number of VORBIX, VORBIX.INI, the toggle keys.
+// Global by design and open to every folder: it includes nothing of the program but
+// the key codes.
 #pragma once
 #include "console/keys.h"
 #include <cstdint>
@@ -70,20 +72,5 @@ struct settingname {
 
 inline int setval(settingname s) { return settings[s.index].value; }
 inline void setvalue(settingname s, int value) { settings[s.index].value = (int16_t)value; }
-
-// ---- VORBIX.INI (names read at run time), the listings, the toggles ---------------------
-int readini(const char *path);  // 0 not read (empty or "none"), -1 cannot open, 1 read
-int findsetting(const char *name, const setting *table, int count);   // index or -1
-int parsebool(const char *text);                // "on"/"yes" in any case: 1
-int parsenum(const char *text);                 // decimal, 0 when none
-void showsettings(const setting *table);        // the ON and OFF lists
-void showsetting(int letter, const setting *from);
-void togglesettings(const char *letters, setting *table);
-int togglekey(uint16_t key, setting *table);    // 1 when a setting flipped
-
-// Commands: the Alt toggles, 'Z' show the parameters, 'z' set them.
-void altcmd(int key);
-void showparams(int key);
-void setparams(int key);
 
 void settingsreset();           // defaults and writeok 0 (start of a run, tests)

@@ -20,6 +20,16 @@ int getinput(char *buf, int max, int mode);
 int getnum(uint16_t *result, uint16_t max, int radix);
 int getlong(uint32_t *result, uint32_t max, int radix);
 
+// Two numbers on one line, each with its label (shown when "display" is on).
+struct pairfield {
+    const char *label;
+    int max;                    // characters
+};
+enum { PAIR16 = 0, PAIR32 = 1 };
+// PAIR16: first and second are uint16_t *; PAIR32: first is uint32_t * (prefilled by
+// the caller), second uint16_t *. 1 when both fields were handled, 0 when abandoned.
+int getpair(const pairfield *fields, void *first, uint16_t *second, int form);
+
 int ndigits(uint16_t value, int radix);
 int nldigits(uint32_t value, int radix);
 

@@ -5,14 +5,16 @@
 #include "console/prompts.h"
 #include "platform/memory.h"
 
+namespace {
+
 enum { KEY_ESC = 0x1B, DUMPPAGE = 24, FREEFILL = 0xFE };
 
 // format number: name
-static const char *const fmtnames[] = {nullptr, "ascii", "byte", "word", "dword"};
+const char *const fmtnames[] = {nullptr, "ascii", "byte", "word", "dword"};
 static_assert(sizeof fmtnames / sizeof fmtnames[0] == 5);
-static int fmtcursor = 1;
+int fmtcursor = 1;
 
-static const char *const helplines[] = {
+const char *const helplines[] = {
     " Debug Commands:\n\n",
     "    'h' heap status\n",
     "    'd' heap dump\n",
@@ -23,7 +25,7 @@ static const char *const helplines[] = {
 };
 static_assert(sizeof helplines / sizeof helplines[0] == 7);
 
-static const char *const statushelp[] = {
+const char *const statushelp[] = {
     "\n\n'h'\tDisplays current memory status:",
     "\n\tHeap: near heap size, largest block.",
     "\tAlloc/Free calls: huge,far,near/huge,far,near.",
@@ -48,25 +50,27 @@ struct heapview {
 };
 
 // far heap, then near heap
-static const heapview heaps[] = {
+const heapview heaps[] = {
     {"\nFar Heap:", " block at %04X:%04X of size %lu\t", "\n\tStatus: %s", heap_walk},
     {"\nNear Heap:", " block at %04X:%04X of size %u\t", "\n\tStatus: %s\n", near_walk},
 };
 static_assert(sizeof heaps / sizeof heaps[0] == 2);
 
 // A byte of the memory map read through the map, which may read released memory.
-static uint8_t mapbyte(const uint8_t *p)
+uint8_t mapbyte(const uint8_t *p)
 {
     return mem_peek(mem_seg(p), mem_off(p));
 }
 
 // The first byte of a free block that is not the release fill, or null.
-static const uint8_t *overwrite(const uint8_t *p, uint32_t size)
+const uint8_t *overwrite(const uint8_t *p, uint32_t size)
 {
     for (uint32_t i = 0; i < size; i++)
         if (mapbyte(p + i) != FREEFILL) return p + i;
     return nullptr;
 }
+
+}  // namespace
 
 void heapwalk(int dump)
 {

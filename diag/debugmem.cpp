@@ -5,6 +5,8 @@
 #include "console/prompts.h"
 #include "platform/memory.h"
 
+namespace {
+
 enum { FMT_ASCII = 1, FMT_BYTE, FMT_WORD, FMT_DWORD, LISTLINES = 8, ADDRLEN = 9 };
 
 struct farptr {
@@ -12,8 +14,8 @@ struct farptr {
 };
 
 // One list position per element width: bytes, words, dwords.
-static farptr listpos[3];
-static int listfmt = FMT_ASCII;
+farptr listpos[3];
+int listfmt = FMT_ASCII;
 
 struct listformat {
     int ptr;                    // which list position it uses
@@ -22,7 +24,7 @@ struct listformat {
 };
 
 // format: position, elements per line, bytes each (index 0 unused)
-static const listformat formats[] = {
+const listformat formats[] = {
     {0, 0, 0},
     {0, 59, 1},                 // ascii
     {0, 20, 1},                 // byte
@@ -31,7 +33,7 @@ static const listformat formats[] = {
 };
 static_assert(sizeof formats / sizeof formats[0] == 5);
 
-static uint32_t peek(farptr p, int width)
+uint32_t peek(farptr p, int width)
 {
     uint32_t v = 0;
     for (int b = width - 1; b >= 0; b--)
@@ -40,7 +42,7 @@ static uint32_t peek(farptr p, int width)
 }
 
 // Hex digits from *s; 0 when there are none.
-static uint16_t hexpart(const char **s)
+uint16_t hexpart(const char **s)
 {
     uint16_t v = 0;
     for (;; (*s)++) {
@@ -53,13 +55,15 @@ static uint16_t hexpart(const char **s)
 }
 
 // A character as the screen shows it, at the cursor, which then moves one column on.
-static void glyph(uint8_t c)
+void glyph(uint8_t c)
 {
     if (c == 0x00 || c == 0xFF) c = ' ';
     vidcall((uint16_t)(0x0A00 | c), 0, 1, 0);
     uint16_t at = cursorpos();
     setcursor(at >> 8, (at & 0xFF) + 1);
 }
+
+}  // namespace
 
 void listmem(int format)
 {

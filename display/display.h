@@ -7,7 +7,7 @@
 
 // ---- state of the view ----------------------------------------------------------------
 extern int rangedelay;          // keyboard polls between two steps of the range display
-extern uint16_t viewpos;        // where the next file-buffer dump or view begins
+extern uint16_t viewpos;        // where the next file-buffer dump or view (bufview) begins
 // Start values of the view's state (start of a run, tests).
 void displayreset();
 
@@ -30,8 +30,6 @@ void showrange(int step);
 void rangecmd(int key);
 // The initialisation file page by page; header 1 writes the " ... File Contents:" line.
 void showini(const char *path, int header);
-// The file-buffer dump ('d') and view ('v') from an offset kept in viewpos.
-void bufview(int key);
 
 // ---- number output (through cputc, upper-case digits) ---------------------------------
 int putnum(uint16_t v, int radix);                   // digits written
@@ -44,7 +42,8 @@ void statusline();              // starts with a newline, ends without one
 void showowner(unsigned clust); // the file or directory owning a data-area cluster
 
 // ---- drive statistics and boot record --------------------------------------------------
-void showstats(const char *curdir);
+// bufsize: the file buffer's capacity, which the statistics show.
+void showstats(const char *curdir, uint16_t bufsize);
 void showboot(const uint8_t *buf);   // at least 36 bytes
 
 // ---- directory sectors -----------------------------------------------------------------
@@ -52,4 +51,11 @@ enum { DIRENT_USED = 1, DIRENT_UNUSED = 0, DIRENT_GONE = -1 };
 void showdir(const uint8_t *buf, uint16_t len);
 // One entry's line from the name on, no newline; returns its state (DIRENT_...).
 int direntline(const uint8_t *entry);
+// The attribute letters of the entry line, in its order (the volume bit shows as "Vol").
+struct attrletter {
+    uint8_t bit;
+    char letter;
+};
+enum { NATTRLETTERS = 5, ATTRPOS_DIR = 3 };   // ATTRPOS_DIR: the place of the D
+extern const attrletter attrletters[NATTRLETTERS];
 void doshelp();                 // Shift-F6: the entry layout

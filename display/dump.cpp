@@ -1,6 +1,6 @@
 // The two dump layouts and the text view of a buffer.
 #include "display/display.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/prompts.h"

@@ -1,5 +1,5 @@
 // The character column of the dumps, and the glyph writes that bypass the console hooks.
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "platform/rtl.h"

@@ -10,18 +10,22 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 
+namespace {
+
 // One keyboard poll of the pause. Each poll takes a fixed time, so a speed digit gives
 // the same pause on any machine.
 enum { POLLUSEC = 1000 };
 
 // A key of the pause; the second byte of an extended key is taken with it, so that a
 // scan code is never mistaken for a digit.
-static int pausekey()
+int pausekey()
 {
     int k = cgetkey();
     if (k == 0) cgetkey();
     return k;
 }
+
+}  // namespace
 
 void showrange(int step)
 {

@@ -1,6 +1,6 @@
 // The status line: where the current sector lies on the disk, and who owns it.
 #include "display/display.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"

@@ -1,5 +1,4 @@
-// The standard view of the current sector, the rest of a partial view, and the
-// file-buffer dump and view.
+// The standard view of the current sector and the rest of a partial view.
 #include "display/display.h"
 #include "config/settings.h"
 #include "console/console.h"
@@ -7,7 +6,6 @@
 #include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "diskio/position.h"
-#include "fileio/filebuf.h"
 #include "index/fileindex.h"
 #include "main/state.h"
 
@@ -64,25 +62,4 @@ void showrest()
     uint16_t start = size == 128 ? 0 : 128;
     uint16_t end = size == 512 ? 384 : size;
     dump16(secbuf, start, size, end, setval("radix"));
-}
-
-void bufview(int key)
-{
-    if (filebuflen == 0) return;
-    int radix = setval("radix");
-    if (setval("display")) {
-        cprint(key == 'd' ? " dump" : " view");
-        cprint(" file buffer from ");
-    }
-    uint32_t at = 0;
-    int r = getlong(&at, filebuflen, radix);
-    if (r == -3) return;
-    if (r == 1) viewpos = (uint16_t)at;
-    if (key == 'd') {
-        cprint("\n");
-        viewpos = dump16(filebuf, viewpos, filebuflen, 256, radix);
-        cprint("\n");
-    } else {
-        viewpos = showtext(filebuf, viewpos, filebuflen, 1, radix);
-    }
 }

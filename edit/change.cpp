@@ -9,10 +9,12 @@
 #include "fileio/filebuf.h"
 #include "index/track.h"
 
+namespace {
+
 enum { TEXTMAX = 63 };          // characters of one text entry
 
 // The editor's state for one call.
-static struct {
+struct {
     uint8_t *buf;
     uint16_t len;
     uint16_t pos;               // the current location, 0 .. len - 1
@@ -22,18 +24,18 @@ static struct {
     int textmore;               // the last text filled its entry: go on with another
 } ed;
 
-static int ishex(int k)
+int ishex(int k)
 {
     return (k >= '0' && k <= '9') || (k >= 'A' && k <= 'F') || (k >= 'a' && k <= 'f');
 }
 
-static int isletter(int k)
+int isletter(int k)
 {
     return (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z');
 }
 
 // ---- the location line and the prompt -------------------------------------------------------
-static void showloc()
+void showloc()
 {
     uint8_t b = ed.buf[ed.pos];
     int printable = b >= 0x20 && b <= 0x7E, control = b < 0x20 || b == 0x7F;
@@ -68,7 +70,7 @@ static void showloc()
     cprint("  ");
 }
 
-static int asklocat(uint16_t len, int radix, uint16_t *loc, int tracked)
+int asklocat(uint16_t len, int radix, uint16_t *loc, int tracked)
 {
     if (!tracked)
         return getnum(loc, len, radix);
@@ -79,13 +81,17 @@ static int asklocat(uint16_t len, int radix, uint16_t *loc, int tracked)
     return r;
 }
 
+}  // namespace
+
 int askloc(uint16_t len, int radix, uint16_t *loc)
 {
     return asklocat(len, radix, loc, tracking);
 }
 
 // ---- moves and stores -------------------------------------------------------------------------
-static void advance()
+namespace {
+
+void advance()
 {
     if (++ed.pos >= ed.len) {
         cputc('\n');
@@ -93,7 +99,7 @@ static void advance()
     }
 }
 
-static void store(uint8_t v)
+void store(uint8_t v)
 {
     ed.buf[ed.pos] = v;
     advance();
@@ -101,7 +107,7 @@ static void store(uint8_t v)
 
 // The second digit after an echoed first one d1; CR makes d1 the only digit.
 // 0 when the key is neither a digit nor CR.
-static int hexvalue(int d1, uint8_t *v)
+int hexvalue(int d1, uint8_t *v)
 {
     int d2 = cgetkey();
     if (d2 != '\r' && !ishex(d2))
@@ -113,7 +119,7 @@ static int hexvalue(int d1, uint8_t *v)
 }
 
 // The key after an echoed apostrophe, taken as it is; 0 for a control character.
-static int charvalue(uint8_t *v)
+int charvalue(uint8_t *v)
 {
     int k = cgetkey();
     if (k < 0x20)
@@ -124,7 +130,7 @@ static int charvalue(uint8_t *v)
 }
 
 // The letter after an echoed caret as a control character; 0 for any other key.
-static int ctrlvalue(uint8_t *v)
+int ctrlvalue(uint8_t *v)
 {
     int k = cgetkey();
     if (!isletter(k))
@@ -137,7 +143,7 @@ static int ctrlvalue(uint8_t *v)
 }
 
 // ---- the commands -----------------------------------------------------------------------------
-static void storechar(int key)
+void storechar(int key)
 {
     uint8_t v;
     cputc(key);
@@ -145,7 +151,7 @@ static void storechar(int key)
         store(v);
 }
 
-static void storectrl(int key)
+void storectrl(int key)
 {
     uint8_t v;
     cputc(key);
@@ -153,7 +159,7 @@ static void storectrl(int key)
         store(v);
 }
 
-static void storetext(int key)
+void storetext(int key)
 {
     char text[TEXTMAX + 1];
     cputc(key);
@@ -168,12 +174,12 @@ static void storetext(int key)
         ed.textmore = 1;
 }
 
-static void next(int)
+void next(int)
 {
     advance();
 }
 
-static void previous(int)
+void previous(int)
 {
     if (ed.pos == 0) {
         cputc('\n');
@@ -182,12 +188,12 @@ static void previous(int)
     ed.pos--;
 }
 
-static void first(int)
+void first(int)
 {
     ed.pos = 0;
 }
 
-static void gotoloc(int key)
+void gotoloc(int key)
 {
     uint16_t loc = 0;
     cputc(key);
@@ -196,7 +202,7 @@ static void gotoloc(int key)
 }
 
 // Forward from the location after the current one, round to the one before it.
-static void search(int key)
+void search(int key)
 {
     uint8_t v;
     cputc(key);
@@ -226,7 +232,7 @@ static void search(int key)
 }
 
 // The value and the count are hexadecimal whatever the radix; the location stays.
-static void fill(int key)
+void fill(int key)
 {
     uint16_t x1, n;
     cputc(key);
@@ -239,7 +245,7 @@ static void fill(int key)
         ed.buf[(ed.pos + i) % ed.len] = (uint8_t)x1;
 }
 
-static void replace(int key)
+void replace(int key)
 {
     uint16_t x1, x2;
     cputc(key);
@@ -253,7 +259,7 @@ static void replace(int key)
             ed.buf[i] = (uint8_t)x2;
 }
 
-static const char *const helptext[] = {
+const char *const helptext[] = {
     "\n\n\txx     enter hex value xx",
     "\n\t'c     enter ASCII char c",
     "\n\t^c     enter control char c",
@@ -271,7 +277,7 @@ static const char *const helptext[] = {
 };
 static_assert(sizeof helptext / sizeof helptext[0] == 14, "help lines");
 
-static void help(int)
+void help(int)
 {
     for (const char *t : helptext)
         cprint("%s", t);
@@ -282,7 +288,7 @@ struct changecmd {
     void (*run)(int key);
 };
 // key, command (hexadecimal digits store a value; "." and Esc end the editor)
-static const changecmd changecmds[] = {
+const changecmd changecmds[] = {
     {'\'', storechar}, {'^', storectrl}, {'"', storetext},
     {'\r', next}, {' ', next}, {0x08, previous}, {'\t', first},
     {'=', gotoloc}, {'\\', search}, {'-', fill}, {'+', replace},
@@ -291,7 +297,7 @@ static const changecmd changecmds[] = {
 static_assert(sizeof changecmds / sizeof changecmds[0] == 13, "change commands");
 
 // 1 when the key ends the editor.
-static int runcmd(int key)
+int runcmd(int key)
 {
     if (key == '.' || key == 0x1B)
         return 1;
@@ -311,7 +317,7 @@ static int runcmd(int key)
 }
 
 // ---- the editor ---------------------------------------------------------------------------------
-static int edit(uint8_t *buf, uint16_t len, int radix, int tracked)
+int edit(uint8_t *buf, uint16_t len, int radix, int tracked)
 {
     if (len == 0)
         return 0;
@@ -338,6 +344,8 @@ static int edit(uint8_t *buf, uint16_t len, int radix, int tracked)
         }
     }
 }
+
+}  // namespace
 
 int changeedit(uint8_t *buf, uint16_t len, int radix)
 {

@@ -8,10 +8,12 @@
 #include "display/display.h"
 #include "platform/bios.h"
 
+namespace {
+
 enum { NFIELDS = 6 };
 
 // column, editor, bytes of a text field (offset, length)
-static const dirfield fields[NFIELDS] = {
+const dirfield fields[NFIELDS] = {
     {4, restfield, 0, 0},
     {9, textfield, DE_NAME, 8},
     {18, textfield, DE_EXT, 3},
@@ -27,7 +29,7 @@ struct keycmd {
     int cmd;
 };
 // BIOS key code, command; any other key counts by its character
-static const keycmd keycmds[] = {
+const keycmd keycmds[] = {
     {KEY_STAB, PREVFIELD}, {KEY_LEFT, PREVFIELD}, {KEY_CLEFT, PREVFIELD},
     {KEY_TAB, NEXTFIELD}, {KEY_RIGHT, NEXTFIELD}, {KEY_CRIGHT, NEXTFIELD},
     {KEY_UP, PREVENTRY}, {KEY_BS, PREVENTRY},
@@ -36,7 +38,7 @@ static const keycmd keycmds[] = {
 };
 static_assert(sizeof keycmds / sizeof keycmds[0] == 11, "entry editor keys");
 
-static int command(uint16_t key)
+int command(uint16_t key)
 {
     for (const keycmd &k : keycmds)
         if (k.key == key)
@@ -55,7 +57,7 @@ static int command(uint16_t key)
     return STAY;
 }
 
-static const char *const helptext[] = {
+const char *const helptext[] = {
     "\n\n\tCR/SP  next file",
     "\n\tBS     previous file",
     "\n\tTAB    next field",
@@ -66,27 +68,29 @@ static const char *const helptext[] = {
 };
 static_assert(sizeof helptext / sizeof helptext[0] == 7, "help lines");
 
-static void header()
+void header()
 {
     cprint("\n\n      %s", "   File           Attr    Time       Date       Cluster      Size\n");
 }
 
 // The next entry after cur (round through the last to entry 0) whose name begins with c.
-static int findname(const uint8_t *buf, int count, int cur, int c)
+int findname(const uint8_t *buf, int count, int cur, int c)
 {
     if (c >= 'a' && c <= 'z')
         c -= 0x20;
     for (int i = 1; i < count; i++) {
         int e = (cur + i) % count;
-        if (buf[e * DIRENTLEN + DE_NAME] == c)
+        if (buf[e * DE_LEN + DE_NAME] == c)
             return e;
     }
     return -1;
 }
 
+}  // namespace
+
 int direntedit(uint8_t *buf, uint16_t len)
 {
-    int count = len / DIRENTLEN;
+    int count = len / DE_LEN;
     if (count == 0)
         return 0;
     header();
@@ -94,7 +98,7 @@ int direntedit(uint8_t *buf, uint16_t len)
     for (;;) {
         // Show the entry. The row is taken after its line is written, so the fields are
         // found on a screen that has not yet scrolled as well.
-        uint8_t *e = buf + cur * DIRENTLEN;
+        uint8_t *e = buf + cur * DE_LEN;
         cprint("\n%03d      ", cur + 1);
         int state = direntline(e);
         int row, col;

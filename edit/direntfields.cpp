@@ -10,13 +10,15 @@ uint16_t direntkey()
     return kbdcall(0x0000, 0, 0, 0);
 }
 
+namespace {
+
 // The keys that leave any field as they are.
-static int leaves(uint16_t k)
+int leaves(uint16_t k)
 {
     return k == KEY_ENTER || k == KEY_TAB || k == KEY_STAB || k == KEY_DOWN || k == KEY_UP;
 }
 
-static void moveby(int d)
+void moveby(int d)
 {
     int row, col;
     getcursor(&row, &col);
@@ -25,7 +27,7 @@ static void moveby(int d)
 
 // Right, and Left or Backspace, inside a field whose positions are 0..last: 1 when the
 // cursor moved, -1 when the key leaves the field at its edge, 0 for any other key.
-static int cursorstep(uint16_t k, int *p, int last)
+int cursorstep(uint16_t k, int *p, int last)
 {
     int d = k == KEY_RIGHT ? 1 : k == KEY_LEFT || k == KEY_BS ? -1 : 0;
     if (!d)
@@ -37,16 +39,7 @@ static int cursorstep(uint16_t k, int *p, int last)
     return 1;
 }
 
-static unsigned le16(const uint8_t *p)
-{
-    return (unsigned)p[0] | (unsigned)p[1] << 8;
-}
-
-static void putle16(uint8_t *p, unsigned v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
+}  // namespace
 
 // ---- field 0: a resting place before the name ----------------------------------------------
 // Tab and Right do not lead into the fields of an entry that is not in use; Ctrl-Right does.
@@ -87,18 +80,7 @@ uint16_t textfield(const dirfield &f, uint8_t *e, int)
     }
 }
 
-// ---- attribute letters: a blank toggles the letter under the cursor ------------------------
-struct attrpos {
-    uint8_t bit;
-    char letter;
-};
-static const attrpos attrs[] = {
-    // bit   letter
-    {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x10, 'D'}, {0x20, 'A'},
-};
-static_assert(sizeof attrs / sizeof attrs[0] == 5, "attribute positions");
-enum { ATTR_DIR = 3, ATTR_VOLUME = 0x08 };
-
+// ---- attribute letters (the entry line's): a blank toggles the letter under the cursor -----
 uint16_t attrfield(const dirfield &, uint8_t *e, int)
 {
     int volume = e[DE_ATTR] & ATTR_VOLUME, p = 0;
@@ -108,22 +90,24 @@ uint16_t attrfield(const dirfield &, uint8_t *e, int)
             return k;
         if (k == KEY_ESC)
             return 0;
-        int step = cursorstep(k, &p, 4);
+        int step = cursorstep(k, &p, NATTRLETTERS - 1);
         if (step < 0) {
             return k;
         } else if (step > 0) {
             continue;
-        } else if ((k & 0xFF) == ' ' && !volume && p != ATTR_DIR) {
+        } else if ((k & 0xFF) == ' ' && !volume && p != ATTRPOS_DIR) {
             // The directory and volume bits would change what the entry is, not how the
             // file is treated: they stay.
-            e[DE_ATTR] ^= attrs[p].bit;
-            cputc(e[DE_ATTR] & attrs[p].bit ? attrs[p].letter : '_');
+            e[DE_ATTR] ^= attrletters[p].bit;
+            cputc(e[DE_ATTR] & attrletters[p].bit ? attrletters[p].letter : '_');
             moveby(-1);
         }
     }
 }
 
 // ---- time and date: three two-digit numbers, overtyped digit by digit ----------------------
+namespace {
+
 // Digit positions from the field's first column: 0 1 : 3 4 : 6 7.
 struct numpart {
     uint8_t shift, mask;        // where the number lies in the word
@@ -135,32 +119,32 @@ struct numlayout {
     int yearpart;               // the part that is a year with a window, or -1
 };
 // offset, parts (shift, mask), Right at the end, year
-static const numlayout timelayout = {DE_TIME, {{11, 0x1F}, {5, 0x3F}, {0, 0x1F}}, 1, -1};
-static const numlayout datelayout = {DE_DATE, {{5, 0x0F}, {0, 0x1F}, {9, 0x7F}}, 0, 2};
+const numlayout timelayout = {DE_TIME, {{11, 0x1F}, {5, 0x3F}, {0, 0x1F}}, 1, -1};
+const numlayout datelayout = {DE_DATE, {{5, 0x0F}, {0, 0x1F}, {9, 0x7F}}, 0, 2};
 
-static int leftof(int p)
+int leftof(int p)
 {
     return p - (p == 3 || p == 6 ? 2 : 1);
 }
 
-static int rightof(int p)
+int rightof(int p)
 {
     return p + (p == 1 || p == 4 ? 2 : 1);
 }
 
 // Years show as two digits, 1980 as 80 and 2005 as 05; typed ones are read with the
 // window 80..99 = 1980..1999, 00..79 = 2000..2079.
-static int showyear(unsigned bits)
+int showyear(unsigned bits)
 {
     return (int)((80 + bits) % 100);
 }
 
-static unsigned yearbits(int yy)
+unsigned yearbits(int yy)
 {
     return (unsigned)(yy >= 80 ? yy - 80 : yy + 20);
 }
 
-static uint16_t numfield(const numlayout &l, uint8_t *e)
+uint16_t numfield(const numlayout &l, uint8_t *e)
 {
     int row, c0;
     getcursor(&row, &c0);
@@ -223,6 +207,8 @@ static uint16_t numfield(const numlayout &l, uint8_t *e)
         }
     }
 }
+
+}  // namespace
 
 uint16_t timefield(const dirfield &, uint8_t *e, int)
 {

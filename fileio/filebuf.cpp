@@ -12,7 +12,6 @@
 #include "diskio/position.h"
 #include "display/display.h"
 #include "diskio/buffers.h"
-#include "main/cmdloop.h"
 #include <cstring>
 
 uint8_t *filebuf = nullptr;

@@ -22,3 +22,4 @@ void unappendbytes(int key);    // ^U
 void emptybuf(int key);         // e asks first when "verify" is on, ^E does not
 void getsectors(int key);       // g; ^G moves to the sector after them
 void appendfiltered(int key);   // F6 strip, F7 convert, F8 mask, F9 the three settings
+void bufview(int key);          // d dumps, v views, from the offset in viewpos

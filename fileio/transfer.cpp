@@ -10,7 +10,11 @@
 #include "platform/dos.h"
 #include "platform/rtl.h"
 
+namespace {
+
 enum { BLOCKLEN = 512, DISKFULL = 39 };
+
+}  // namespace
 
 xferrec xfer = {nullptr, -1, nullptr};
 

@@ -12,16 +12,17 @@
 #include "diskio/buffers.h"
 #include "diskio/position.h"
 #include "index/fileindex.h"
-#include "main/cmdloop.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
 #include <cstring>
+
+namespace {
 
 enum { XNAMELEN = 65,           // a typed name: 64 characters and the NUL
        PATHTEXTLEN = 160 };     // a path from the file index
 
 // A file name typed after the command; 0 when nothing was typed (Esc included).
-static int askname(char *name)
+int askname(char *name)
 {
     int r = getinput(name, XNAMELEN - 1, IN_TEXT);
     if (r < 1) {
@@ -32,14 +33,14 @@ static int askname(char *name)
     return 1;
 }
 
-static int exists(const char *path)
+int exists(const char *path)
 {
     uint16_t attr = 0;
     return dos_getattr(path, &attr) == 0;
 }
 
 // "exists, overwrite" asked where the cursor stands; on yes the question is blanked again.
-static int overwriteok(int verify)
+int overwriteok(int verify)
 {
     savecursor(1);
     if (!verify) cputc(' ');
@@ -52,13 +53,15 @@ static int overwriteok(int verify)
 
 // A word of progress ("putting"); the cursor goes back before it, so what follows (an
 // error, "buffer full ") writes over it.
-static void progress(const char *what)
+void progress(const char *what)
 {
     savecursor(1);
     if (!settings[ST_VERIFY].value) cputc(' ');
     cprint("%s", what);
     savecursor(0);
 }
+
+}  // namespace
 
 void putcmd(int key)
 {

@@ -6,26 +6,31 @@
 #include "diskio/errors.h"
 #include "platform/dos.h"
 
-
-int fatstore(uint16_t n, uint16_t v, uint16_t m, uint16_t eoc, int *chains, const char *name)
+int fatentry(uint32_t n, uint16_t v, void *read)
 {
-    uint16_t bad = (uint16_t)(eoc - 1);
+    fatread &r = *(fatread *)read;
+    uint16_t bad = (uint16_t)(r.eoc - 1);
     int16_t e;
-    if (v >= eoc || v == 1) {
+    if (v >= r.eoc || v == 1) {
         // 1 is reserved and names no cluster: as a link it can only end the chain.
         e = -1;
-        (*chains)++;
+        r.chains++;
     } else if (v == bad) {
         e = -2;
     } else {
         e = (int16_t)v;
     }
     clustmap[n] = e;
-    if (v > m && v < bad) {
-        seterr(nullptr, "files", ERR_BADCLUST, name);
+    if (v > r.m && v < bad) {
+        seterr(nullptr, "files", ERR_BADCLUST, r.name);
         errdetail("entry: %d value: %x", (int)n, (unsigned)v);
         return -1;
     }
+    return 0;
+}
+
+int fatstop(uint32_t, int, void *)
+{
     return 0;
 }
 

@@ -14,7 +14,16 @@ int getfat16(uint16_t fatsecs, uint16_t maxclust);
 // Free clusters: DOS's count while "files" is off, else the 0 entries of clustmap.
 uint16_t freeclusters();
 
-// Shared by the two readers: stores the decoded value v of cluster n (eoc: the first
-// end-of-chain value, eoc - 1 the bad mark) and counts chains. 0 to go on; -1 with
-// "Bad Cluster No." pending for a value that points beyond the highest cluster m.
-int fatstore(uint16_t n, uint16_t v, uint16_t m, uint16_t eoc, int *chains, const char *name);
+// The index's policy over the FAT-copy reader (fatcopy.h), shared by the two readers:
+// the first unreadable sector or refused value ends the reading.
+struct fatread {
+    uint16_t m;                 // the highest cluster
+    uint16_t eoc;               // the first end-of-chain value; eoc - 1 is the bad mark
+    int chains;
+    const char *name;           // "getfat12" or "getfat16", for the error
+};
+// Stores the value v of cluster n in clustmap and counts chains. 0 to go on; -1 with
+// "Bad Cluster No." pending for a value that points beyond the highest cluster.
+int fatentry(uint32_t n, uint16_t v, void *read);
+// A sector that cannot be read: stop, the diskio error pending.
+int fatstop(uint32_t sector, int code, void *read);

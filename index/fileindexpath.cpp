@@ -3,9 +3,13 @@
 #include "diskio/diskinfo.h"
 #include <cstring>
 
+namespace {
+
 enum { PATHBUFLEN = 144, MAXLEVELS = 10 };
 
-static char pathbuf[PATHBUFLEN];
+char pathbuf[PATHBUFLEN];
+
+}  // namespace
 
 // Records are appended depth first, so a parent always comes before its children; a
 // parent link that does not (a damaged table) ends the path like the root does.

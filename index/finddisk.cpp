@@ -15,7 +15,7 @@
 #include <cstring>
 
 // The search ended on words of its own (" not found", the answer to "continue") that
-// the erase after it must leave whole (find.cpp).
+// the erase after it must leave whole (main/findcmds.cpp).
 int findkeep;
 
 // A failed read: the error is shown; after "Drive Not Ready" the user may stop. 1 goes on.
@@ -46,7 +46,8 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
     findcounter count;
     countstart(count, settings[ST_RADIX].value);
     // Bytes before sec that belong to the sectors just read in a row (at most m): none
-    // at the first step and after a failed read, so nothing stale is ever compared.
+    // at the first step, after a failed read and at sector 0 (the drive's end and its
+    // start are no neighbours), so nothing stale is ever compared.
     uint16_t carry = 0;
     uint32_t done = 0, from = sector;
     int found = -1;
@@ -69,6 +70,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
             carry = 0;
             countmoved(count);
         } else {
+            if (sector == 0) carry = 0;     // the search wrapped
             int o = cmp(sec - carry, pat, (uint16_t)(carry + ss), m);
             if (o >= carry) {
                 found = o - carry;

@@ -5,7 +5,7 @@
 #include "diag/alloc.h"
 #include "diskio/diskinfo.h"
 #include "diskio/position.h"
-#include "fileio/filesize.h"
+#include "index/filesize.h"
 
 int tracking = 0;
 uint16_t *tracklist = nullptr;

@@ -20,8 +20,4 @@ uint16_t collectclusters(const int16_t *map, uint16_t *list, uint16_t h, uint16_
 // Writes the runs of clusters 2..h whose entry is v ("5-7 9 10 "); 1 when any.
 int mapclusters(const int16_t *map, uint16_t h, int16_t v, int radix);
 
-// The commands Ctrl-T (track), 'm' (map the file), 'M' (map free space).
-void trackfilecmd(int key);
-void mapfilecmd(int key);
-void mapfreecmd(int key);
 void trackreset();

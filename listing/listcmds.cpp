@@ -4,7 +4,7 @@
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/prompts.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "diskio/diskio.h"
 #include "index/fileindex.h"
 #include "main/state.h"
@@ -12,11 +12,16 @@
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 enum { CDLEN = 63 };
+
+}  // namespace
 
 void dircmd(int)
 {
-    if (setval("files") && nfiles <= 1) {
+    // Without an index "files" says nothing of the directory: DOS lists it.
+    if (setval("files") && indexbuilt && nfiles <= 1) {
         cprint(" no files");
         return;
     }

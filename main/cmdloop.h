@@ -1,4 +1,4 @@
-// The command loop, the prompt, the dispatch table, help and the two-number entry.
+// The command loop, the prompt, the dispatch table and help.
 #pragma once
 #include <cstdint>
 
@@ -16,14 +16,5 @@ enum { HELP_COMMANDS = 0, HELP_EXTRA = 1 };
 void help(int screen);
 void helpcmd(int key);                  // '/': the commands (and the extra ones with lines50)
 void morehelpcmd(int key);              // '?': the extra commands
-
-struct pairfield {
-    const char *label;
-    int max;                    // characters
-};
-enum { PAIR16 = 0, PAIR32 = 1 };
-// PAIR16: first and second are uint16_t *; PAIR32: first is uint32_t * (prefilled by
-// the caller), second uint16_t *. 1 when both fields were handled, 0 when abandoned.
-int getpair(const pairfield *fields, void *first, uint16_t *second, int form);
 
 void loopreset();

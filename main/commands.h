@@ -1,5 +1,5 @@
-// The movement commands, the sector-buffer and drive commands and the views, called by
-// the dispatch table with the key.
+// The movement commands, the sector-buffer and drive commands, the views, tracking and
+// the settings' commands, called by the dispatch table with the key.
 #pragma once
 
 // Movement.
@@ -42,8 +42,8 @@ void relogdrive(int key);
 void filtertoggle(int key);
 void shellcmd(int key);
 
-// The views of the current sector and the initialisation file (the range commands and
-// the file-buffer views are the display's rangecmd and bufview).
+// The views of the current sector and the initialisation file (the range commands are
+// the display's rangecmd, the file-buffer views fileio's bufview).
 void redraw(int key);           // space: the sector again
 void restview(int key);         // Enter: the rest of a partial view
 void partialview(int key);      // Shift-F1: the first 128 bytes as a dump
@@ -55,3 +55,13 @@ void layouthelp(int key);       // Shift-F6
 void statuscmd(int key);        // Ctrl-J: the status line
 void statscmd(int key);         // Backspace: the drive statistics
 void inicmd(int key);           // x: the initialisation file
+
+// Tracking and the cluster maps: Ctrl-T (track), 'm' (map the file), 'M' (map free space).
+void trackfilecmd(int key);
+void mapfilecmd(int key);
+void mapfreecmd(int key);
+
+// The settings: the Alt toggles, 'Z' shows the parameters, 'z' sets them.
+void altcmd(int key);
+void showparams(int key);
+void setparams(int key);

@@ -1,6 +1,7 @@
 // The dispatch table: every key code that runs a command.
 #include "main/cmdloop.h"
 #include "main/commands.h"
+#include "main/findcmds.h"
 #include "main/startup.h"
 #include "config/savestate.h"
 #include "config/settings.h"
@@ -11,9 +12,9 @@
 #include "edit/change.h"
 #include "fileio/filebuf.h"
 #include "fileio/transfer.h"
-#include "index/find.h"
-#include "index/track.h"
 #include "listing/listing.h"
+
+namespace {
 
 typedef void (*command)(int key);
 
@@ -22,15 +23,15 @@ struct binding {
     command run;
 };
 
-static void quit(int key) { shutdown(key); }
-static void radix(int) { radixcmd(); }
-static void debug(int)
+void quit(int key) { shutdown(key); }
+void radix(int) { radixcmd(); }
+void debug(int)
 {
     if (settings[ST_DEBUG].value) debugloop();
 }
 
 // key, command (keys on one line of the command list run the same command)
-static const binding bindings[] = {
+const binding bindings[] = {
     // movement
     {'n', nextsector}, {K_DOWN, nextsector},
     {'b', backsector}, {K_UP, backsector},
@@ -141,12 +142,14 @@ static const binding bindings[] = {
 };
 static_assert(sizeof bindings / sizeof bindings[0] == 133);
 
-static const binding *lookup(uint16_t key)
+const binding *lookup(uint16_t key)
 {
     for (const binding &b : bindings)
         if (b.key == key) return &b;
     return nullptr;
 }
+
+}  // namespace
 
 int isbound(uint16_t key)
 {

@@ -7,6 +7,7 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "display/display.h"
+#include "fileio/filebuf.h"
 #include "index/fat.h"
 #include "main/state.h"
 #include "platform/dos.h"
@@ -18,7 +19,7 @@ void logsteps(int drv)
         diskinfo.drive = drv;
         if (diskinfo.freeclust == 0)
             diskinfo.freeclust = freeclusters();
-        showstats(curdir);
+        showstats(curdir, filebufmax);
     }
     if (lasterr.code != -1 && redisplay == 1)
         cprint("\n\n");

@@ -1,8 +1,10 @@
 // From the entry to the first prompt: state, paths, settings, console, command line,
 // the first logging, buffers, sign-on, index, first position, statistics, restore.
 #include "main/startup.h"
+#include "main/findcmds.h"
 #include "main/options.h"
 #include "main/state.h"
+#include "config/readini.h"
 #include "config/savestate.h"
 #include "config/settings.h"
 #include "console/console.h"
@@ -17,12 +19,15 @@
 #include "fileio/filebuf.h"
 #include "index/doslookup.h"
 #include "index/fileindex.h"
-#include "index/find.h"
 #include "index/track.h"
 #include "platform/dos.h"
 #include <cstring>
 
+namespace {
+
 enum { BUFBIG = 65024, BUFSMALL = 8192, BUFMIN = 5120, BUFSTEP = 512 };
+
+}  // namespace
 
 int initstate(int argc, char **argv, uint8_t *table, int *drive)
 {
@@ -183,7 +188,7 @@ void startup(char *sdir, int sdrive)
         if (!settings[ST_FILES].value) getvolume(diskinfo.volume);
         startposition(sdrive);
         if (!(settings[ST_FILES].value && !settings[ST_HOME].value && settings[ST_TRANSLATE].value))
-            showstats(curdir);
+            showstats(curdir, filebufmax);
         cprint("\n\n\t'/' for help");
     }
     if (lasterr.code != -1) {

@@ -6,6 +6,7 @@
 #include "diskio/buffers.h"
 #include "diskio/diskinfo.h"
 #include "display/display.h"
+#include "fileio/filebuf.h"
 
 static int radix() { return settings[ST_RADIX].value; }
 
@@ -21,7 +22,7 @@ void statuscmd(int) { statusline(); }
 
 void statscmd(int)
 {
-    showstats(curdir);
+    showstats(curdir, filebufmax);
     cprint("\n");
 }
 

@@ -12,11 +12,13 @@
 #include "platform/dos.h"
 #include <cstring>
 
-static const char *const cols[] = {"sector", "offset", "byte", "region", "cluster", "owner"};
+namespace {
+
+const char *const cols[] = {"sector", "offset", "byte", "region", "cluster", "owner"};
 
 enum { TEXTMAX = 256 };
 
-static void hit(uint64_t at)
+void hit(uint64_t at)
 {
     uint32_t ss = diskinfo.secsize, s = (uint32_t)(at / ss);
     char region[12];
@@ -34,6 +36,8 @@ static void hit(uint64_t at)
     }
     outend();
 }
+
+}  // namespace
 
 int findreport(const dosreport *r)
 {

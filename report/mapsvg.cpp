@@ -13,6 +13,8 @@
 #include <cstdarg>
 #include <cstring>
 
+namespace {
+
 // Geometry, in pixels. A cell is CELL wide with a GAP to the next; at most MAXCELLS cells
 // (COLS a row), so a 2 GB drive of 65,525 clusters is drawn four clusters a cell.
 enum { CELL = 8, GAP = 1, COLS = 128, MAXCELLS = COLS * 128, MARGIN = 10, BANDY = 30, BANDH = 14,
@@ -20,17 +22,17 @@ enum { CELL = 8, GAP = 1, COLS = 128, MAXCELLS = COLS * 128, MARGIN = 10, BANDY 
 
 // Colours of what is not a file (files and directories take theirs from ownercolour,
 // never fully saturated, so they meet none of these).
-static const char *const C_FREE = "#eeeeee", *const C_BAD = "#000000", *const C_LOST = "#ff8800",
+const char *const C_FREE = "#eeeeee", *const C_BAD = "#000000", *const C_LOST = "#ff8800",
                   *const C_CROSS = "#e00000", *const C_MARK = "#ff00ff";
 
-static struct {
+struct {
     int handle;
     char buf[16384];
     uint32_t len;
     int failed;
 } w;
 
-static void flush()
+void flush()
 {
     uint32_t at = 0;
     while (!w.failed && at < w.len) {
@@ -42,7 +44,7 @@ static void flush()
     w.len = 0;
 }
 
-static void put(const char *s, uint32_t n)
+void put(const char *s, uint32_t n)
 {
     if (w.len + n > sizeof w.buf) flush();
     if (n > sizeof w.buf) return;           // no piece of the picture is that long
@@ -50,10 +52,10 @@ static void put(const char *s, uint32_t n)
     w.len += n;
 }
 
-static void puts_(const char *s) { put(s, (uint32_t)strlen(s)); }
+void puts_(const char *s) { put(s, (uint32_t)strlen(s)); }
 
-static void printf_(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-static void printf_(const char *fmt, ...)
+void printf_(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void printf_(const char *fmt, ...)
 {
     char line[512];
     va_list ap;
@@ -65,7 +67,7 @@ static void printf_(const char *fmt, ...)
 
 // Text of the disk inside the picture: markup characters as entities, bytes that are no
 // printable ASCII as \xHH (as the records of the other reports write them).
-static void text(const char *s)
+void text(const char *s)
 {
     for (; *s; s++) {
         uint8_t c = (uint8_t)*s;
@@ -80,7 +82,7 @@ static void text(const char *s)
 
 // Golden-angle hues over three saturations and lightnesses: neighbours in the walk
 // (which are neighbours on the disk) differ at a glance.
-static void ownercolour(uint32_t rec, char *out)
+void ownercolour(uint32_t rec, char *out)
 {
     static const double sat[3] = {0.62, 0.45, 0.72}, lig[3] = {0.50, 0.66, 0.36};
     double h = std::fmod(rec * 137.508, 360.0) / 60.0, s = sat[(rec / 3) % 3], l = lig[rec % 3];
@@ -94,7 +96,7 @@ static void ownercolour(uint32_t rec, char *out)
                 (int)std::lround(rgb[2] * 255));
 }
 
-static const char *colourof(uint32_t key, char *buf)
+const char *colourof(uint32_t key, char *buf)
 {
     switch (key) {
     case K_FREE: return C_FREE;
@@ -105,10 +107,10 @@ static const char *colourof(uint32_t key, char *buf)
     }
 }
 
-static uint32_t sectorsof(uint16_t c) { return svclustsector(c); }
+uint32_t sectorsof(uint16_t c) { return svclustsector(c); }
 
 // "cluster 5, sectors 40-43" or "clusters 5-9, sectors 40-59".
-static void span(uint16_t a, uint16_t b)
+void span(uint16_t a, uint16_t b)
 {
     uint32_t s0 = sectorsof(a), s1 = sectorsof(b) + sv.clustsecs - 1;
     if (a == b) printf_("cluster %u, sector%s %lu", (unsigned)a, s0 == s1 ? "" : "s", (unsigned long)s0);
@@ -117,7 +119,7 @@ static void span(uint16_t a, uint16_t b)
 }
 
 // The owners of a group, each with its count, in the order of their first cluster.
-static void ownerlist(uint16_t a, uint16_t b)
+void ownerlist(uint16_t a, uint16_t b)
 {
     enum { MAXGROUP = 8 };
     char seen[MAXGROUP][SV_PATHMAX];
@@ -141,7 +143,7 @@ static void ownerlist(uint16_t a, uint16_t b)
     }
 }
 
-static void cellrect(const mapgrid &g, uint32_t i, uint32_t k, const mapcell &first, const mapcell &lastcell)
+void cellrect(const mapgrid &g, uint32_t i, uint32_t k, const mapcell &first, const mapcell &lastcell)
 {
     char buf[8];
     uint32_t x = MARGIN + (i % g.cols) * CELL, y = GRIDY + (i / g.cols) * CELL;
@@ -158,7 +160,7 @@ static void cellrect(const mapgrid &g, uint32_t i, uint32_t k, const mapcell &fi
     puts_("</title></rect>\n");
 }
 
-static void grid(const mapgrid &g)
+void grid(const mapgrid &g)
 {
     puts_("<g id=\"clusters\">\n");
     for (uint32_t i = 0; i < g.ncells;) {
@@ -194,7 +196,7 @@ static void grid(const mapgrid &g)
 }
 
 // The centre of the cell of cluster c, in tenths of a pixel.
-static void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
+void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
 {
     uint32_t i = (uint32_t)(c - 2) / g.group;
     *x = (MARGIN + (i % g.cols) * CELL) * 10 + (CELL - GAP) * 5;
@@ -202,7 +204,7 @@ static void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
 }
 
 // A fragmented file's runs joined: from the end of each run to the start of the next.
-static void links(const mapgrid &g)
+void links(const mapgrid &g)
 {
     puts_("<g id=\"links\" stroke=\"#202020\" stroke-width=\"1\" fill=\"none\" opacity=\"0.6\">\n");
     for (uint32_t r = 1; r < sv.nrecs; r++) {
@@ -235,7 +237,7 @@ static void links(const mapgrid &g)
 
 // The system area as a band of its regions, each as wide as its share of the sectors
 // before cluster 2 (at least a few pixels, so that none disappears).
-static void band(uint32_t width)
+void band(uint32_t width)
 {
     struct region { const char *name, *colour; uint32_t first, n; };
     const drivemodel &m = diskinfo;
@@ -263,7 +265,7 @@ static void band(uint32_t width)
     puts_("</g>\n");
 }
 
-static void legendline(uint32_t y, const char *colour, const char *label, uint32_t clusters, int raw)
+void legendline(uint32_t y, const char *colour, const char *label, uint32_t clusters, int raw)
 {
     printf_("<rect x=\"%d\" y=\"%lu\" width=\"10\" height=\"10\" fill=\"%s\"/><text x=\"%d\" y=\"%lu\">", MARGIN,
             (unsigned long)y, colour, MARGIN + 16, (unsigned long)(y + 9));
@@ -272,7 +274,7 @@ static void legendline(uint32_t y, const char *colour, const char *label, uint32
     printf_(" (%lu cluster%s)</text>\n", (unsigned long)clusters, clusters == 1 ? "" : "s");
 }
 
-static uint32_t legend(uint32_t y)
+uint32_t legend(uint32_t y)
 {
     mapcounts m;
     mapcount(m);
@@ -301,6 +303,8 @@ static uint32_t legend(uint32_t y)
     puts_("</g>\n");
     return y;
 }
+
+}  // namespace
 
 int mapsvg(const char *path)
 {

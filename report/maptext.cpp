@@ -8,16 +8,18 @@
 #include "platform/rtl.h"
 #include <cstring>
 
+namespace {
+
 // Up to 64 rows of 64 characters: a 2 GB drive is drawn sixteen clusters a character.
 enum { TCOLS = 64, TMAXCELLS = TCOLS * 64, NLETTERS = 26 };
 
 // The characters of what is not one of the largest owners.
 enum : char { T_FREE = '.', T_BAD = 'B', T_LOST = 'L', T_CROSS = 'X', T_MARK = '!', T_OTHER = '#' };
 
-static uint32_t letters[NLETTERS];
-static uint32_t nletters;
+uint32_t letters[NLETTERS];
+uint32_t nletters;
 
-static char charof(const mapcell &c)
+char charof(const mapcell &c)
 {
     if (c.marks) return T_MARK;
     switch (c.key) {
@@ -33,7 +35,7 @@ static char charof(const mapcell &c)
 }
 
 // Text of the disk on a line of its own: printable ASCII, the rest as \xHH.
-static void printable(char *to, size_t size, const char *from)
+void printable(char *to, size_t size, const char *from)
 {
     size_t n = 0;
     for (; *from && n + 5 < size; from++) {
@@ -43,6 +45,8 @@ static void printable(char *to, size_t size, const char *from)
     }
     to[n] = 0;
 }
+
+}  // namespace
 
 int maptext()
 {

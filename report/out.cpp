@@ -6,9 +6,11 @@
 #include <cstdarg>
 #include <cstring>
 
+namespace {
+
 enum { OUTBUF = 16384 };
 
-static struct {
+struct {
     char buf[OUTBUF];
     uint32_t len;
     const char *const *cols;
@@ -17,7 +19,7 @@ static struct {
     int shown;                  // percentage on the progress line, -1 none
 } o;
 
-static int writeall(int handle, const char *p, uint32_t n)
+int writeall(int handle, const char *p, uint32_t n)
 {
     while (n) {
         uint16_t part = n > 0x8000 ? 0x8000 : (uint16_t)n, done = 0;
@@ -27,6 +29,8 @@ static int writeall(int handle, const char *p, uint32_t n)
     }
     return 0;
 }
+
+}  // namespace
 
 int outflush()
 {

@@ -24,67 +24,6 @@
 
 namespace {
 
-// One option word of --drive; 0, or 1 with the reason.
-int parseword(const std::string &w, drvopts *o, char *err, size_t errlen) {
-    auto number = [](const char *s, const char **end, unsigned long max, unsigned long *v) {
-        if (*s < '0' || *s > '9') return false;
-        errno = 0;
-        char *e = nullptr;
-        unsigned long long x = strtoull(s, &e, 0);
-        if (errno || x > max) return false;
-        *v = (unsigned long)x;
-        *end = e;
-        return true;
-    };
-    if (w == "ro") o->ro = 1;
-    else if (w == "floppy") o->floppy = 1;
-    else if (w == "fixed") o->fixed = 1;
-    else if (w == "noioctl") o->noioctl = 1;
-    else if (w == "notready") o->notready = 1;
-    else if (w == "noverify") o->noverify = 1;
-    else if (w == "wfault=shift") o->wfault = WFAULT_SHIFT;
-    else if (w == "wfault=drop") o->wfault = WFAULT_DROP;
-    else if (w.rfind("wfault=", 0) == 0) {
-        snprintf(err, errlen, "wfault= takes shift or drop");
-        return 1;
-    }
-    else if (w.rfind("part=", 0) == 0) {
-        const char *end;
-        unsigned long n;
-        if (!number(w.c_str() + 5, &end, 4, &n) || *end || n < 1) {
-            snprintf(err, errlen, "part=N takes a partition number 1..4");
-            return 1;
-        }
-        o->part = (int)n;
-    } else if (w.rfind("bad=", 0) == 0) {
-        const char *s = w.c_str() + 4, *end;
-        unsigned long a, b, code = CRIT_CRC;
-        if (!number(s, &end, UINT32_MAX, &a)) goto badsyntax;
-        b = a;
-        if (*end == '-' && !number(end + 1, &end, UINT32_MAX, &b)) goto badsyntax;
-        if (*end == ':' && !number(end + 1, &end, CRIT_GENERAL, &code)) {
-            snprintf(err, errlen, "bad=: the code must be a critical-error code 0..12");
-            return 1;
-        }
-        if (*end) goto badsyntax;
-        if (b < a) {
-            snprintf(err, errlen, "bad=%lu-%lu: the range ends before it starts", a, b);
-            return 1;
-        }
-        o->bad.push_back({(uint32_t)a, (uint32_t)b, (int)code});
-    } else if (w.empty()) {
-        snprintf(err, errlen, "empty drive option");
-        return 1;
-    } else {
-        snprintf(err, errlen, "unknown drive option '%s'", w.c_str());
-        return 1;
-    }
-    return 0;
-badsyntax:
-    snprintf(err, errlen, "bad=A[-B][:CODE] expected, not '%s'", w.c_str());
-    return 1;
-}
-
 // What a read-only look at an image or device tells before mounting it.
 struct probe {
     int device = 0, inuse = 0;
@@ -248,25 +187,6 @@ int takeletter(char letter, char *err, size_t errlen) {
 }
 
 }  // namespace
-
-int drvopts_parse(const char *text, drvopts *o, char *err, size_t errlen) {
-    *o = drvopts{};
-    if (!text || !*text) return 0;
-    std::string s(text);
-    size_t start = 0;
-    for (;;) {
-        size_t comma = s.find(',', start);
-        std::string w = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (parseword(w, o, err, errlen)) return 1;
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (o->floppy && o->fixed) {
-        snprintf(err, errlen, "floppy and fixed exclude each other");
-        return 1;
-    }
-    return 0;
-}
 
 // The checks of drive_mount without mounting anything or opening for writing.
 int drive_check(const char *path, const char *opts, char *err, size_t errlen) {

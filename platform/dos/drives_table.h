@@ -3,23 +3,13 @@
 #pragma once
 #include "platform/media/disk.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/drvopts.h"
 #include "platform/dos.h"
 
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
-
-struct badrange { uint32_t first, last; int code; };
-
-// Options of a --drive, as parsed from "ro,floppy,part=2,bad=10-20:4".
-struct drvopts {
-    int ro = 0, floppy = 0, fixed = 0, part = 0, noioctl = 0, notready = 0;
-    std::vector<badrange> bad;
-    int noverify = 0;              // writes are not read back
-    int wfault = 0;                // WFAULT_*: writes go wrong on purpose (tests)
-};
-enum { WFAULT_NONE, WFAULT_SHIFT, WFAULT_DROP };
 
 struct drvent {
     int kind = DRV_NONE;
@@ -78,8 +68,6 @@ inline int drv_readent(drvent *e, uint32_t lba, uint32_t count, void *buf) {
 
 // A new change count for the entry (a write, a mount).
 void drv_touch(drvent &e);
-// Parses --drive options; 0, or 1 with the reason in err.
-int drvopts_parse(const char *text, drvopts *o, char *err, size_t errlen);
 // The standard floppy size class of a byte size: index into the floppy table, or -1.
 int floppy_class(uint64_t bytes);
 // Fills the device parameter block of a drive at mount from its boot record (null when

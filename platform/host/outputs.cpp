@@ -2,7 +2,7 @@
 // them is opened: none may be a mounted image or device (imageguard.cpp), by whatever
 // name it is given, standard output and standard error included.
 #include "platform/host/outputs.h"
-#include "platform/bios/hostmsg.h"
+#include "platform/host/optable.h"
 #include "platform/dos/drives_table.h"
 #include "platform/machine.h"
 
@@ -15,9 +15,7 @@
 namespace {
 
 int refused(const std::string &arg, int d) {
-    std::string why = std::string("that is the image of drive ") + (char)('A' + d) + ":";
-    host_message(arg.c_str(), why.c_str());
-    return EXIT_BADARGS;
+    return host_refuse(arg, std::string("that is the image of drive ") + (char)('A' + d) + ":");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // before anything is opened for writing: the sector lists are read whole (a list file
 // and a ddrescue map are read once, at start), the SVG's folder must exist.
 #include "platform/host/reportargs.h"
-#include "platform/bios/hostmsg.h"
+#include "platform/host/optable.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/dos/report.h"
@@ -18,23 +18,11 @@
 #include <unistd.h>
 #include <vector>
 
-const char report_help[] =
+const char report_helphead[] =
     "\n"
     "Reports: log the drive (the first image, or the drive letter X: given after the\n"
     "images), print, and end without the command loop. Exit 0: nothing found, 1: something\n"
-    "found, 2: the drive cannot be read. Tab-separated lines under a header line:\n"
-    "  --check                the boot record rule by rule, the FAT copies entry by\n"
-    "                         entry, cross-linked clusters, broken and lost chains,\n"
-    "                         entries whose start cluster or size is wrong\n"
-    "  --owners LIST          region, cluster and owner of each sector: LIST is sector\n"
-    "                         numbers and ranges (100,200-299), @FILE holding them, or a\n"
-    "                         ddrescue map file (its areas that are not finished)\n"
-    "  --find TEXT            every place of TEXT on the drive (the find command's\n"
-    "                         escapes: \\0 \\\\ \\a \\b \\f \\n \\r \\t \\v \\xHH)\n"
-    "  --ignore-case          --find takes a..z as A..Z\n"
-    "  --json                 JSON Lines instead of tab-separated lines\n"
-    "  --map FILE             the drive as a picture: an SVG of every cluster by owner\n"
-    "  --map-text             the same picture as text on standard output\n";
+    "found, 2: the drive cannot be read. Tab-separated lines under a header line:\n";
 
 namespace {
 
@@ -46,12 +34,6 @@ struct {
     std::string text, mapfile, arg;    // arg: the report option, for messages
     int json = 0, nocase = 0;
 } st;
-
-// One line on standard error, the argument's control bytes shown as \xHH.
-int refuse(const std::string &arg, const std::string &why) {
-    host_message(arg.c_str(), why.c_str());
-    return EXIT_BADARGS;
-}
 
 // A number in decimal or with 0x in hexadecimal, all of [s, end); false when it is none.
 bool number(const char *s, const char *end, uint64_t *v) {
@@ -160,15 +142,15 @@ std::string readlist(const std::string &path, std::string *text) {
 }
 
 int owners(const std::string &arg, const std::string &val) {
-    if (val.empty()) return refuse(arg, "needs a sector list, @FILE or a ddrescue map");
+    if (val.empty()) return host_refuse(arg, "needs a sector list, @FILE or a ddrescue map");
     std::string why;
     if (val[0] == '@') {
         std::string text;
         why = readlist(val.substr(1), &text);
-        if (!why.empty()) return refuse(arg, why);
+        if (!why.empty()) return host_refuse(arg, why);
         why = sectorlist(text, &st.ranges);
         if (!why.empty() && rescuemap(text, &st.ranges).empty())
-            return refuse(arg, "a ddrescue map is named without the @");
+            return host_refuse(arg, "a ddrescue map is named without the @");
     } else {
         // Numbers first: a file that happens to be called "100" does not hide the sector.
         why = sectorlist(val, &st.ranges);
@@ -182,7 +164,7 @@ int owners(const std::string &arg, const std::string &val) {
             st.r.inbytes = 1;
         }
     }
-    if (!why.empty()) return refuse(arg, why);
+    if (!why.empty()) return host_refuse(arg, why);
     st.r.kind = RPT_OWNERS;
     return 1;
 }
@@ -190,11 +172,11 @@ int owners(const std::string &arg, const std::string &val) {
 // The SVG's path for the program: absolute, so that DOS takes it as a host path and
 // never as a file on a drive; its folder must be there to write into.
 int mapfile(const std::string &arg, const std::string &val) {
-    if (val.empty()) return refuse(arg, "needs a file name");
+    if (val.empty()) return host_refuse(arg, "needs a file name");
     std::string path = val;
     if (val[0] != '/' && val.compare(0, 2, "~/") != 0) {
         char cwd[4096];
-        if (!getcwd(cwd, sizeof cwd)) return refuse(arg, "the working directory is not known");
+        if (!getcwd(cwd, sizeof cwd)) return host_refuse(arg, "the working directory is not known");
         path = std::string(cwd) + "/" + val;
     }
     std::string host = path;
@@ -202,13 +184,13 @@ int mapfile(const std::string &arg, const std::string &val) {
         const char *home = getenv("HOME");
         host = std::string(home ? home : "") + host.substr(1);
     }
-    if (!host.empty() && host.back() == '/') return refuse(arg, "names a directory, not a file");
+    if (!host.empty() && host.back() == '/') return host_refuse(arg, "names a directory, not a file");
     std::string dir = host.substr(0, host.rfind('/'));
     struct stat sb;
     if (stat(dir.empty() ? "/" : dir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode))
-        return refuse(arg, "no such directory to write the map into");
-    if (access(dir.empty() ? "/" : dir.c_str(), W_OK) != 0) return refuse(arg, strerror(errno));
-    if (stat(host.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) return refuse(arg, "names a directory, not a file");
+        return host_refuse(arg, "no such directory to write the map into");
+    if (access(dir.empty() ? "/" : dir.c_str(), W_OK) != 0) return host_refuse(arg, strerror(errno));
+    if (stat(host.c_str(), &sb) == 0 && S_ISDIR(sb.st_mode)) return host_refuse(arg, "names a directory, not a file");
     st.mapfile = path;
     return 1;
 }
@@ -224,84 +206,116 @@ void report_reset_args() {
     st.json = st.nocase = 0;
 }
 
-int report_option(const std::string &name, bool hasval, const std::string &given, int argc,
-                  char **argv, int *i) {
-    static const char *const flags[] = {"--check", "--ignore-case", "--json", "--map-text"};
-    static const char *const valued[] = {"--owners", "--find", "--map"};
-    bool flag = false, takes = false;
-    for (const char *f : flags) flag |= name == f;
-    for (const char *v : valued) takes |= name == v;
-    if (!flag && !takes) return 0;
-    std::string arg = hasval ? name + "=" + given : name, val = given;
-    if (flag && hasval) return refuse(arg, "takes no value");
-    if (takes && !hasval) {
-        if (*i + 1 >= argc) return refuse(arg, name == "--find" ? "needs the text" : "needs a value");
-        val = argv[++*i];
-        arg = name + " " + val;
-        // "--map --json" is a missing value, not a file; such a value goes with a '='
-        if (val.compare(0, 2, "--") == 0) return refuse(arg, "needs a value, not an option (write " + name + "=VALUE)");
-    }
-    if (name == "--json") {
-        st.json = 1;
-        return 1;
-    }
-    if (name == "--ignore-case") {
-        st.nocase = 1;
-        return 1;
-    }
-    // one report a run: a second would be dropped or mixed into the first one's lines
-    bool mapping = name == "--map" || name == "--map-text";
+namespace {
+
+// One report a run: a second would be dropped or mixed into the first one's lines. The
+// map's two pictures (--map, --map-text) are one report.
+int onereport(const optgiven &a, bool mapping) {
     if (st.r.kind && !(mapping && st.r.kind == RPT_MAP))
-        return refuse(arg, "one report at a time (" + st.arg + " is given)");
-    if (mapping && ((name == "--map" && !st.mapfile.empty()) || (name == "--map-text" && st.r.maptext)))
-        return refuse(arg, "given twice");
-    if (st.arg.empty()) st.arg = arg;
-    if (name == "--check") {
-        st.r.kind = RPT_CHECK;
-    } else if (name == "--owners") {
-        int rc = owners(arg, val);
-        if (rc != 1) return rc;
-    } else if (name == "--find") {
-        if (val.empty()) return refuse(arg, "needs the text");
-        if (val.size() > FINDTEXTMAX) return refuse(arg, "the text is longer than 255 characters");
-        st.text = val;
-        st.r.kind = RPT_FIND;
-    } else if (name == "--map") {
-        int rc = mapfile(arg, val);
-        if (rc != 1) return rc;
-        st.r.kind = RPT_MAP;
-    } else {
-        st.r.maptext = 1;
-        st.r.kind = RPT_MAP;
-    }
-    return 1;
+        return host_refuse(a.shown, "one report at a time (" + st.arg + " is given)");
+    if (st.arg.empty()) st.arg = a.shown;
+    return 0;
 }
+
+int takecheck(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, false)) return rc;
+    st.r.kind = RPT_CHECK;
+    return 0;
+}
+
+int takeowners(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, false)) return rc;
+    int rc = owners(a.shown, a.val);
+    return rc == 1 ? 0 : rc;
+}
+
+int takefind(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, false)) return rc;
+    std::string val = a.val;
+    if (val.empty()) return host_refuse(a.shown, "needs the text");
+    if (val.size() > FINDTEXTMAX) return host_refuse(a.shown, "the text is longer than 255 characters");
+    st.text = val;
+    st.r.kind = RPT_FIND;
+    return 0;
+}
+
+int takenocase(hostcmd &, const optgiven &) {
+    st.nocase = 1;
+    return 0;
+}
+
+int takejson(hostcmd &, const optgiven &) {
+    st.json = 1;
+    return 0;
+}
+
+int takemap(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, true)) return rc;
+    int rc = mapfile(a.shown, a.val);
+    if (rc != 1) return rc;
+    st.r.kind = RPT_MAP;
+    return 0;
+}
+
+int takemaptext(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, true)) return rc;
+    st.r.maptext = 1;
+    st.r.kind = RPT_MAP;
+    return 0;
+}
+
+}  // namespace
+
+// In the order --help lists them.
+const optrow report_rows[] = {
+//  name             kind       once show        missing           form    help, take
+    {"--check",       OPT_FLAG,  0, SHOW_GIVEN, nullptr,          "",
+     "the boot record rule by rule, the FAT copies entry by\n"
+     "entry, cross-linked clusters, broken and lost chains,\n"
+     "entries whose start cluster or size is wrong", takecheck},
+    {"--owners",      OPT_VALUE, 0, SHOW_GIVEN, "needs a value",  "LIST",
+     "region, cluster and owner of each sector: LIST is sector\n"
+     "numbers and ranges (100,200-299), @FILE holding them, or a\n"
+     "ddrescue map file (its areas that are not finished)", takeowners},
+    {"--find",        OPT_VALUE, 0, SHOW_GIVEN, "needs the text", "TEXT",
+     "every place of TEXT on the drive (the find command's\n"
+     "escapes: \\0 \\\\ \\a \\b \\f \\n \\r \\t \\v \\xHH)", takefind},
+    {"--ignore-case", OPT_FLAG,  0, SHOW_GIVEN, nullptr,          "",
+     "--find takes a..z as A..Z", takenocase},
+    {"--json",        OPT_FLAG,  0, SHOW_GIVEN, nullptr,          "",
+     "JSON Lines instead of tab-separated lines", takejson},
+    {"--map",         OPT_VALUE, 1, SHOW_GIVEN, "needs a value",  "FILE",
+     "the drive as a picture: an SVG of every cluster by owner", takemap},
+    {"--map-text",    OPT_FLAG,  1, SHOW_GIVEN, nullptr,          "",
+     "the same picture as text on standard output", takemaptext},
+};
+const size_t nreport_rows = sizeof report_rows / sizeof report_rows[0];
 
 int report_finish(hostopts *o, char **rest, int *nrest) {
     if (!st.r.kind) {
-        if (st.json) return refuse("--json", "belongs to a report (--check, --owners, --find)");
-        if (st.nocase) return refuse("--ignore-case", "belongs to --find");
+        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find)");
+        if (st.nocase) return host_refuse("--ignore-case", "belongs to --find");
         return 0;
     }
-    if (st.nocase && st.r.kind != RPT_FIND) return refuse("--ignore-case", "belongs to --find");
-    if (st.json && st.r.kind == RPT_MAP) return refuse("--json", "the map is a picture or text, not records");
+    if (st.nocase && st.r.kind != RPT_FIND) return host_refuse("--ignore-case", "belongs to --find");
+    if (st.json && st.r.kind == RPT_MAP) return host_refuse("--json", "the map is a picture or text, not records");
     if (o->screenlog && strcmp(o->screenlog, "-") == 0)
-        return refuse("--screen-log -", "the report is written to standard output");
+        return host_refuse("--screen-log -", "the report is written to standard output");
     // A drive letter picks the drive; any other VORBIX option belongs to the command loop.
     int letter = -1;
     for (int k = 1; k < *nrest; k++) {
         const char *a = rest[k];
         char c = a[0];
         bool isletter = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && a[1] == ':' && !a[2];
-        if (!isletter) return refuse(a, "a report takes no VORBIX options but a drive letter");
-        if (letter >= 0) return refuse(a, "a report reads one drive");
+        if (!isletter) return host_refuse(a, "a report takes no VORBIX options but a drive letter");
+        if (letter >= 0) return host_refuse(a, "a report reads one drive");
         letter = (c & 0x5F) - 'A';
-        if (drv_kind(letter) == DRV_NONE) return refuse(std::string("drive ") + a, "nothing is mounted on that letter");
+        if (drv_kind(letter) == DRV_NONE) return host_refuse(std::string("drive ") + a, "nothing is mounted on that letter");
     }
     if (letter >= 0) dos_setdrive(letter);
     // The map written over a drive's own image would destroy what it pictures.
     if (int d = st.mapfile.empty() ? -1 : drv_imagenamed(st.mapfile.c_str()); d >= 0)
-        return refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
+        return host_refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
     *nrest = 1;
     rest[1] = nullptr;
     // The report is for the user's terminal as it is; the screen is never drawn.

@@ -1,7 +1,10 @@
 // The settings table, VORBIX.INI and the toggles.
 #include "../console/support.h"
+#include "config/readini.h"
+#include "config/toggles.h"
 #include "console/prompts.h"
 #include "index/track.h"
+#include "main/commands.h"
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -23,6 +26,8 @@ static void removeini(const std::string &path)
     rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
+namespace {
+
 struct inicase {
     const char *what;
     std::string text;
@@ -30,6 +35,8 @@ struct inicase {
     int value;
     int writeok;
 };
+
+}  // namespace
 
 TEST(IniFile, Grammar)
 {

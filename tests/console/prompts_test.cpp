@@ -3,6 +3,8 @@
 #include "console/prompts.h"
 #include <cstring>
 
+namespace {
+
 enum kind { INPUT, NUM, LONG, YESNO };
 
 struct entrycase {
@@ -17,7 +19,7 @@ struct entrycase {
     int nextkey;                // what the next reader gets
 };
 
-static const entrycase cases[] = {
+const entrycase cases[] = {
     // getinput
     {"max 3 ends after the third character", INPUT, "abcd", IN_TEXT, 3, 3, "abc", 0, 'd'},
     {"blank ends a plain text", INPUT, "a<Space>b", IN_TEXT, 20, 1, "a", 0, 'b'},
@@ -62,6 +64,8 @@ static const entrycase cases[] = {
     {"Esc is no", YESNO, "<Esc>", 0, 0, 0, nullptr, 0, 'z'},
     {"a function key is no and leaves nothing behind", YESNO, "<F1>", 0, 0, 0, nullptr, 0, 'z'},
 };
+
+}  // namespace
 
 TEST(Prompts, EntryTable)
 {

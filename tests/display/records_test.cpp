@@ -73,7 +73,7 @@ TEST_F(records, StatisticsOfAFloppy)
     diskinfo.volume[0] = 0;
     filebufmax = 65024;
     ndrives = 3;
-    showstats("A:\\SUB");
+    showstats("A:\\SUB", filebufmax);
     std::string expect = std::string("\n") +
         "\n Serial No:" + vx_version + "\t  Drive Size: 1474560\t  Root Sector: 19"
         "\n Buffer Size: 65024\t  Sectors: 0-2879\t  Data Sector: 32"
@@ -91,11 +91,11 @@ TEST_F(records, VolumeIsCutOrFilledToElevenCharacters)
 {
     setfloppy();
     strcpy(diskinfo.volume, "ABCDEFGHIJKL");
-    showstats("A:\\");
+    showstats("A:\\", filebufmax);
     EXPECT_NE(out().find("\n Volume: ABCDEFGHIJK\t"), std::string::npos);
     clear();
     strcpy(diskinfo.volume, "?");       // as logging leaves it
-    showstats("A:\\");
+    showstats("A:\\", filebufmax);
     EXPECT_NE(out().find("\n Volume: ?          \t"), std::string::npos);
     EXPECT_NE(out().find("\n Current Dir: \\"), std::string::npos);
 }

@@ -2,7 +2,7 @@
 // filters, inserting files, the shared failure and its messages, file sizes, putting
 // runs of sectors, a full disk and a key that stops a transfer.
 #include "fixture.h"
-#include "fileio/filesize.h"
+#include "index/filesize.h"
 #include "platform/dos.h"
 
 #include <csignal>

@@ -4,6 +4,8 @@
 #include "fuzzsupport.h"
 
 #include "config/settings.h"
+#include "config/readini.h"
+#include "config/toggles.h"
 #include "diskio/buffers.h"
 
 namespace {

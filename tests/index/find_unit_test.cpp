@@ -7,6 +7,7 @@
 #include "fileio/filebuf.h"
 #include "index/find.h"
 #include "index/findcount.h"
+#include "main/findcmds.h"
 #include "main/state.h"
 
 #include <cstring>

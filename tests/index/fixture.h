@@ -9,6 +9,7 @@
 #include "index/fileindex.h"
 #include "index/track.h"
 #include "listing/listing.h"
+#include "main/commands.h"
 #include <map>
 #include <sstream>
 #include <vector>

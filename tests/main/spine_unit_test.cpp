@@ -4,6 +4,7 @@
 #include "fileio/filebuf.h"
 #include "index/fileindex.h"
 #include "index/track.h"
+#include "console/prompts.h"
 #include "main/cmdloop.h"
 #include "main/options.h"
 #include "main/state.h"
@@ -218,6 +219,8 @@ TEST(Environment, LongPathsAreRefused)
     rmdir(dir);
 }
 
+namespace {
+
 struct optcase {
     const char *what;
     std::vector<std::string> args;
@@ -228,6 +231,8 @@ struct optcase {
     int drive;
     int restore;
 };
+
+}  // namespace
 
 TEST(CommandLine, ValuesAndDrives)
 {

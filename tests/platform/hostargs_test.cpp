@@ -146,6 +146,46 @@ TEST_F(HostArgsTest, BadArgumentsAreOneLineAndExit64) {
     }
 }
 
+// The refusal lines are a contract that scripts match: each way an option is written
+// (--x=V, --x V, a flag) is named in them as it always was.
+TEST_F(HostArgsTest, RefusalLinesNameTheArgumentAsWritten) {
+    struct { std::vector<std::string> args; const char *err; } rows[] = {
+        {{"--bogus"}, "--bogus: unknown host option (see --help)"},
+        {{"--headless=yes"}, "--headless=yes: takes no value"},
+        {{"--check=yes", "floppy.img"}, "--check=yes: takes no value"},
+        {{"--drive"}, "--drive: needs X:=PATH"},
+        {{"--find"}, "--find: needs the text"},
+        {{"--memory=12k"}, "--memory 12k: the size must be 1..640 KB"},
+        {{"--keys-file="}, "--keys-file=: needs a file name"},
+        {{"--keys-file", ""}, "--keys-file: needs a file name"},
+        {{"--screen-log", "--headless"}, "--screen-log --headless: needs a file name, not an option"},
+        {{"--map", "--json"}, "--map --json: needs a value, not an option (write --map=VALUE)"},
+        {{"--keys", "a", "--keys", "b"}, "--keys: given twice"},
+        {{"--keys=a", "--keys=b"}, "--keys=b: given twice"},
+        {{"--screen-log=one.log", "--screen-log=two.log"}, "--screen-log two.log: given twice"},
+        {{"--map=x.svg", "--map=y.svg", "floppy.img"}, "--map=y.svg: given twice"},
+        {{"--map", "x.svg", "--map-text", "--map", "y.svg", "floppy.img"}, "--map y.svg: given twice"},
+        {{"--map-text", "--map-text", "floppy.img"}, "--map-text: given twice"},
+        {{"--check", "--check", "floppy.img"}, "--check: one report at a time (--check is given)"},
+        {{"--owners=5-3", "floppy.img"}, "--owners=5-3: '5-3': the range ends before it starts"},
+        {{"--drive=C:=floppy.img", "--folder", "c:=."}, "--folder c:=.: that drive letter is given twice"},
+        {{"--drive", "C:=floppy.img,ro=1"}, "--drive C:=floppy.img,ro=1: unknown drive option 'ro=1'"},
+        {{"--drive", "C:=floppy.img,part"}, "--drive C:=floppy.img,part: unknown drive option 'part'"},
+        {{"--drive", "C:=floppy.img,wfault=x"}, "--drive C:=floppy.img,wfault=x: wfault= takes shift or drop"},
+        {{"--drive", "C:=floppy.img,bad=5-3"}, "--drive C:=floppy.img,bad=5-3: bad=5-3: the range ends before it starts"},
+        {{"--drive", "C:=floppy.img,bad=5:13"},
+         "--drive C:=floppy.img,bad=5:13: bad=: the code must be a critical-error code 0..12"},
+        {{"--drive", "C:=floppy.img,bad=5-x"}, "--drive C:=floppy.img,bad=5-x: bad=A[-B][:CODE] expected, not 'bad=5-x'"},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.err);
+        dos_reset();
+        parsed p = parse(cwd, r.args);
+        EXPECT_EQ(p.rc, EXIT_BADARGS);
+        EXPECT_EQ(p.err, std::string("vorbix: ") + r.err + "\n");
+    }
+}
+
 // Arguments reach the refusal line escaped: no byte of them acts on the terminal.
 TEST(HostMessage, ControlBytesAreEscaped) {
     struct { const char *what, *in, *out; } rows[] = {

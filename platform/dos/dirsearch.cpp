@@ -22,10 +22,15 @@ static_assert(DS_ID + 4 == DTA_ATTR, "the search state fills the reserved bytes"
 static uint8_t g_defdta[128];
 static uint8_t *g_dta = g_defdta;
 
+namespace {
+
 // Listings of the back-ends that cannot resume a search from the DTA (host directories)
 // are taken once per find first and kept for the find next calls.
 struct keptsearch { uint32_t id = 0; std::vector<dentry> list; };
-static keptsearch g_kept[8];
+keptsearch g_kept[8];
+
+}  // namespace
+
 static uint32_t g_nextid = 1;
 
 uint8_t *dta_default() { return g_defdta; }

@@ -1,17 +1,57 @@
-// VORBIX.INI: keyword and value lines read once at start-up.
+// VORBIX.INI: keyword and value lines read once at start-up, and the lookups by name
+// and the values they use.
+#include "config/readini.h"
 #include "config/settings.h"
 #include "platform/rtl.h"
+#include <cstdlib>
 #include <cstring>
+
+namespace {
 
 enum { INILINE = 100, MAXTOKENS = 3 };
 
-static const char separators[] = " \t\n,:=";
+}  // namespace
+
+int findsetting(const char *name, const setting *table, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (table[i].name && strcmp(table[i].name, name) == 0) return i;
+    return -1;
+}
+
+static int lower(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 'a' - 'A' : c;
+}
+
+static int sameword(const char *a, const char *b)
+{
+    for (; *a && *b; a++, b++)
+        if (lower((unsigned char)*a) != lower((unsigned char)*b)) return 0;
+    return *a == *b;
+}
+
+int parsebool(const char *text)
+{
+    if (!text) return 0;
+    return sameword(text, "on") || sameword(text, "yes");
+}
+
+int parsenum(const char *text)
+{
+    if (!text) return 0;
+    return (int)strtol(text, nullptr, 10);
+}
+
+namespace {
+
+const char separators[] = " \t\n,:=";
 
 typedef int (*valuereader)(const char *);
-static const valuereader readers[2] = {parsebool, parsenum};   // by kind
+const valuereader readers[2] = {parsebool, parsenum};   // by kind
 
 // Splits line in place; returns the number of tokens found (at most max).
-static int tokens(char *line, char **tok, int max)
+int tokens(char *line, char **tok, int max)
 {
     int n = 0;
     char *p = line;
@@ -26,7 +66,7 @@ static int tokens(char *line, char **tok, int max)
     return n;
 }
 
-static void expert()
+void expert()
 {
     settings[ST_TRANSLATE].value = 1;
     settings[ST_FILES].value = 1;
@@ -39,7 +79,7 @@ static void expert()
     settings[ST_DISPLAY].value = 0;
 }
 
-static int isnone(const char *path)
+int isnone(const char *path)
 {
     const char *none = "none";
     for (; *path && *none; path++, none++) {
@@ -49,6 +89,8 @@ static int isnone(const char *path)
     }
     return *path == 0 && *none == 0;
 }
+
+}  // namespace
 
 int readini(const char *path)
 {

@@ -1,13 +1,15 @@
 // The initialisation file shown as text, page by page (key 'x').
 #include "display/display.h"
-#include "display/dumpcol.h"
+#include "display/glyphs.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "platform/rtl.h"
 
+namespace {
+
 enum { INILINE = 255, PAGELINES = 23 };
 
-static int isnone(const char *path)
+int isnone(const char *path)
 {
     static const char none[] = "none";
     for (int i = 0; i < 5; i++) {
@@ -17,6 +19,8 @@ static int isnone(const char *path)
     }
     return 1;
 }
+
+}  // namespace
 
 void showini(const char *path, int header)
 {

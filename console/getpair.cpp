@@ -1,8 +1,7 @@
 // Two numbers on one line: append bytes (16-bit form) and put sectors (32-bit form).
-#include "main/cmdloop.h"
+#include "console/prompts.h"
 #include "config/settings.h"
 #include "console/console.h"
-#include "console/prompts.h"
 #include <cstdlib>
 
 int getpair(const pairfield *fields, void *first, uint16_t *second, int form)

@@ -1,18 +1,23 @@
 // The commands of tracking and the maps: Ctrl-T tracks the file under the cursor (or
 // stops), 'm' lists the clusters of that file, 'M' the free clusters of the drive.
-#include "index/track.h"
-#include "index/fileindex.h"
+#include "main/commands.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
 #include "diskio/position.h"
+#include "display/glyphs.h"
+#include "index/fileindex.h"
+#include "index/track.h"
 #include "platform/rtl.h"
-#include "display/dumpcol.h"
+
+namespace {
 
 enum { FULLPATHLEN = 160 };
 
-static int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+int haveindex() { return setval("files") && indexbuilt && clustmap && filetab; }
+
+}  // namespace
 
 void trackfilecmd(int)
 {

@@ -1,5 +1,5 @@
 // The size of a file: opened read-only, its length taken from a seek to the end.
-#include "fileio/filesize.h"
+#include "index/filesize.h"
 #include "platform/dos.h"
 
 int32_t filesize(const char *path)

@@ -1,6 +1,6 @@
 // Find: the prompt for the text, the file-buffer search, the commands and the start-up
-// find. The drive search is in finddisk.cpp, the compare routines in memfind.cpp.
-#include "index/find.h"
+// find. The drive search and the compare routines are the index's.
+#include "main/findcmds.h"
 #include "main/startup.h"
 #include "main/state.h"
 #include "config/settings.h"
@@ -16,7 +16,7 @@
 #include "platform/dos.h"
 #include <cstring>
 
-extern int findkeep;          // finddisk.cpp
+extern int findkeep;          // index/finddisk.cpp
 
 void findreset()
 {
