@@ -57,31 +57,41 @@ TEST(Medium, ReportsCoverOnlyWhatTheMediumHolds)
 }
 
 // The interactive find reads up to the medium's end, says "Sector Not Found" once there
-// and ends back where it started (the root, where a session starts), on a floppy and on
-// a FAT16 disk claiming far more.
-TEST(Medium, TheFindEndsAtTheMediumsEnd)
+// and goes on at sector 0: a text before the start is found, and a search that finds
+// nothing ends back where it started (the root, where a session starts). From the last
+// sector claimed ('E', which fails itself) it goes on at sector 0 as well.
+TEST(Medium, TheFindWrapsAtTheMediumsEnd)
 {
     std::string d = vxtempdir();
+    std::string floppy = claiming(d, "f.img", 1474560, "-n FLOPPY", 0xFFFFFFFF);
+    std::string fat16 = claiming(d, "h.img", 16u << 20, "-F 16 -n FIXED", 0x00800001);
     struct row {
         const char *what;
-        std::string img;
+        std::string img, keys, has;
+        size_t failures;            // "Sector Not Found" shown
+        bool back;                  // the find ends back at the root
     } rows[] = {
-        {"floppy", claiming(d, "f.img", 1474560, "-n FLOPPY", 0xFFFFFFFF)},
-        {"FAT16", claiming(d, "h.img", 16u << 20, "-F 16 -n FIXED", 0x00800001)},
+        {"floppy, nothing found", floppy, "fZZNOTHEREZZ<Enter>", " not found", 1, true},
+        {"FAT16, nothing found", fat16, "fZZNOTHEREZZ<Enter>", " not found", 1, true},
+        {"FAT16, found before the start", fat16, "S3000<Enter>fline<Space>1<Space>of<Enter>", "found at", 1, false},
+        {"FAT16, from past the medium", fat16, "Efline<Space>1<Space>of<Enter>", "found at", 1, false},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         vxsession s;
         s.args = {r.img};
-        s.keys = "fZZNOTHEREZZ<Enter>";
+        s.keys = r.keys;
         s.ini = "signon off\n";
         s.timeout = 5;
         vxresult res = vxrun(s);
         EXPECT_EQ(res.code, 4) << res.err;
         size_t n = 0;
         for (size_t at = 0; (at = res.log.find("Sector Not Found", at)) != std::string::npos; at++) n++;
-        EXPECT_EQ(n, 1u) << res.log;
-        EXPECT_EQ(vxlastsector(res.log), (long)layoutof(r.img).rootsec);
+        EXPECT_EQ(n, r.failures) << res.log;
+        EXPECT_TRUE(loghas(res.log, r.has));
+        if (r.back) {
+            EXPECT_EQ(vxlastsector(res.log), (long)layoutof(r.img).rootsec);
+        }
     }
 }
 
