@@ -18,7 +18,17 @@ enum {
 void dos_putc(uint8_t ch);                 // 02h: to standard output (follows redirection)
 int dos_getch();                           // 08h: key without echo; extended key: 0, then scan
                                            //      code. Ctrl-C here ends the program (exit 130).
-int dos_kbhit();                           // 0Bh: 1 when a key is waiting
+// 0Bh: 1 when a key is waiting. A poll per sector or per byte is mostly a count: the
+// keyboard says how many polls may answer "none" without a look (kbd_quiet).
+extern int kbd_quiet;
+int dos_kbhitlook();
+inline int dos_kbhit() {
+    if (kbd_quiet > 0) {
+        kbd_quiet--;
+        return 0;
+    }
+    return dos_kbhitlook();
+}
 void dos_flushkeys();                      // 0Ch: empties the type-ahead
 
 // ---- drives (0Eh, 19h, 30h, 36h, 44h, 59h) ----------------------------------------------

@@ -3,12 +3,10 @@
 #include "report/report.h"
 #include "report/out.h"
 #include "report/survey.h"
-#include "config/settings.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
-#include "main/state.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
 #include <cstring>
@@ -83,15 +81,10 @@ static void onmedium(int kind)
 
 int report(const dosreport *r)
 {
-    statereset();
-    settingsreset();
     // What the program's own routines print goes to the screen, which a report never
     // shows; the report itself goes to standard output.
     setio(2);
     installharderr();
-    noerror();
-    outreset();
-    surveyreset();
     int d = dos_getdrive() + 1;
     int rc;
     char why[100];

@@ -7,7 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/fatfs/fatdir.h"
 #include "platform/fatfs/fatfile.h"
 

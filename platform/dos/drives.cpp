@@ -2,7 +2,7 @@
 // (notready, bad sectors, write protection), the default drive and the drive names.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/dos/files.h"
 #include "platform/dos/mount.h"
 #include "platform/dos/writeguard.h"
@@ -91,7 +91,7 @@ int drv_sync(int d0) {
     drvent *e = drv_get(d0);
     if (!e || e->kind != DRV_IMAGE) return MEDIA_UNIT;
     if (e->o.notready) return MEDIA_NOTREADY;
-    return disk_sync(e->dk);
+    return wguard_sync(*e);
 }
 
 uint64_t drv_changes(int d0) {

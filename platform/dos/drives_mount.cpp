@@ -3,7 +3,7 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/demo/demodisk.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/dos/mount.h"
 #include "platform/fatfs/bootrec.h"
 #include "platform/media/imagelock.h"

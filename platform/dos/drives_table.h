@@ -7,9 +7,16 @@
 #include "platform/dos.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+// Sectors written since the drive's last flush and not read back yet (writeguard.cpp).
+struct unverified {
+    std::map<uint32_t, size_t> at;         // sector -> where its bytes begin in data
+    std::vector<uint8_t> data;
+};
 
 struct drvent {
     int kind = DRV_NONE;
@@ -25,6 +32,7 @@ struct drvent {
     uint32_t nsectors = 0;
     uint8_t params[38] = {};       // the device parameter block (default parameters)
     uint64_t changes = 0;          // writes so far (drv_changes)
+    unverified pending;
 };
 
 struct dosstate {

@@ -28,8 +28,8 @@ struct drive {
     memdev dev;
     ffdrive d;
     ffvol v;
-    fatvol &fv;
-    explicit drive(fatvol &f) : dev(f.img, f.size, f.l.secsize), fv(f) {
+    fbvol &fv;
+    explicit drive(fbvol &f) : dev(f.img, f.size, f.l.secsize), fv(f) {
         d.dev = &dev;
         d.nextfree = f.nextfree;
     }
@@ -110,9 +110,9 @@ fbtime fb_time(int year, int month, int day, int hour, int min, int sec) {
 }
 
 int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, const char *label,
-              uint32_t serial, fatvol *v) {
+              uint32_t serial, fbvol *v) {
     img.assign((size_t)l.nsectors * l.secsize, 0);
-    *v = fatvol{};
+    *v = fbvol{};
     v->img = img.data();
     v->size = img.size();
     v->l = l;
@@ -169,7 +169,7 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
     return FB_OK;
 }
 
-int fb_label(fatvol &v, const char *label, fbtime t) {
+int fb_label(fbvol &v, const char *label, fbtime t) {
     drive x(v);
     if (int rc = x.mount()) return rc;
     uint8_t n[11];
@@ -191,7 +191,7 @@ int fb_label(fatvol &v, const char *label, fbtime t) {
     return result(ff_putslot(x.v, s, ent));
 }
 
-int fb_mkdir(fatvol &v, const char *path, fbtime t) {
+int fb_mkdir(fbvol &v, const char *path, fbtime t) {
     drive x(v);
     uint32_t dir;
     uint8_t n[11], ent[DE_LEN];
@@ -199,7 +199,7 @@ int fb_mkdir(fatvol &v, const char *path, fbtime t) {
     return result(ff_mkdir(x.d, dir, n, t));
 }
 
-int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fbtime t,
+int fb_writefile(fbvol &v, const char *path, const void *data, uint32_t len, fbtime t,
                  const uint32_t *clusters, uint8_t attr) {
     drive x(v);
     uint32_t dir;
@@ -231,7 +231,7 @@ int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fb
     return done == len ? FB_OK : FB_FULL;
 }
 
-int fb_delete(fatvol &v, const char *path) {
+int fb_delete(fbvol &v, const char *path) {
     drive x(v);
     if (int rc = x.mount()) return rc;
     uint32_t dir;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 // Directory entry fields.
 enum { DE_NAME = 0, DE_ATTR = 11, DE_CTIME = 14, DE_CDATE = 16, DE_ADATE = 18, DE_TIME = 22,

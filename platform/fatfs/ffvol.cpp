@@ -1,5 +1,5 @@
 // The volume: boot record, device access, FAT entries, chains and allocation.
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 #include "platform/fatfs/fatent.h"
 
