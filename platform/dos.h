@@ -6,13 +6,7 @@
 #pragma once
 #include <cstdint>
 
-// DOS error numbers (AX after a failed call, and 59h's extended error).
-enum {
-    DOSERR_FUNCTION = 1, DOSERR_NOFILE = 2, DOSERR_NOPATH = 3, DOSERR_NOHANDLES = 4,
-    DOSERR_ACCESS = 5, DOSERR_HANDLE = 6, DOSERR_DRIVE = 15, DOSERR_NOMORE = 18,
-    // 19 + critical-error code: 19 write-protect, 21 drive not ready, 31 general failure
-    DOSERR_WRITEPROT = 19, DOSERR_NOTREADY = 21, DOSERR_GENERAL = 31,
-};
+#include "platform/doserr.h"               // the DOS error numbers (DOSERR_*)
 
 // ---- console (02h, 08h, 0Bh, 0Ch) -------------------------------------------------------
 void dos_putc(uint8_t ch);                 // 02h: to standard output (follows redirection)
@@ -58,6 +52,10 @@ int dos_abswrite(int drive, uint16_t count, uint16_t sector, const void *buf, ui
 // uint16 offset, uint16 segment}; the buffer is in the memory map.
 int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al);
 int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al);
+// Sectors the medium of drive (0 = A:) really holds, of the drive's logical size: a boot
+// record may claim more, and work that walks the whole drive ends here. 0 when no image
+// is mounted on the letter.
+uint32_t dos_mediumsectors(int drive);
 
 // ---- critical errors (24h) ----------------------------------------------------------------
 // DOS calls the handler on a device error inside a DOS call (not inside 25h/26h) with the
