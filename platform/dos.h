@@ -58,6 +58,10 @@ int dos_abswrite(int drive, uint16_t count, uint16_t sector, const void *buf, ui
 // uint16 offset, uint16 segment}; the buffer is in the memory map.
 int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al);
 int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al);
+// Sectors the medium of drive (0 = A:) really holds, of the drive's logical size: a boot
+// record may claim more, and work that walks the whole drive ends here. 0 when no image
+// is mounted on the letter.
+uint32_t dos_mediumsectors(int drive);
 
 // ---- critical errors (24h) ----------------------------------------------------------------
 // DOS calls the handler on a device error inside a DOS call (not inside 25h/26h) with the

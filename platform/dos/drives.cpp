@@ -2,7 +2,7 @@
 // (notready, bad sectors, write protection), the default drive and the drive names.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/dos/files.h"
 #include "platform/dos/mount.h"
 #include "platform/dos/writeguard.h"

@@ -3,7 +3,7 @@
 // file system in 32 KiB clusters.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 
 #include <sys/statvfs.h>
 

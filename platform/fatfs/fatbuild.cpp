@@ -28,8 +28,8 @@ struct drive {
     memdev dev;
     ffdrive d;
     ffvol v;
-    fatvol &fv;
-    explicit drive(fatvol &f) : dev(f.img, f.size, f.l.secsize), fv(f) {
+    fbvol &fv;
+    explicit drive(fbvol &f) : dev(f.img, f.size, f.l.secsize), fv(f) {
         d.dev = &dev;
         d.nextfree = f.nextfree;
     }
@@ -80,18 +80,18 @@ int walk(drive &x, const char *path, uint32_t *dir, uint8_t name[11]) {
         std::string part = p.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (!name83(part, name)) return FB_BADNAME;
         if (sep == std::string::npos) return FB_OK;
-        uint8_t ent[DE_LEN];
+        uint8_t ent[DIR_LEN];
         ffslot s;
         int e = ff_lookup(x.v, *dir, name, ent, &s);
-        if (e == FE_NOFILE || (!e && !(ent[DE_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
+        if (e == FE_NOFILE || (!e && !(ent[DIR_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
         if (e) return result(e);
-        *dir = get16(ent + DE_CLUS);
+        *dir = get16(ent + DIR_CLUS);
         start = sep + 1;
     }
 }
 
 // Opens the path's parent; FB_EXISTS when the name is taken (want: whether it may be).
-int parent(drive &x, const char *path, uint32_t *dir, uint8_t name[11], uint8_t ent[DE_LEN]) {
+int parent(drive &x, const char *path, uint32_t *dir, uint8_t name[11], uint8_t ent[DIR_LEN]) {
     if (int rc = x.mount()) return rc;
     if (int rc = walk(x, path, dir, name)) return rc;
     ffslot s;
@@ -110,20 +110,20 @@ fbtime fb_time(int year, int month, int day, int hour, int min, int sec) {
 }
 
 int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, const char *label,
-              uint32_t serial, fatvol *v) {
+              uint32_t serial, fbvol *v) {
     img.assign((size_t)l.nsectors * l.secsize, 0);
-    *v = fatvol{};
+    *v = fbvol{};
     v->img = img.data();
     v->size = img.size();
     v->l = l;
     uint8_t *b = img.data();
-    b[0] = 0xEB;
-    b[1] = 0x3C;
-    b[2] = 0x90;
+    b[BS_JMP] = 0xEB;                            // to BS_CODE
+    b[BS_JMP + 1] = BS_CODE - 2;
+    b[BS_JMP + 2] = 0x90;
     char o[9];
     std::memset(o, ' ', 8);
     std::memcpy(o, oem, std::min<size_t>(8, std::strlen(oem)));
-    std::memcpy(b + 3, o, 8);
+    std::memcpy(b + BS_OEMNAME, o, 8);
     put16(b + BPB_SECSIZE, l.secsize);
     b[BPB_SPC] = l.spc;
     put16(b + BPB_RESERVED, l.res);
@@ -143,20 +143,20 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
     v->datasec = r.datasec;
     v->clusters = r.clusters;
     v->fatbits = r.fatbits;
-    b[0x24] = l.media == 0xF8 ? 0x80 : 0x00;
-    b[0x26] = 0x29;
-    put32(b + 0x27, serial);
+    b[BS_DRVNUM] = l.media == 0xF8 ? 0x80 : 0x00;
+    b[BS_BOOTSIG] = 0x29;
+    put32(b + BS_VOLID, serial);
     char lab[12];
     std::memset(lab, ' ', 11);
     if (label) std::memcpy(lab, label, std::min<size_t>(11, std::strlen(label)));
-    std::memcpy(b + 0x2B, label ? lab : "NO NAME    ", 11);
-    std::memcpy(b + 0x36, v->fatbits == 12 ? "FAT12   " : "FAT16   ", 8);
-    std::memcpy(b + 0x3E, loader, sizeof loader);
-    uint32_t msg = 0x3E + sizeof loader;
-    put16(b + 0x3E + 12, 0x7C00 + msg);          // the loader's mov si operand
+    std::memcpy(b + BS_VOLLAB, label ? lab : "NO NAME    ", 11);
+    std::memcpy(b + BS_FILSYSTYPE, v->fatbits == 12 ? "FAT12   " : "FAT16   ", 8);
+    std::memcpy(b + BS_CODE, loader, sizeof loader);
+    uint32_t msg = BS_CODE + sizeof loader;
+    put16(b + BS_CODE + 12, 0x7C00 + msg);        // the loader's mov si operand
     std::memcpy(b + msg, notboot, sizeof notboot);
-    b[510] = 0x55;
-    b[511] = 0xAA;
+    b[BS_SIG] = 0x55;
+    b[BS_SIG + 1] = 0xAA;
     {
         drive x(*v);
         if (int rc = x.mount()) return rc;
@@ -169,7 +169,7 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
     return FB_OK;
 }
 
-int fb_label(fatvol &v, const char *label, fbtime t) {
+int fb_label(fbvol &v, const char *label, fbtime t) {
     drive x(v);
     if (int rc = x.mount()) return rc;
     uint8_t n[11];
@@ -178,7 +178,7 @@ int fb_label(fatvol &v, const char *label, fbtime t) {
     ffslot s;
     bool found = false;
     int e = ff_slots(x.v, 0, 0, false, [&](const uint8_t *ent, const ffslot &at) {
-        if (ent[0] == DE_FREE || ent[DE_ATTR] == ATTR_LONGNAME || !(ent[DE_ATTR] & ATTR_LABEL))
+        if (ent[DIR_NAME] == DIR_DELETED || ent[DIR_ATTR] == ATTR_LONGNAME || !(ent[DIR_ATTR] & ATTR_LABEL))
             return true;
         s = at;
         found = true;
@@ -186,24 +186,24 @@ int fb_label(fatvol &v, const char *label, fbtime t) {
     });
     if (!e && !found) e = ff_freeslot(x.v, 0, &s);
     if (e) return result(e);
-    uint8_t ent[DE_LEN];
+    uint8_t ent[DIR_LEN];
     ff_makeentry(ent, n, ATTR_LABEL, 0, 0, t);
     return result(ff_putslot(x.v, s, ent));
 }
 
-int fb_mkdir(fatvol &v, const char *path, fbtime t) {
+int fb_mkdir(fbvol &v, const char *path, fbtime t) {
     drive x(v);
     uint32_t dir;
-    uint8_t n[11], ent[DE_LEN];
+    uint8_t n[11], ent[DIR_LEN];
     if (int rc = parent(x, path, &dir, n, ent)) return rc;
     return result(ff_mkdir(x.d, dir, n, t));
 }
 
-int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fbtime t,
+int fb_writefile(fbvol &v, const char *path, const void *data, uint32_t len, fbtime t,
                  const uint32_t *clusters, uint8_t attr) {
     drive x(v);
     uint32_t dir;
-    uint8_t n[11], ent[DE_LEN];
+    uint8_t n[11], ent[DIR_LEN];
     if (int rc = parent(x, path, &dir, n, ent)) return rc;
     uint32_t need = (uint32_t)(((uint64_t)len + x.v.clustbytes - 1) / x.v.clustbytes);
     // Every cluster is there before the entry is made, so a full disk leaves nothing.
@@ -231,15 +231,15 @@ int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fb
     return done == len ? FB_OK : FB_FULL;
 }
 
-int fb_delete(fatvol &v, const char *path) {
+int fb_delete(fbvol &v, const char *path) {
     drive x(v);
     if (int rc = x.mount()) return rc;
     uint32_t dir;
-    uint8_t n[11], ent[DE_LEN];
+    uint8_t n[11], ent[DIR_LEN];
     if (int rc = walk(x, path, &dir, n)) return rc;
     ffslot s;
     int e = ff_lookup(x.v, dir, n, ent, &s);
-    if (e == FE_NOFILE || (!e && (ent[DE_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
+    if (e == FE_NOFILE || (!e && (ent[DIR_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
     if (e) return result(e);
     return result(ff_remove(x.d, dir, n));
 }

@@ -121,7 +121,7 @@ TEST(FatBuild, OtherLayoutsAreSound) {
         bool fat16 = clusters >= 4085;
         l.fatsecs = (uint16_t)(((clusters + 2) * (fat16 ? 4 : 3) / 2 + r.secsize - 1) / r.secsize);
         std::vector<uint8_t> img;
-        fatvol v;
+        fbvol v;
         fbtime t = fb_time(2001, 2, 3, 4, 5, 6);
         ASSERT_EQ(fb_format(img, l, "TESTOEM", "LAYOUT", 1234, &v), FB_OK);
         EXPECT_EQ(v.fatbits, fat16 ? 16 : 12);
@@ -163,7 +163,7 @@ namespace {
 TEST(FatBuild, FreeSlotInALoopingDirectoryEnds) {
     fatlayout l;                                          // the 1.44 MB floppy
     std::vector<uint8_t> img;
-    fatvol v;
+    fbvol v;
     fbtime t = fb_time(2003, 4, 5, 6, 7, 8);
     ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FB_OK);
     ASSERT_EQ(fb_mkdir(v, "LOOP", t), FB_OK);
