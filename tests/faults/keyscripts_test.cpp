@@ -9,10 +9,11 @@
 //   'w' (only when writing is granted; one write, of the sector the status line showed)
 //   or a put onto the drive (p, Ctrl-P, P);
 // - a drive changed by puts alone still passes fsck.fat.
-// Every fourth script also runs on the floppy in hostile setups: its VORBIX.SAV a link to
-// the image, its boot record claiming 0xFFFFFFFF sectors, the image held by another
-// VORBIX. The same oracle holds there (a save over the image would be an unjournaled
-// change, a hang is a session killed at its timeout).
+// Every fourth script also runs on the floppy in hostile setups, each begun with the
+// command it tries: its VORBIX.SAV a link to the image (a save first), its boot record
+// claiming 0xFFFFFFFF sectors (a drive-wide find first), the image held by another VORBIX
+// (a put first; nothing may be written at all). The same oracle holds there (a save over
+// the image would be an unjournaled change, a hang is a session killed at its timeout).
 // A fixed subset runs always; VX_KEYSCRIPTS=N runs N scripts (a few hundred for a
 // campaign: VX_KEYSCRIPTS=300 ctest -R Keyscripts -j 16), spread over the
 // shards of the test; VX_KEYSCRIPT=N runs script N alone (in shard 0), to look at a failure.
@@ -100,7 +101,10 @@ played play(int b, const std::vector<std::string> &keys, size_t n, bool granted)
 {
     std::string d = vxtempdir(), img = d + "/disk.img", j = d + "/journal";
     run("cp --sparse=always '" + bases(b).img + "' '" + img + "'");
-    std::string k;
+    // Each hostile setup starts with the command it is there for: a save, a drive-wide
+    // find, a put onto the drive.
+    static const char *const first[NBASES] = {"", "", "<C-y>y", "fZZNOTHEREZZ<Enter>", "a<C-p>HELD.TXT<Enter>y"};
+    std::string k = first[b];
     for (size_t i = 0; i < n; i++) k += keys[i];
     vxsession s;
     s.args = {"--journal", j, img};
@@ -193,6 +197,11 @@ void checkscript(const std::vector<std::string> &keys, int b, bool granted, tall
     ASSERT_EQ(full.err.find("Sanitizer"), std::string::npos) << full.err;
     ASSERT_EQ(full.err.find("runtime error"), std::string::npos) << full.err;
 
+    // A held image is never written at all.
+    if (b == HELD) {
+        ASSERT_TRUE(full.recs.empty()) << "a held image was written";
+        ASSERT_TRUE(full.image == before) << "a held image was written";
+    }
     // What changed was journaled, and holds what was written last.
     std::map<uint32_t, const jrec *> last;
     for (const jrec &r : full.recs) last[r.sector] = &r;
