@@ -6,13 +6,7 @@
 #pragma once
 #include <cstdint>
 
-// DOS error numbers (AX after a failed call, and 59h's extended error).
-enum {
-    DOSERR_FUNCTION = 1, DOSERR_NOFILE = 2, DOSERR_NOPATH = 3, DOSERR_NOHANDLES = 4,
-    DOSERR_ACCESS = 5, DOSERR_HANDLE = 6, DOSERR_DRIVE = 15, DOSERR_NOMORE = 18,
-    // 19 + critical-error code: 19 write-protect, 21 drive not ready, 31 general failure
-    DOSERR_WRITEPROT = 19, DOSERR_NOTREADY = 21, DOSERR_GENERAL = 31,
-};
+#include "platform/doserr.h"               // the DOS error numbers (DOSERR_*)
 
 // ---- console (02h, 08h, 0Bh, 0Ch) -------------------------------------------------------
 void dos_putc(uint8_t ch);                 // 02h: to standard output (follows redirection)

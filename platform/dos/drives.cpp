@@ -4,6 +4,7 @@
 #include "platform/dos/drives_table.h"
 #include "platform/dos/imagedev.h"
 #include "platform/dos/files.h"
+#include "platform/dos/files_internal.h"
 #include "platform/dos/mount.h"
 #include "platform/dos/writeguard.h"
 
@@ -114,8 +115,7 @@ void dos_version(int *major, int *minor) {
 int dos_drivename(int drive, char *buf, uint16_t size) {
     drvent *e = drv_get(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     if (!buf || size == 0) return 0;
     if (e->kind == DRV_FOLDER) {

@@ -5,6 +5,7 @@
 // record cannot describe one, so it can still be logged and repaired.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/dos/files_internal.h"
 #include "platform/fatfs/bootrec.h"
 #include "platform/media/endian.h"
 
@@ -119,8 +120,7 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
 int dos_ioctl_removable(int drive, int *removable) {
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     if (removable) *removable = e->kind == DRV_IMAGE && e->removable;
     return 0;
@@ -129,8 +129,7 @@ int dos_ioctl_removable(int drive, int *removable) {
 int dos_ioctl_remote(int drive, uint16_t *dx) {
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     // Block device attribute bits as DOS reports them: 0x0800 removable-media calls
     // supported, 0x0040 generic IOCTL supported; 0x1000 remote.
@@ -144,12 +143,10 @@ int dos_ioctl_remote(int drive, uint16_t *dx) {
 int dos_ioctl_getparams(int drive, uint8_t *block) {
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     if (e->kind != DRV_IMAGE || e->o.noioctl) {
-        dos_seterror(DOSERR_FUNCTION);
-        return DOSERR_FUNCTION;
+        return vxf::fail(DOSERR_FUNCTION);
     }
     if (block) std::memcpy(block + 1, e->params + 1, sizeof e->params - 1);
     return 0;

@@ -34,18 +34,8 @@ struct drive {
         d.nextfree = f.nextfree;
     }
     ~drive() { fv.nextfree = d.nextfree; }
-    int mount() { return ff_mount(d, &v) ? FB_BADFS : FB_OK; }
+    int mount() { return ff_mount(d, &v); }
 };
-
-int result(int fe) {
-    switch (fe) {
-    case FE_OK: return FB_OK;
-    case FE_NOFILE: case FE_NOPATH: return FB_NOTFOUND;
-    case FE_ACCESS: return FB_FULL;
-    case FE_EXISTS: return FB_EXISTS;
-    default: return FB_BADFS;
-    }
-}
 
 // "readme.txt" -> "README  TXT"; false for a name that is not a valid 8.3 name.
 bool name83(const std::string &s, uint8_t out[11]) {
@@ -78,26 +68,26 @@ int walk(drive &x, const char *path, uint32_t *dir, uint8_t name[11]) {
     for (;;) {
         size_t sep = p.find('\\', start);
         std::string part = p.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
-        if (!name83(part, name)) return FB_BADNAME;
-        if (sep == std::string::npos) return FB_OK;
+        if (!name83(part, name)) return FE_NOPATH;          // as DOS answers a create
+        if (sep == std::string::npos) return FE_OK;
         uint8_t ent[DIR_LEN];
         ffslot s;
         int e = ff_lookup(x.v, *dir, name, ent, &s);
-        if (e == FE_NOFILE || (!e && !(ent[DIR_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
-        if (e) return result(e);
+        if (e == FE_NOFILE || (!e && !(ent[DIR_ATTR] & ATTR_DIR))) return FE_NOPATH;
+        if (e) return e;
         *dir = get16(ent + DIR_CLUS);
         start = sep + 1;
     }
 }
 
-// Opens the path's parent; FB_EXISTS when the name is taken (want: whether it may be).
+// Opens the path's parent; FE_EXISTS when the name is taken (want: whether it may be).
 int parent(drive &x, const char *path, uint32_t *dir, uint8_t name[11], uint8_t ent[DIR_LEN]) {
     if (int rc = x.mount()) return rc;
     if (int rc = walk(x, path, dir, name)) return rc;
     ffslot s;
     int e = ff_lookup(x.v, *dir, name, ent, &s);
-    if (e == FE_OK) return FB_EXISTS;
-    return e == FE_NOFILE ? FB_OK : result(e);
+    if (e == FE_OK) return FE_EXISTS;
+    return e == FE_NOFILE ? FE_OK : e;
 }
 
 }  // namespace
@@ -138,7 +128,7 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
     put32(b + BPB_TOTAL32, l.nsectors < 65536 ? 0 : l.nsectors);
     bootrec r;
     boot_decode(b, &r);
-    if (r.layout != BOOT_OK || r.clusters >= 65525 || r.maxclust != r.clusters + 1) return FB_BADFS;
+    if (r.layout != BOOT_OK || r.clusters >= 65525 || r.maxclust != r.clusters + 1) return FE_BADBOOT;
     v->rootsec = r.rootsec;
     v->datasec = r.datasec;
     v->clusters = r.clusters;
@@ -163,10 +153,10 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
         int e = ff_setfat(x.v, 0, 0xFF00u | l.media);
         if (!e) e = ff_setfat(x.v, 1, 0xFFFF);
         if (!e) e = ff_flushfat(x.v);
-        if (e) return result(e);
+        if (e) return e;
     }
     if (label) return fb_label(*v, label, fb_time(1994, 5, 31, 12, 0, 0));
-    return FB_OK;
+    return FE_OK;
 }
 
 int fb_label(fbvol &v, const char *label, fbtime t) {
@@ -185,10 +175,10 @@ int fb_label(fbvol &v, const char *label, fbtime t) {
         return false;
     });
     if (!e && !found) e = ff_freeslot(x.v, 0, &s);
-    if (e) return result(e);
+    if (e) return e;
     uint8_t ent[DIR_LEN];
     ff_makeentry(ent, n, ATTR_LABEL, 0, 0, t);
-    return result(ff_putslot(x.v, s, ent));
+    return ff_putslot(x.v, s, ent);
 }
 
 int fb_mkdir(fbvol &v, const char *path, fbtime t) {
@@ -196,7 +186,7 @@ int fb_mkdir(fbvol &v, const char *path, fbtime t) {
     uint32_t dir;
     uint8_t n[11], ent[DIR_LEN];
     if (int rc = parent(x, path, &dir, n, ent)) return rc;
-    return result(ff_mkdir(x.d, dir, n, t));
+    return ff_mkdir(x.d, dir, n, t);
 }
 
 int fb_writefile(fbvol &v, const char *path, const void *data, uint32_t len, fbtime t,
@@ -211,24 +201,24 @@ int fb_writefile(fbvol &v, const char *path, const void *data, uint32_t len, fbt
         for (uint32_t i = 0; i < need; i++) {
             uint32_t c = clusters[i], val;
             if (!ff_incluster(x.v, c) || std::find(clusters, clusters + i, c) != clusters + i)
-                return FB_FULL;
-            if (int e = ff_getfat(x.v, c, &val)) return result(e);
-            if (val != 0) return FB_FULL;
+                return FE_FULL;
+            if (int e = ff_getfat(x.v, c, &val)) return e;
+            if (val != 0) return FE_FULL;
         }
     } else {
         uint32_t free;
-        if (int e = ff_freecount(x.v, &free, need)) return result(e);
-        if (free < need) return FB_FULL;
+        if (int e = ff_freecount(x.v, &free, need)) return e;
+        if (free < need) return FE_FULL;
     }
     fffile f;
-    if (int e = ff_create(x.d, dir, n, attr, t, &f)) return result(e);
+    if (int e = ff_create(x.d, dir, n, attr, t, &f)) return e;
     f.want = clusters;
     f.nwant = clusters ? need : 0;
     uint32_t done = 0;
     int e = ff_write(f, data, len, &done);
     int e2 = ff_close(f, t);
-    if (e || e2) return result(e ? e : e2);
-    return done == len ? FB_OK : FB_FULL;
+    if (e || e2) return e ? e : e2;
+    return done == len ? FE_OK : FE_FULL;
 }
 
 int fb_delete(fbvol &v, const char *path) {
@@ -239,7 +229,7 @@ int fb_delete(fbvol &v, const char *path) {
     if (int rc = walk(x, path, &dir, n)) return rc;
     ffslot s;
     int e = ff_lookup(x.v, dir, n, ent, &s);
-    if (e == FE_NOFILE || (!e && (ent[DIR_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
-    if (e) return result(e);
-    return result(ff_remove(x.d, dir, n));
+    if (e == FE_NOFILE || (!e && (ent[DIR_ATTR] & ATTR_DIR))) return FE_NOFILE;
+    if (e) return e;
+    return ff_remove(x.d, dir, n);
 }

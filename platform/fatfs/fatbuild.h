@@ -35,8 +35,10 @@ struct fbvol {
 using fbtime = dostime;
 fbtime fb_time(int year, int month, int day, int hour, int min, int sec);
 
-// Error results of the builder.
-enum { FB_OK = 0, FB_FULL = 1, FB_NOTFOUND = 2, FB_EXISTS = 3, FB_BADNAME = 4, FB_BADFS = 5 };
+// Every fb_ call returns FE_OK or the driver's error (fferr.h): FE_NOPATH for a missing
+// directory or a name that is no 8.3 name, FE_NOFILE for a file to delete that is not
+// there, FE_EXISTS for a name that is taken, FE_FULL when the clusters are not there,
+// FE_BADBOOT for a layout the driver cannot use, FE_DATA for a damaged file system.
 
 // Formats img (resized to the layout) with a boot record that jumps over the BPB to a
 // small loader that says the disk is not bootable. label may be null.

@@ -11,7 +11,7 @@
 #include "platform/dos/hooks.h"
 #include "platform/rtl.h"
 
-enum { RT_BUFSIZE = 512, RT_FILEBUF = 32768, RT_NFILES = 20, DOSERR_DISKFULL = 39 };
+enum { RT_BUFSIZE = 512, RT_FILEBUF = 32768, RT_NFILES = 20 };
 // The most one DOS write takes: 127 sectors of 512 bytes.
 constexpr uint16_t RT_BIGWRITE = 65024;
 

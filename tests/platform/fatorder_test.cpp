@@ -51,7 +51,7 @@ struct FatOrder : ::testing::Test {
     dostime t = fb_time(2004, 5, 6, 7, 8, 10);
     void SetUp() override {
         fatlayout l;                                 // the 1.44 MB floppy
-        ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FB_OK);
+        ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FE_OK);
     }
 };
 
