@@ -41,8 +41,8 @@ const killkind kinds[] = {
     {"editor", "<A-w>" EDIT("40", "<Enter>414243") EDIT("19", "5<Enter>\"HELLO<Enter>")
                EDIT("40", "<Enter>58") EDIT("1", "3<Enter>FF") EDIT("19", "5<Enter>\"WORLD<Enter>")
                EDIT("34", "<Enter>-5A,40<Enter>") EDIT("1", "3<Enter>00") EDIT("40", "<Enter>59") EDIT("35", "<Enter>-41,20<Enter>")
-               EDIT("34", "<Enter>-5B,40<Enter>") EDIT("36", "<Enter>\"TEXT<Enter>") "q", false},
-    {"put", COLLECT "<C-p>B:\\OUT.BIN<Enter><C-p>B:\\TWO.BIN<Enter>q", true},
+               EDIT("34", "<Enter>-5B,40<Enter>") EDIT("36", "<Enter>\"TEXT<Enter>") EDIT("19", "7<Enter>2A") "q", false},
+    {"put", COLLECT "<C-p>B:\\OUT.BIN<Enter><C-p>B:\\TWO.BIN<Enter><C-p>B:\\THREE.BIN<Enter>q", true},
     {"P", "S2<Enter>P<Esc>12<Enter>B:\\SECTS.BIN<Enter>S3<Enter>P<Esc>4<Enter>B:\\MORE.BIN<Enter>q", true},
 };
 #undef STORE
