@@ -13,18 +13,22 @@ namespace {
 
 // The tour: the boot sector, a FAT sector, the root, cluster 2 and the last sector in
 // the views; the statistics; the listings; the moves through the index; a drive-wide find
-// that finds nothing and one that ignores case; a get and a cluster into the buffer, put
-// to a host folder (out), and a run of sectors put there; a range display stopped by a
-// key; the drive logged again.
+// that finds nothing and one that ignores case; a get, a cluster and a sector into the
+// buffer, put to the home (~/, short to type wherever the temporary directory is), and a
+// sector put there; a range display stopped by a key; the drive logged again.
+// The puts ask for a file name only when they have something to write: the appended
+// sector makes sure the buffer holds bytes (a get or a cluster may read nothing), and a
+// run of one sector from the current one always lies on the drive. Without the question
+// the letters of the host path would run as commands.
 // On a drive that claims millions of sectors beyond its image, a key typed while the
 // find runs stops it (each missing sector is a read error, shown as it happens).
-std::string tour(const std::string &out, bool huge)
+std::string tour(bool huge)
 {
     std::string stop = huge ? "<busy>x" : "";
     return "sb<S-F5><C-j><S-F2>sf<S-F2><S-F3>H<S-F4><S-F1>S2<Enter><S-F4><S-F3>E<S-F2>"
            "<BS><F1><F2><F3><F10>SUB\\INNER.TXT<Enter><C-t>jJ<C-t><C-Home><C-End><S-Right><S-Left>mM"
-           "fZZNOTHEREZZ<Enter>" + stop + "\\inner<Enter>" + stop + "g3<Enter>A<C-p>" + out +
-           "/OUT.BIN<Enter>P<Esc>3<Enter>" + out + "/SECTS.BIN<Enter>r<busy>q<C-l>H<S-F4><BS>";
+           "fZZNOTHEREZZ<Enter>" + stop + "\\inner<Enter>" + stop + "g3<Enter>Aa<C-p>~/OUT.BIN<Enter>"
+           "P<Esc>1<Enter>~/SECTS.BIN<Enter>r<busy>q<C-l>H<S-F4><BS>";
 }
 
 enum { FLOPPY, FIXED, OWN };
@@ -304,7 +308,8 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
 
     vxsession s;
     s.args = {img, "+f"};
-    s.keys = tour(d, r.huge);
+    s.keys = tour(r.huge);
+    s.env["HOME"] = d;
     s.ini = "signon off\nverify off\n";
     vxresult res = vxrun(s);
 
@@ -317,6 +322,11 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
     EXPECT_EQ(res.err.find("Sanitizer"), std::string::npos) << res.err;
     EXPECT_EQ(res.err.find("runtime error"), std::string::npos) << res.err;
     EXPECT_EQ(changed(before, readall(img)), "") << "sectors the session changed";
+    if (r.code == 4) {
+        // Both puts took their file names, so the keys were still in step there.
+        EXPECT_NE(vxreadfile(d + "/OUT.BIN"), "") << res.log;
+        EXPECT_NE(vxreadfile(d + "/SECTS.BIN"), "") << res.log;
+    }
     for (const std::string &t : r.has) EXPECT_TRUE(loghas(res.log + res.err, t));
     for (const std::string &t : r.hasnot)
         EXPECT_EQ(res.log.find(t), std::string::npos) << "\"" << t << "\" in\n" << res.log;
