@@ -20,7 +20,7 @@ struct SaveState : ::testing::Test {
         cleanmachine(2);
         statereset();
         diskreset();
-        dir = vxtempdir();
+        dir = vxshorttempdir();     // the messages name the file on one screen line
         path = dir + "/VORBIX.SAV";
     }
     static void setstate(int drive, uint32_t sec, std::initializer_list<uint32_t> t, const char *find)
