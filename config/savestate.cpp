@@ -98,8 +98,18 @@ int savestate(const char *path)
     return ok;
 }
 
-// The header and the 109 bytes, nothing less and nothing more; 0 when the file is not
-// a saved state (reported), or cannot be opened (reported unless it does not exist).
+// The rest of the file holds nothing but CR, LF and blanks: what a text editor may add
+// after the data.
+static int onlyblanks(rtfile *f)
+{
+    int c;
+    while ((c = rt_fgetc(f)) == '\r' || c == '\n' || c == ' ') {}
+    return c < 0;
+}
+
+// The header and the 109 bytes, nothing less and nothing more but CR, LF and blanks;
+// 0 when the file is not a saved state (reported), or cannot be opened (reported
+// unless it does not exist).
 static int readrec(const char *path, char *head)
 {
     rtfile *f = rt_fopen(path, "r");
@@ -117,7 +127,7 @@ static int readrec(const char *path, char *head)
         marked = strncmp(head, headmark, sizeof headmark - 1) == 0;
         if (marked && head[n - 1] == '\n') {
             got = rt_fread(data, 1, sizeof data, f);
-            whole = got == sizeof data && rt_fgetc(f) < 0;
+            whole = got == sizeof data && onlyblanks(f);
         }
     }
     int err = rt_ferror(f), ended = rt_feof(f);

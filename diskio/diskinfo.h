@@ -39,6 +39,19 @@ extern uint16_t track, head, tracksec;   // physical place of sector (tracksec f
 extern int ioerror;             // the last diskio request failed
 extern int redisplay;           // the view must be drawn again
 
+// The layout worked out from a drive model's fields in 32 bits, nothing wrapped: what
+// drive logging cuts to the model's 16-bit fields, and where the reports read the disk.
+struct widelayout {
+    uint32_t fatsec;            // first sector of FAT 1
+    uint32_t rootsec, rootsecs; // the root directory
+    uint32_t datasec;           // first sector of cluster 2
+    uint32_t clusters;          // clusters the data area holds (0 when it has none)
+    int fatbits;                // 12 below 4085 clusters, else 16: the width formatting
+                                // gives the FAT (the model's fatbits is the editor's own)
+};
+// m's secsize and clustsecs must not be 0.
+void layoutof(const drivemodel &m, widelayout *l);
+
 // Takes the geometry from a 42-byte parameter image (boot record offsets) into m, whose
 // secsize is set, and derives the layout in 16 bits where its fields are 16 bits (a
 // cluster count beyond them keeps its low bits). False, with m's layout undefined, when

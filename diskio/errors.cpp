@@ -142,13 +142,15 @@ void showerr(int showlabel)
         cprint("%s ", lasterr.message);
         lasterr.message = nullptr;
     }
+    // Two details are two figures ("4608", "memavail: 496"): a blank keeps them apart.
+    int apart = lasterr.hasdetail && lasterr.detail[0] && lasterr.hasdetail2;
     if (lasterr.hasdetail) {
         cprint("%s", lasterr.detail);
         lasterr.detail[0] = 0;
         lasterr.hasdetail = 0;
     }
     if (lasterr.hasdetail2) {
-        cprint("%s", lasterr.detail2);
+        cprint("%s%s", apart ? " " : "", lasterr.detail2);
         lasterr.detail2[0] = 0;
         lasterr.hasdetail2 = 0;
     }

@@ -2,6 +2,7 @@
 #include "diskio/diskio.h"
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
 #include "console/console.h"
 #include "diag/alloc.h"
 #include "platform/dos.h"
@@ -9,14 +10,12 @@
 
 namespace {
 
-enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = 42 };
-// Boot record offsets of the parameter image.
-enum { B_SECSIZE = 0x0B, B_CLUSTSECS = 0x0D, B_RESSECS = 0x0E, B_NFATS = 0x10,
-       B_ROOTENTS = 0x11, B_NSECTORS = 0x13, B_FATSECS = 0x16, B_TRACKSECS = 0x18,
-       B_NHEADS = 0x1A, B_HIDDEN = 0x1C, B_BIGSECTORS = 0x20 };
+// The device parameters hold the BIOS parameter block from byte DPB_BPB on; the
+// parameter image is the boot record's first bytes, the block at its own offsets.
+enum { DPBSIZE = 38, DPB_BPB = 7, BPBSIZE = 31, IMAGESIZE = BPB_SECSIZE + BPBSIZE };
 
-uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t *p) { return get16(p) | (uint32_t)get16(p + 2) << 16; }
+// The field at boot-record offset off, inside the device parameters.
+const uint8_t *dpbfield(const uint8_t *dp, int off) { return dp + DPB_BPB + (off - BPB_SECSIZE); }
 
 int exterr()
 {
@@ -33,19 +32,30 @@ bool powerof2(uint32_t v) { return v && !(v & (v - 1)); }
 
 }  // namespace
 
+void layoutof(const drivemodel &m, widelayout *l)
+{
+    l->fatsec = m.ressecs;
+    l->rootsec = m.ressecs + (uint32_t)m.nfats * m.fatsecs;
+    // A root directory whose entries do not fill its last sector still occupies it.
+    l->rootsecs = ((uint32_t)m.rootents * DE_LEN + m.secsize - 1) / m.secsize;
+    l->datasec = l->rootsec + l->rootsecs;
+    l->clusters = m.nsectors > l->datasec ? (m.nsectors - l->datasec) / m.clustsecs : 0;
+    l->fatbits = l->clusters < 4085 ? 12 : 16;
+}
+
 bool derivelayout(drivemodel &m, const uint8_t *img)
 {
-    m.clustsecs = img[B_CLUSTSECS];
-    m.ressecs = get16(img + B_RESSECS);
-    m.nfats = img[B_NFATS];
-    m.rootents = get16(img + B_ROOTENTS);
-    m.nsectors = get16(img + B_NSECTORS);
+    m.clustsecs = img[BPB_SPC];
+    m.ressecs = le16(img + BPB_RESERVED);
+    m.nfats = img[BPB_NFATS];
+    m.rootents = le16(img + BPB_ROOTENTS);
+    m.nsectors = le16(img + BPB_TOTAL16);
     if (m.nsectors == 0)
-        m.nsectors = get32(img + B_BIGSECTORS);
-    m.fatsecs = get16(img + B_FATSECS);
-    m.tracksecs = get16(img + B_TRACKSECS);
-    m.nheads = get16(img + B_NHEADS);
-    m.hidden = get16(img + B_HIDDEN);
+        m.nsectors = le32(img + BPB_TOTAL32);
+    m.fatsecs = le16(img + BPB_FATSECS);
+    m.tracksecs = le16(img + BPB_SPT);
+    m.nheads = le16(img + BPB_HEADS);
+    m.hidden = le16(img + BPB_HIDDEN);
 
     // Refused is only what the layout cannot be computed from or what would let a
     // command run past a buffer: the divisors (the sector size's entries per sector,
@@ -56,12 +66,11 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
     if (m.secsize < 32 || !powerof2(m.secsize) || m.clustsecs == 0 || m.tracksecs == 0 ||
         m.nheads == 0 || (uint32_t)m.secsize * m.clustsecs > 0xFFFF)
         return false;
-    // A root directory whose entries do not fill its last sector still occupies it.
-    uint32_t rootsecs = (m.rootents + m.secsize / 32u - 1) / (m.secsize / 32u);
-
-    m.rootsecs = (uint16_t)rootsecs;
-    m.rootsec = (uint16_t)(m.ressecs + m.nfats * m.fatsecs);
-    m.dirend = (uint16_t)(m.rootsecs + m.nfats * m.fatsecs + m.ressecs - 1);
+    widelayout l;
+    layoutof(m, &l);
+    m.rootsecs = (uint16_t)l.rootsecs;
+    m.rootsec = (uint16_t)l.rootsec;
+    m.dirend = (uint16_t)(l.datasec - 1);
     m.clustbytes = (uint16_t)(m.secsize * m.clustsecs);
     m.disksize = (uint32_t)m.secsize * m.nsectors;
     m.maxclust = (uint16_t)((m.nsectors - (m.dirend + 1u)) / m.clustsecs + 1);
@@ -114,10 +123,10 @@ int logdrive(int d)
     if (outcome > 1)
         return fail(outcome, dp, nullptr);
     if (outcome == 0) {
-        secsize = get16(dp + DPB_BPB);
-        uint32_t n = get16(dp + DPB_BPB + (B_NSECTORS - B_SECSIZE));
+        secsize = le16(dpbfield(dp, BPB_SECSIZE));
+        uint32_t n = le16(dpbfield(dp, BPB_TOTAL16));
         if (n == 0)
-            n = get32(dp + DPB_BPB + (B_BIGSECTORS - B_SECSIZE));
+            n = le32(dpbfield(dp, BPB_TOTAL32));
         size = (uint64_t)n * secsize;
     }
 
@@ -165,10 +174,8 @@ int logdrive(int d)
 
     strcpy(m.oemname, "?");
     strcpy(m.volume, "?");
-    bool valid = (boot[0] == 0xEB || boot[0] == 0xE9 || boot[0] == 0x00) &&
-                 (boot[2] == 0x90 || boot[2] == 0x00);
-    if (valid) {
-        memcpy(m.oemname, boot + 3, 8);
+    if (bootjump(boot)) {
+        memcpy(m.oemname, boot + BS_OEMNAME, 8);
         m.oemname[8] = 0;
     } else {
         if (m.removable)
@@ -182,7 +189,7 @@ int logdrive(int d)
     uint8_t img[IMAGESIZE] = {0};
     if (result == LOG_BOOT) {
         memcpy(img, boot, secsize < IMAGESIZE ? secsize : (uint16_t)IMAGESIZE);
-        if (get16(img + B_SECSIZE) != secsize) {
+        if (le16(img + BPB_SECSIZE) != secsize) {
             result = LOG_DPB;
             strcpy(m.oemname, "?");
         }
@@ -195,7 +202,7 @@ int logdrive(int d)
         strcpy(m.oemname, "?");
     }
     if (result == LOG_DPB)
-        memcpy(img + B_SECSIZE, dp + DPB_BPB, BPBSIZE);
+        memcpy(img + BPB_SECSIZE, dp + DPB_BPB, BPBSIZE);
     // A sector size that disagrees on a drive without device parameters leaves no
     // usable source: the zeroed block fails the layout below.
     if (!derivelayout(m, img))

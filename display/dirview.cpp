@@ -1,23 +1,10 @@
 // Directory sectors shown one entry a line, and the entry layout help (Shift-F6).
 #include "display/display.h"
 #include "console/console.h"
+#include "diskio/ondisk.h"
 #include "platform/bios.h"
 
 namespace {
-
-// Directory entry fields (32 bytes, little-endian).
-enum {
-    DE_NAME = 0,        // 8 bytes, blank-padded
-    DE_EXT = 8,         // 3 bytes
-    DE_ATTR = 11,       // 1 byte
-    DE_TIME = 22,       // 16 bits: hours 15..11, minutes 10..5, seconds/2 4..0
-    DE_DATE = 24,       // 16 bits: year-1980 15..9, month 8..5, day 4..0
-    DE_CLUST = 26,      // 16 bits
-    DE_SIZE = 28,       // 32 bits
-    DIRENTSIZE = 32,
-};
-
-unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
 
 // A name byte as it is shown: blanks for white space and for bytes that would act on the
 // screen or vanish.
@@ -29,63 +16,43 @@ int namechar(uint8_t b)
     return b;
 }
 
-struct attrletter {
-    uint8_t bit;
-    char letter;
-};
-const attrletter attrletters[] = {
-    // bit   letter
-    {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x10, 'D'}, {0x20, 'A'},
-};
-static_assert(sizeof attrletters / sizeof attrletters[0] == 5, "attribute letters");
-
 }  // namespace
+
+const attrletter attrletters[NATTRLETTERS] = {
+    // bit   letter
+    {ATTR_RDONLY, 'R'}, {ATTR_HIDDEN, 'H'}, {ATTR_SYSTEM, 'S'}, {ATTR_DIR, 'D'}, {ATTR_ARCHIVE, 'A'},
+};
 
 int direntline(const uint8_t *e)
 {
-    if (e[DE_NAME] == 0x00) {
+    if (e[DE_NAME] == DE_END) {
         cprint(" unused");
         return DIRENT_UNUSED;
     }
-    int state = e[DE_NAME] == 0xE5 || e[DE_NAME] == '.' ? DIRENT_GONE : DIRENT_USED;
+    int state = e[DE_NAME] == DE_DELETED || e[DE_NAME] == '.' ? DIRENT_GONE : DIRENT_USED;
     for (int i = 0; i < 8; i++) cputc(namechar(e[DE_NAME + i]));
     cputc('.');
     for (int i = 0; i < 3; i++) cputc(namechar(e[DE_EXT + i]));
     cprint("   ");
     uint8_t attr = e[DE_ATTR];
-    if (attr & 0x08) {
+    if (attr & ATTR_VOLUME) {
         cprint(" Vol ");
     } else {
         for (const attrletter &a : attrletters) cputc(attr & a.bit ? a.letter : '_');
     }
     unsigned t = le16(e + DE_TIME), d = le16(e + DE_DATE);
-    cprint("   %02d:%02d:%02d", (int)(t >> 11), (int)(t >> 5 & 0x3F), (int)(t & 0x1F));
+    cprint("   %02d:%02d:%02d", (int)partof(t, timeparts[TIME_HOUR]), (int)partof(t, timeparts[TIME_MIN]),
+           (int)partof(t, timeparts[TIME_SEC2]));
     // Two digits of the year, this century's too (2001 shows as 01), so the columns hold.
-    cprint("   %02d/%02d/%02d", (int)(d >> 5 & 0x0F), (int)(d & 0x1F), (int)((80 + (d >> 9)) % 100));
-    cprint("   %7u", le16(e + DE_CLUST));
-    if (!(attr & 0x10)) {
-        unsigned long size = (unsigned long)le16(e + DE_SIZE) |
-                             (unsigned long)le16(e + DE_SIZE + 2) << 16;
-        cprint("   %7lu", size);
-    }
+    cprint("   %02d/%02d/%02d", (int)partof(d, dateparts[DATE_MONTH]), (int)partof(d, dateparts[DATE_DAY]),
+           (int)((80 + partof(d, dateparts[DATE_YEAR])) % 100));
+    cprint("   %7u", (unsigned)le16(e + DE_CLUST));
+    if (!(attr & ATTR_DIR))
+        cprint("   %7lu", (unsigned long)le32(e + DE_SIZE));
     return state;
 }
 
 namespace {
-
-// A piece of a long name: an entry whose attribute byte is 0x0F (read-only, hidden,
-// system and volume label at once, which older systems pass over). It holds 13 of the
-// name's characters in UCS-2 at these offsets, the piece's sequence number (0x40: the
-// last piece, which comes first on the disk) and the checksum of the short name it
-// belongs to.
-enum {
-    LFN_SEQ = 0,        // 1 byte: number 1..20 in bits 4..0, 0x40 the last piece
-    LFN_SUM = 13,       // 1 byte: checksum of the short name
-    LFN_ATTR = 0x0F,
-    LFN_CHARS = 13,
-};
-const uint8_t lfnchars[LFN_CHARS] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-static_assert(sizeof lfnchars == LFN_CHARS, "characters of a piece");
 
 // The byte that shows code point cp, or -1: code page 437 has no glyph for it, or only
 // on a byte that acts on the screen (07..0D) or shows blank (FF).
@@ -112,11 +79,11 @@ void lfnline(const uint8_t *e)
         cputc(ended || cp == 0xFFFF ? ' ' : b < 0 ? '?' : namechar((uint8_t)b));
     }
     cprint("   LFN ");
-    if (e[LFN_SEQ] == 0xE5)
+    if (e[LFN_SEQ] == DE_DELETED)
         cprint("   deleted ");                     // the deletion took the number
     else
         cprint("   part %3u", (unsigned)(e[LFN_SEQ] & 0x1F));
-    cprint("   %-8s", e[LFN_SEQ] != 0xE5 && e[LFN_SEQ] & 0x40 ? "last" : "");
+    cprint("   %-8s", e[LFN_SEQ] != DE_DELETED && e[LFN_SEQ] & 0x40 ? "last" : "");
     cprint("   sum %02Xh", (unsigned)e[LFN_SUM]);
 }
 
@@ -126,10 +93,10 @@ void showdir(const uint8_t *buf, uint16_t len)
 {
     cprint("\n\n");
     cprint("   File           Attr    Time       Date       Cluster      Size\n");
-    for (unsigned off = 0; off + DIRENTSIZE <= len; off += DIRENTSIZE) {
+    for (unsigned off = 0; off + DE_LEN <= len; off += DE_LEN) {
         cprint("\n%s", fillstr(3, ' '));
         const uint8_t *e = buf + off;
-        if (e[DE_NAME] != 0x00 && e[DE_ATTR] == LFN_ATTR)
+        if (e[DE_NAME] != DE_END && e[DE_ATTR] == ATTR_LONGNAME)
             lfnline(e);
         else
             direntline(e);

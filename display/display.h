@@ -51,4 +51,11 @@ enum { DIRENT_USED = 1, DIRENT_UNUSED = 0, DIRENT_GONE = -1 };
 void showdir(const uint8_t *buf, uint16_t len);
 // One entry's line from the name on, no newline; returns its state (DIRENT_...).
 int direntline(const uint8_t *entry);
+// The attribute letters of the entry line, in its order (the volume bit shows as "Vol").
+struct attrletter {
+    uint8_t bit;
+    char letter;
+};
+enum { NATTRLETTERS = 5, ATTRPOS_DIR = 3 };   // ATTRPOS_DIR: the place of the D
+extern const attrletter attrletters[NATTRLETTERS];
 void doshelp();                 // Shift-F6: the entry layout

@@ -3,6 +3,7 @@
 #include "display/glyphs.h"
 #include "console/console.h"
 #include "diskio/diskinfo.h"
+#include "diskio/ondisk.h"
 #include "main/state.h"
 #include "platform/dos.h"
 #include "platform/version.h"
@@ -47,13 +48,6 @@ void showstats(const char *curdir, uint16_t bufsize)
 
 namespace {
 
-// Boot record fields, little-endian, at these offsets.
-unsigned le16(const uint8_t *p) { return (unsigned)p[0] | (unsigned)p[1] << 8; }
-unsigned long le32(const uint8_t *p)
-{
-    return (unsigned long)le16(p) | (unsigned long)le16(p + 2) << 16;
-}
-
 struct bootfield {
     const char *format;         // label padded to 37 columns, then the value's format
     uint8_t offset;             // in the boot record
@@ -62,18 +56,18 @@ struct bootfield {
 
 const bootfield bootfields[] = {
     // format                                           offset width
-    {"\nbytes per sector:                    %04X\n",      11, 2},
-    {"sectors per allocation unit:         %02X\n",        13, 1},
-    {"reserved sectors:                    %04X\n",        14, 2},
-    {"number of FATs:                      %02X\n",        16, 1},
-    {"number of root dir entries:          %04X\n",        17, 2},
-    {"number of sectors in logical image:  %04X\n",        19, 2},
-    {"media descriptor:                    %02X\n",        21, 1},
-    {"number of FAT sectors:               %04X\n",        22, 2},
-    {"sectors per track:                   %04X\n",        24, 2},
-    {"number of heads:                     %04X\n",        26, 2},
-    {"number of hidden sectors:            %04X\n",        28, 2},
-    {"high order number of hidden sectors: %04X\n",        30, 2},
+    {"\nbytes per sector:                    %04X\n",      BPB_SECSIZE, 2},
+    {"sectors per allocation unit:         %02X\n",        BPB_SPC, 1},
+    {"reserved sectors:                    %04X\n",        BPB_RESERVED, 2},
+    {"number of FATs:                      %02X\n",        BPB_NFATS, 1},
+    {"number of root dir entries:          %04X\n",        BPB_ROOTENTS, 2},
+    {"number of sectors in logical image:  %04X\n",        BPB_TOTAL16, 2},
+    {"media descriptor:                    %02X\n",        BPB_MEDIA, 1},
+    {"number of FAT sectors:               %04X\n",        BPB_FATSECS, 2},
+    {"sectors per track:                   %04X\n",        BPB_SPT, 2},
+    {"number of heads:                     %04X\n",        BPB_HEADS, 2},
+    {"number of hidden sectors:            %04X\n",        BPB_HIDDEN, 2},
+    {"high order number of hidden sectors: %04X\n",        BPB_HIDDEN + 2, 2},
 };
 static_assert(sizeof bootfields / sizeof bootfields[0] == 12, "boot record fields");
 
@@ -103,8 +97,8 @@ void showboot(const uint8_t *buf)
     }
     cprint("\n");
     cprint("OEM name:\t\t\t");
-    for (int i = 3; i < 11; i++) cprint("%02X", buf[i]);
+    for (int i = 0; i < 8; i++) cprint("%02X", buf[BS_OEMNAME + i]);
     for (const bootfield &f : bootfields)
-        cprint(f.format, f.width == 1 ? (unsigned)buf[f.offset] : le16(buf + f.offset));
-    cprint("number of logical sectors:           %08lX\n", le32(buf + 32));
+        cprint(f.format, f.width == 1 ? (unsigned)buf[f.offset] : (unsigned)le16(buf + f.offset));
+    cprint("number of logical sectors:           %08lX\n", (unsigned long)le32(buf + BPB_TOTAL32));
 }

@@ -80,7 +80,7 @@ int findname(const uint8_t *buf, int count, int cur, int c)
         c -= 0x20;
     for (int i = 1; i < count; i++) {
         int e = (cur + i) % count;
-        if (buf[e * DIRENTLEN + DE_NAME] == c)
+        if (buf[e * DE_LEN + DE_NAME] == c)
             return e;
     }
     return -1;
@@ -90,7 +90,7 @@ int findname(const uint8_t *buf, int count, int cur, int c)
 
 int direntedit(uint8_t *buf, uint16_t len)
 {
-    int count = len / DIRENTLEN;
+    int count = len / DE_LEN;
     if (count == 0)
         return 0;
     header();
@@ -98,7 +98,7 @@ int direntedit(uint8_t *buf, uint16_t len)
     for (;;) {
         // Show the entry. The row is taken after its line is written, so the fields are
         // found on a screen that has not yet scrolled as well.
-        uint8_t *e = buf + cur * DIRENTLEN;
+        uint8_t *e = buf + cur * DE_LEN;
         cprint("\n%03d      ", cur + 1);
         int state = direntline(e);
         int row, col;

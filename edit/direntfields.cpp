@@ -39,17 +39,6 @@ int cursorstep(uint16_t k, int *p, int last)
     return 1;
 }
 
-unsigned le16(const uint8_t *p)
-{
-    return (unsigned)p[0] | (unsigned)p[1] << 8;
-}
-
-void putle16(uint8_t *p, unsigned v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
 }  // namespace
 
 // ---- field 0: a resting place before the name ----------------------------------------------
@@ -91,22 +80,7 @@ uint16_t textfield(const dirfield &f, uint8_t *e, int)
     }
 }
 
-// ---- attribute letters: a blank toggles the letter under the cursor ------------------------
-namespace {
-
-struct attrpos {
-    uint8_t bit;
-    char letter;
-};
-const attrpos attrs[] = {
-    // bit   letter
-    {0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x10, 'D'}, {0x20, 'A'},
-};
-static_assert(sizeof attrs / sizeof attrs[0] == 5, "attribute positions");
-enum { ATTR_DIR = 3, ATTR_VOLUME = 0x08 };
-
-}  // namespace
-
+// ---- attribute letters (the entry line's): a blank toggles the letter under the cursor -----
 uint16_t attrfield(const dirfield &, uint8_t *e, int)
 {
     int volume = e[DE_ATTR] & ATTR_VOLUME, p = 0;
@@ -116,16 +90,16 @@ uint16_t attrfield(const dirfield &, uint8_t *e, int)
             return k;
         if (k == KEY_ESC)
             return 0;
-        int step = cursorstep(k, &p, 4);
+        int step = cursorstep(k, &p, NATTRLETTERS - 1);
         if (step < 0) {
             return k;
         } else if (step > 0) {
             continue;
-        } else if ((k & 0xFF) == ' ' && !volume && p != ATTR_DIR) {
+        } else if ((k & 0xFF) == ' ' && !volume && p != ATTRPOS_DIR) {
             // The directory and volume bits would change what the entry is, not how the
             // file is treated: they stay.
-            e[DE_ATTR] ^= attrs[p].bit;
-            cputc(e[DE_ATTR] & attrs[p].bit ? attrs[p].letter : '_');
+            e[DE_ATTR] ^= attrletters[p].bit;
+            cputc(e[DE_ATTR] & attrletters[p].bit ? attrletters[p].letter : '_');
             moveby(-1);
         }
     }
@@ -135,18 +109,15 @@ uint16_t attrfield(const dirfield &, uint8_t *e, int)
 namespace {
 
 // Digit positions from the field's first column: 0 1 : 3 4 : 6 7.
-struct numpart {
-    uint8_t shift, mask;        // where the number lies in the word
-};
 struct numlayout {
     uint8_t offset;             // of the word in the entry
-    numpart part[3];            // in the order of the screen
+    wordpart part[3];           // in the order of the screen
     int lastright;              // Right at the last digit ends the field
     int yearpart;               // the part that is a year with a window, or -1
 };
-// offset, parts (shift, mask), Right at the end, year
-const numlayout timelayout = {DE_TIME, {{11, 0x1F}, {5, 0x3F}, {0, 0x1F}}, 1, -1};
-const numlayout datelayout = {DE_DATE, {{5, 0x0F}, {0, 0x1F}, {9, 0x7F}}, 0, 2};
+// offset, parts, Right at the end, year
+const numlayout timelayout = {DE_TIME, {timeparts[TIME_HOUR], timeparts[TIME_MIN], timeparts[TIME_SEC2]}, 1, -1};
+const numlayout datelayout = {DE_DATE, {dateparts[DATE_MONTH], dateparts[DATE_DAY], dateparts[DATE_YEAR]}, 0, 2};
 
 int leftof(int p)
 {
@@ -177,7 +148,7 @@ uint16_t numfield(const numlayout &l, uint8_t *e)
     unsigned w = le16(e + l.offset);
     int num[3];
     for (int i = 0; i < 3; i++)
-        num[i] = (int)(w >> l.part[i].shift & l.part[i].mask);
+        num[i] = (int)partof(w, l.part[i]);
     // A year beyond 2079 is shown as two digits the window cannot read back: it is kept
     // as it was unless a digit of the year itself is typed.
     int yeartyped = 0;

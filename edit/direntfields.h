@@ -4,15 +4,8 @@
 #pragma once
 #include <cstdint>
 
-// Offsets in a 32-byte directory entry.
-enum {
-    DE_NAME = 0,        // 8 bytes, blank-padded
-    DE_EXT = 8,         // 3 bytes
-    DE_ATTR = 11,       // 1 byte: R 0x01, H 0x02, S 0x04, volume 0x08, D 0x10, A 0x20
-    DE_TIME = 22,       // 16 bits: hours 15..11, minutes 10..5, seconds / 2 4..0
-    DE_DATE = 24,       // 16 bits: year - 1980 15..9, month 8..5, day 4..0
-    DIRENTLEN = 32,
-};
+#include "diskio/ondisk.h"
+
 
 struct dirfield;
 typedef uint16_t (*fieldeditor)(const dirfield &f, uint8_t *entry, int state);

@@ -3,7 +3,9 @@
 // and leave DOS's current directory as they found it.
 #include "index/doslookup.h"
 #include "diskio/diskinfo.h"
+#include "diskio/ondisk.h"
 #include "diskio/position.h"
+#include "index/direntry.h"
 #include "platform/dos.h"
 #include <cstring>
 
@@ -19,10 +21,8 @@ enum {
     XFCB_NAME = 0x08,           // 8 bytes, blank-padded
     XFCB_EXT = 0x10,            // 3 bytes, blank-padded
     XFCB_LEN = 44,
-    XFCB_ALL = 0x3F,            // files of every kind, directories, the volume label
     XFCB_ENTRY = 8,             // the match's directory entry in the transfer area
 };
-enum { DE_SIZE = 32, DE_CLUSTER = 0x1A, ATTR_VOLUME = 0x08 };
 
 // The current directory as an absolute path of the current drive ("\DOS\UTIL", "\" for
 // the root), ready to be made current again. 0, or 1 when DOS cannot tell it.
@@ -65,7 +65,7 @@ int findentry(const char *name, uint8_t *entry)
     uint8_t xfcb[XFCB_LEN];
     memset(xfcb, 0, sizeof xfcb);
     xfcb[XFCB_FLAG] = 0xFF;
-    xfcb[XFCB_ATTR] = XFCB_ALL;
+    xfcb[XFCB_ATTR] = ATTR_ALL;         // files of every kind, directories, the volume label
     xfcb[XFCB_DRIVE] = 0;
     memset(xfcb + XFCB_NAME, ' ', 11);
     // the extension is taken only when the "." follows the name at once: a name of more
@@ -74,15 +74,17 @@ int findentry(const char *name, uint8_t *entry)
     if (*s == '.') fcbfield(s + 1, xfcb + XFCB_EXT, 3);
     uint8_t *dta = dos_getdta();
     if (dos_fcbfindfirst(xfcb) != 0) return 0;
-    memcpy(entry, dta + XFCB_ENTRY, DE_SIZE);
+    memcpy(entry, dta + XFCB_ENTRY, DE_LEN);
     return 1;
 }
 
 uint16_t filecluster(const char *name)
 {
-    uint8_t entry[DE_SIZE];
+    uint8_t entry[DE_LEN];
     if (!findentry(name, entry)) return 0;
-    return (uint16_t)(entry[DE_CLUSTER] | entry[DE_CLUSTER + 1] << 8);
+    direntry d;
+    decodeentry(entry, &d);
+    return (uint16_t)d.start;
 }
 
 uint32_t cwdsector()

@@ -7,14 +7,11 @@
 #pragma once
 #include <cstdint>
 
-// Both return the chain count (the -1 entries written), or -1 with the error pending.
+// The 12-bit reader holds the whole FAT in one buffer, because its entries straddle
+// sector boundaries; the 16-bit one needs only one sector, so its memory does not grow
+// with the FAT. Both return the chain count (the -1 entries written), or -1 with the error pending.
 // Entries above the highest cluster are never written; entries 0 and 1 stay 0.
 int getfat12(uint16_t fatsecs, uint16_t maxclust);
 int getfat16(uint16_t fatsecs, uint16_t maxclust);
 // Free clusters: DOS's count while "files" is off, else the 0 entries of clustmap.
 uint16_t freeclusters();
-
-// Shared by the two readers: stores the decoded value v of cluster n (eoc: the first
-// end-of-chain value, eoc - 1 the bad mark) and counts chains. 0 to go on; -1 with
-// "Bad Cluster No." pending for a value that points beyond the highest cluster m.
-int fatstore(uint16_t n, uint16_t v, uint16_t m, uint16_t eoc, int *chains, const char *name);

@@ -8,6 +8,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "platform/dos.h"
+#include <cstring>
 
 filerec *filetab = nullptr;
 int16_t *clustmap = nullptr;
@@ -25,6 +26,33 @@ static void freetables()
         hugefree(clustmap);
     filetab = nullptr;
     clustmap = nullptr;
+}
+
+// Record numbers stay below the bad and end marks they share the map with.
+enum { MAXRECORDS = 0xFFF0 };
+
+// The table is sized from the FAT's end marks, one for each file of a sound disk; on a
+// damaged one (a cross-link, a directory loop) the files outnumber them, and the table
+// then doubles. 0 with the error pending when it cannot.
+int growfiles()
+{
+    uint32_t cap = 2u * filecap < (uint32_t)MAXRECORDS ? 2u * filecap : (uint32_t)MAXRECORDS;
+    if (cap <= filecap) {
+        seterr(nullptr, "files", ERR_MANYFILES, "getdir");
+        errdetail(" (%d)", filecap);
+        return 0;
+    }
+    filerec *t = (filerec *)hugealloc(cap, sizeof(filerec));
+    if (!t) {
+        seterr(nullptr, "files", ERR_NOMEM, "getdir");
+        errdetail("files:%lu", (unsigned long)cap * sizeof(filerec));
+        return 0;
+    }
+    memcpy(t, filetab, (size_t)filecap * sizeof(filerec));
+    hugefree(filetab);
+    filetab = t;
+    filecap = (uint16_t)cap;
+    return 1;
 }
 
 int initfiles()
@@ -69,6 +97,7 @@ int initfiles()
         ndirs = 1;
         return 0;
     }
+    droplost();
     if (setval("display")) {
         cprint("\r");
         eraseline();

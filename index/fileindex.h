@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "index/direntry.h"         // entryname
+
 struct filerec {
     char name[13];              // NAME.EXT; "\" for record 0, the root
     uint8_t isdir;
@@ -25,7 +27,8 @@ int initfiles();                // the build without its progress line; 1 when b
 // pending. Also the inner step of every subdirectory.
 int getdir(uint32_t s, int16_t p, uint16_t k);
 void walkreset();               // fresh bounds for the walk; initfiles calls it
-void entryname(char *dest, const uint8_t *entry);   // dest of 13 bytes at least
+void droplost();                // after the walk: unreached clusters name no owner
+int growfiles();                // room for more records; 0 with the error pending
 uint16_t findpath(char *path);  // lowest cluster owned by the path, 0 when not found
 const char *filepath(int16_t rec);   // "\DIR\NAME.EXT"; valid until the next call
 void freeindex();               // releases both tables when built

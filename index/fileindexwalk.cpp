@@ -17,15 +17,19 @@
 //     disk reads each directory sector once), then "FAT Phase Error";
 //   - directories nest at most MAXDEPTH deep (one sector buffer a level on the heap),
 //     then "More files than FAT", the error a directory loop ends with;
-//   - a record is written only below filecap ("More files than FAT").
+//   - a record is written only below filecap; the table grows up to its bound, then
+//     "More files than FAT" (growfiles).
 #include "index/fileindex.h"
+#include "index/direntry.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "diag/alloc.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
 #include "diskio/position.h"
+#include <cstring>
 
 namespace {
 
@@ -33,14 +37,11 @@ enum {
     MAXDEPTH = 64,
 };
 
-// Directory entry fields (byte offsets).
-enum { DE_NAME = 0, DE_ATTR = 11, DE_START = 26, DE_SIZE = 32 };
-enum { ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F, ATTR_MASK = 0x3F };
-
 uint16_t spinner;        // position in the spinner; never reset
 uint32_t stepsleft;      // chain steps the walk may still take
 uint32_t sectsleft;      // directory sectors it may still read
 unsigned depth;          // directories open above the one being read
+uint8_t reached[0x10000 / 8];    // a bit a cluster: the walk gave it an owner
 
 int walkerr(int code)
 {
@@ -56,18 +57,24 @@ void walkreset()
     stepsleft = 4u * ((uint32_t)diskinfo.maxclust + 2);
     sectsleft = diskinfo.nsectors;
     depth = 0;
+    memset(reached, 0, sizeof reached);
 }
 
-void entryname(char *dest, const uint8_t *e)
+// Cluster t belongs to record n.
+static void own(uint16_t t, uint16_t n)
 {
-    int n = 0;
-    for (int i = 0; i < 11; i++) {
-        if (i == 8 && e[8] != ' ')
-            dest[n++] = '.';
-        if (e[i] != ' ')
-            dest[n++] = (char)e[i];
-    }
-    dest[n] = 0;
+    clustmap[t] = (int16_t)n;
+    reached[t >> 3] |= (uint8_t)(1u << (t & 7));
+}
+
+// A cluster the walk never reached keeps its FAT value, and a link of a lost chain can
+// read as a record number (400 -> 2 as record 2's): such a link becomes an end mark, so
+// that the cluster shows no owner and stays in use.
+void droplost()
+{
+    for (uint32_t c = 2; c <= diskinfo.maxclust; c++)
+        if (!(reached[c >> 3] & 1u << (c & 7)) && isownerval(clustmap[c]))
+            clustmap[c] = -1;
 }
 
 // The next link of a chain: a cluster to go on to, or 0 where the chain ends.
@@ -82,12 +89,12 @@ static int filechain(uint16_t start, uint16_t n)
     for (uint16_t t = start;;) {
         uint16_t x = nextlink(t);
         if (x == 0) {
-            clustmap[t] = (int16_t)n;
+            own(t, n);
             return 1;
         }
         if (x == t || stepsleft-- == 0)
             return walkerr(ERR_FATPHASE);
-        clustmap[t] = (int16_t)n;
+        own(t, n);
         t = x;
     }
 }
@@ -99,7 +106,7 @@ static int dirchain(uint16_t start, uint16_t n)
         return 0;
     for (uint16_t t = start;;) {
         uint16_t x = nextlink(t);
-        clustmap[t] = (int16_t)n;
+        own(t, n);
         if (x == 0)
             return 1;
         if (x == t || stepsleft-- == 0)
@@ -111,35 +118,31 @@ static int dirchain(uint16_t start, uint16_t n)
 }
 
 // One entry; 1 to go on, 0 on failure (pending).
-static int takeentry(const uint8_t *e, uint16_t p)
+static int takeentry(const direntry &d, uint16_t p)
 {
-    uint8_t attr = e[DE_ATTR];
-    if ((attr & ATTR_MASK) == ATTR_LONGNAME)
+    if (d.kind == DK_LONGNAME)
         return 1;               // a piece of a long name: neither a file nor a label
-    if (attr & ATTR_VOLUME) {
-        entryname(diskinfo.volume, e);
+    if (d.kind == DK_LABEL) {
+        memcpy(diskinfo.volume, d.text, sizeof d.text);
         return 1;
     }
-    uint16_t start = (uint16_t)(e[DE_START] | e[DE_START + 1] << 8);
+    uint16_t start = (uint16_t)d.start;
     if (start == 0)
         return 1;               // an empty file
     uint16_t n = nfiles;
+    if (n + 1u == filecap && !growfiles())
+        return 0;
     filerec &r = filetab[n];
-    entryname(r.name, e);
+    memcpy(r.name, d.text, sizeof d.text);
     r.parent = (int16_t)p;
     r.isdir = 0;
     nfiles++;
-    if (nfiles == filecap) {
-        walkerr(ERR_MANYFILES);
-        errdetail(" (%d)", (int)nfiles);
-        return 0;
-    }
     if (start > diskinfo.maxclust || start == 1) {
         walkerr(ERR_BADSTART);
         errdetail(" \"%s\" (%04x)", filepath((int16_t)n), (unsigned)start);
         return 0;
     }
-    if (!(attr & ATTR_DIR))
+    if (d.kind != DK_DIR)
         return filechain(start, n);
     if (setval("display")) {
         cprint("\r%s", r.name);
@@ -180,15 +183,16 @@ int getdir(uint32_t s, int16_t p, uint16_t k)
             freep(buf);
             return 0;
         }
-        for (uint32_t at = 0; at + DE_SIZE <= size; at += DE_SIZE) {
-            const uint8_t *e = buf + at;
-            if (e[DE_NAME] == 0xE5 || e[DE_NAME] == '.')
+        for (uint32_t at = 0; at + DE_LEN <= size; at += DE_LEN) {
+            direntry d;
+            decodeentry(buf + at, &d);
+            if (d.deleted || d.kind == DK_DOT)
                 continue;
-            if (e[DE_NAME] == 0x00) {
+            if (d.kind == DK_END) {
                 freep(buf);
                 return nfiles;
             }
-            if (!takeentry(e, (uint16_t)p)) {
+            if (!takeentry(d, (uint16_t)p)) {
                 freep(buf);
                 return 0;
             }

@@ -20,7 +20,8 @@ enum { CDLEN = 63 };
 
 void dircmd(int)
 {
-    if (setval("files") && nfiles <= 1) {
+    // Without an index "files" says nothing of the directory: DOS lists it.
+    if (setval("files") && indexbuilt && nfiles <= 1) {
         cprint(" no files");
         return;
     }

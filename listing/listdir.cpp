@@ -4,13 +4,13 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "diskio/diskinfo.h"
+#include "diskio/ondisk.h"
 #include "display/glyphs.h"
 #include "platform/dos.h"
 
 namespace {
 
-enum { ATTR_ALL = 0x3F, ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F,
-       PERLINE = 3, PERPAGE = 60 };
+enum { PERLINE = 3, PERPAGE = 60 };
 
 }  // namespace
 
@@ -60,9 +60,7 @@ void listdir()
         } else if (attr & ATTR_VOLUME) {
             cprint("  <VOL>");
         } else {
-            uint32_t size = (uint32_t)(dta[DTA_SIZE] | dta[DTA_SIZE + 1] << 8 |
-                                       dta[DTA_SIZE + 2] << 16 |
-                                       (uint32_t)dta[DTA_SIZE + 3] << 24);
+            uint32_t size = le32(dta + DTA_SIZE);
             cprint("%7lu", (unsigned long)size);
             space += (long)size;
         }

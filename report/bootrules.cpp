@@ -3,6 +3,8 @@
 // the field, its offset, its value and why.
 #include "report/check.h"
 #include "report/out.h"
+#include "diskio/diskinfo.h"
+#include "diskio/ondisk.h"
 #include "platform/rtl.h"
 #include <cstring>
 
@@ -23,19 +25,19 @@ struct bootfield {
 
 const bootfield fields[NFIELDS] = {
     // offset width shown as    name
-    {0x00, 3, SHOW_BYTES, "jump"},
-    {0x0B, 2, SHOW_DEC, "bytes per sector"},
-    {0x0D, 1, SHOW_DEC, "sectors per cluster"},
-    {0x0E, 2, SHOW_DEC, "reserved sectors"},
-    {0x10, 1, SHOW_DEC, "FAT copies"},
-    {0x11, 2, SHOW_DEC, "root entries"},
-    {0x13, 2, SHOW_DEC, "total sectors"},
-    {0x15, 1, SHOW_HEX, "media descriptor"},
-    {0x16, 2, SHOW_DEC, "sectors per FAT"},
-    {0x18, 2, SHOW_DEC, "sectors per track"},
-    {0x1A, 2, SHOW_DEC, "heads"},
-    {0x20, 4, SHOW_DEC, "total sectors (32-bit)"},
-    {0x1FE, 2, SHOW_BYTES, "signature"},
+    {BS_JMP, 3, SHOW_BYTES, "jump"},
+    {BPB_SECSIZE, 2, SHOW_DEC, "bytes per sector"},
+    {BPB_SPC, 1, SHOW_DEC, "sectors per cluster"},
+    {BPB_RESERVED, 2, SHOW_DEC, "reserved sectors"},
+    {BPB_NFATS, 1, SHOW_DEC, "FAT copies"},
+    {BPB_ROOTENTS, 2, SHOW_DEC, "root entries"},
+    {BPB_TOTAL16, 2, SHOW_DEC, "total sectors"},
+    {BPB_MEDIA, 1, SHOW_HEX, "media descriptor"},
+    {BPB_FATSECS, 2, SHOW_DEC, "sectors per FAT"},
+    {BPB_SPT, 2, SHOW_DEC, "sectors per track"},
+    {BPB_HEADS, 2, SHOW_DEC, "heads"},
+    {BPB_TOTAL32, 4, SHOW_DEC, "total sectors (32-bit)"},
+    {BS_SIG, 2, SHOW_BYTES, "signature"},
 };
 static_assert(sizeof fields / sizeof fields[0] == NFIELDS);
 
@@ -69,10 +71,20 @@ void bootderive(bootview &v)
     // The layout can be computed only from a usable sector and cluster size.
     v.usable = v.bps >= 32 && pow2(v.bps) && v.spc != 0;
     if (!v.usable) return;
-    v.rootsecs = ((uint32_t)v.rootents * 32 + v.bps - 1) / v.bps;
-    v.sysend = v.res + (uint32_t)v.nfats * v.fatsecs + v.rootsecs;
-    v.count = v.total > v.sysend ? (v.total - v.sysend) / v.spc : 0;
-    v.fatbits = v.count < 4085 ? 12 : 16;
+    drivemodel m{};
+    m.secsize = v.bps;
+    m.clustsecs = v.spc;
+    m.ressecs = v.res;
+    m.nfats = v.nfats;
+    m.rootents = v.rootents;
+    m.fatsecs = v.fatsecs;
+    m.nsectors = v.total;
+    widelayout l;
+    layoutof(m, &l);
+    v.rootsecs = l.rootsecs;
+    v.sysend = l.datasec;
+    v.count = l.clusters;
+    v.fatbits = l.fatbits;
 }
 
 namespace {
@@ -88,8 +100,7 @@ const bootrule rules[] = {
     // field, why it is wrong, the test
     {F_JUMP, "not a jump (EB xx 90 or E9 xx xx): drive logging takes the boot record as invalid",
      [](const bootview &v, uint32_t *) {
-         uint8_t b0 = v.b[0], b2 = v.len > 2 ? v.b[2] : 0;
-         return !((b0 == 0xEB || b0 == 0xE9 || b0 == 0x00) && (b2 == 0x90 || b2 == 0x00));
+         return !bootjump(v.b);     // the field's three bytes are there
      }},
     {F_BPS, "not a power of two of 32 or more: drive logging cannot use it",
      [](const bootview &v, uint32_t *) { return !(v.bps >= 32 && pow2(v.bps)); }},
@@ -117,7 +128,7 @@ const bootrule rules[] = {
     {F_ROOT, "does not fill whole sectors of %u bytes: the last root sector is part used",
      [](const bootview &v, uint32_t *n) {
          *n = v.bps;
-         return v.usable && v.rootents && (uint32_t)v.rootents * 32 % v.bps != 0;
+         return v.usable && v.rootents && (uint32_t)v.rootents * DE_LEN % v.bps != 0;
      }},
     {F_TOTAL16, "0, and 0 in the 32-bit field too: the drive has no size",
      [](const bootview &v, uint32_t *) { return v.total == 0; }},
@@ -167,7 +178,7 @@ const bootrule rules[] = {
      }},
     {F_SIG, "not 55 AA: the sector is not marked as a boot record",
      [](const bootview &v, uint32_t *) {
-         return v.len >= 512 && !(v.b[0x1FE] == 0x55 && v.b[0x1FF] == 0xAA);
+         return v.len >= 512 && !(v.b[BS_SIG] == 0x55 && v.b[BS_SIG + 1] == 0xAA);
      }},
 };
 

@@ -9,6 +9,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
 #include "platform/rtl.h"
 #include <cstring>
 
@@ -45,6 +46,99 @@ static void fatvalue(char *buf, size_t size, uint32_t v)
     rt_snprintf(buf, size, sv.fatbits == 12 ? "0x%03lX" : "0x%04lX", (unsigned long)v);
 }
 
+namespace {
+
+// Where a finding lies: its sector and offset columns.
+enum {
+    AT_NONE,
+    AT_SECTOR,                  // the sector in value
+    AT_FAT,                     // the FAT 1 entry of its cluster
+    AT_ENTRY,                   // the directory entry of its record
+    AT_DOT, AT_DOTDOT,          // the "." or ".." entry: the first two of the directory's cluster
+};
+// What its value column shows.
+enum {
+    VAL_NONE,
+    VAL_LINK,                   // FAT 1's entry of its cluster
+    VAL_START, VAL_SIZE,        // the start cluster or the size of its record
+    VAL_VALUE,                  // the number it carries
+};
+// The number its text shows with %lu.
+enum { N_VALUE, N_EXTRA, N_LAST };
+
+// One row a reason (W_), at its own index; say, when there is one, writes a text that
+// needs more than one number.
+struct findrow {
+    uint8_t why, at, val, num;
+    const char *field;          // null: none
+    const char *owner;          // null: its record's path ("-" without one)
+    const char *text;
+    void (*say)(const survfind &f, char *why, size_t size);
+};
+
+constexpr findrow findrows[] = {
+    // why          where      value      number   field            owner    text, or say for more than a number
+    {W_UNREADABLE,  AT_SECTOR, VAL_NONE,  N_VALUE, "sector",        nullptr, nullptr,
+     [](const survfind &f, char *why, size_t size) {
+         rt_snprintf(why, size, "the sector cannot be read: %s", diskmsgtext((int)f.extra));
+     }},
+    {W_DIFFERS,     AT_FAT,    VAL_NONE,  N_VALUE, nullptr,         nullptr, "the FAT copies differ", nullptr},
+    {W_MEDIA,       AT_FAT,    VAL_LINK,  N_VALUE, "FAT 1 entry 0", nullptr, nullptr,
+     [](const survfind &f, char *why, size_t size) {
+         rt_snprintf(why, size, "FAT 1 begins with 0x%02X, the media descriptor is 0x%02X", (unsigned)f.value,
+                     (unsigned)f.extra);
+     }},
+    {W_LOOP,        AT_FAT,    VAL_LINK,  N_VALUE, "next cluster",  nullptr, "the chain loops back to cluster %lu", nullptr},
+    {W_LEAVES,      AT_FAT,    VAL_LINK,  N_VALUE, "next cluster",  nullptr, nullptr,
+     [](const survfind &f, char *why, size_t size) {
+         if (f.value == 1) rt_snprintf(why, size, "the link is 1, which names no cluster");
+         else rt_snprintf(why, size, "the chain leaves the data area: its clusters are 2..%u", (unsigned)sv.last);
+     }},
+    {W_TOFREE,      AT_FAT,    VAL_LINK,  N_VALUE, "next cluster",  nullptr, "the chain runs into cluster %lu, which is free", nullptr},
+    {W_TOBAD,       AT_FAT,    VAL_LINK,  N_VALUE, "next cluster",  nullptr, "the chain runs into cluster %lu, which is marked bad",
+     nullptr},
+    {W_STARTFREE,   AT_ENTRY,  VAL_START, N_VALUE, "start cluster", nullptr, "the first cluster is free in the FAT", nullptr},
+    {W_STARTBAD,    AT_ENTRY,  VAL_START, N_VALUE, "start cluster", nullptr, "the first cluster is marked bad in the FAT", nullptr},
+    {W_BADSTART,    AT_ENTRY,  VAL_START, N_LAST,  "start cluster", nullptr, "names no cluster: the clusters are 2..%lu", nullptr},
+    {W_SIZE,        AT_ENTRY,  VAL_SIZE,  N_VALUE, "size",          nullptr, nullptr,
+     [](const survfind &f, char *why, size_t size) {
+         rt_snprintf(why, size, "the size needs %lu clusters, the chain has %lu", (unsigned long)f.value,
+                     (unsigned long)f.extra);
+     }},
+    {W_SIZENOCLUST, AT_ENTRY,  VAL_SIZE,  N_VALUE, "size",          nullptr, "a size, but no cluster", nullptr},
+    {W_DIRNOSTART,  AT_ENTRY,  VAL_START, N_VALUE, "start cluster", nullptr, "a directory without a cluster", nullptr},
+    {W_DIRSIZE,     AT_ENTRY,  VAL_SIZE,  N_VALUE, "size",          nullptr, "a directory's size must be 0", nullptr},
+    {W_DOT,         AT_DOT,    VAL_VALUE, N_EXTRA, ".",             nullptr, "\".\" must name the directory's own cluster %lu",
+     nullptr},
+    {W_DOTDOT,      AT_DOTDOT, VAL_VALUE, N_EXTRA, "..",            nullptr, "\"..\" must name the parent's cluster %lu (0: the root)",
+     nullptr},
+    {W_DIRCROSS,    AT_ENTRY,  VAL_START, N_VALUE, "start cluster", nullptr, nullptr,
+     [](const survfind &f, char *why, size_t size) {
+         rt_snprintf(why, size, "the directory's cluster belongs to %s: it is not read again", svpath(f.value));
+     }},
+    {W_DEEP,        AT_ENTRY,  VAL_NONE,  N_VALUE, nullptr,         nullptr, "nested deeper than %lu directories: it is not read",
+     nullptr},
+    {W_BUDGET,      AT_NONE,   VAL_NONE,  N_VALUE, nullptr,         nullptr,
+     "the chains took %lu steps: from here a chain stops where it meets another", nullptr},
+    {W_CROSS,       AT_FAT,    VAL_NONE,  N_VALUE, "owners",        nullptr, "the cluster is in two chains", nullptr},
+    {W_LOSTCHAIN,   AT_FAT,    VAL_VALUE, N_VALUE, "clusters",      "lost",  nullptr,
+     [](const survfind &f, char *why, size_t size) {
+         rt_snprintf(why, size, "a chain of %lu cluster%s from cluster %u that no entry leads to",
+                     (unsigned long)f.value, f.value == 1 ? "" : "s", (unsigned)f.cluster);
+     }},
+    {W_MANYRECORDS, AT_NONE,   VAL_NONE,  N_VALUE, nullptr,         nullptr, "more than %lu entries: the rest are not surveyed", nullptr},
+};
+static_assert(sizeof findrows / sizeof findrows[0] == NWHY);
+constexpr bool inorder()
+{
+    for (int i = 0; i < NWHY; i++)
+        if (findrows[i].why != i) return false;
+    return true;
+}
+static_assert(inorder(), "a row of findrows out of its W_ place");
+
+}  // namespace
+
 // Entry by entry: every cluster (and the two reserved entries) on which a copy differs
 // from FAT 1, with the value in each copy.
 static int fatcompare(const bootview *boot)
@@ -69,15 +163,15 @@ static int fatcompare(const bootview *boot)
         uint16_t off;
         fatentryplace(0, (uint16_t)c, &sec, &off);
         row("fat", 1, sec, off, (uint16_t)c, field, value, c >= 2 ? ownertext((uint16_t)c) : nullptr,
-            "the FAT copies differ");
+            findrows[W_DIFFERS].text);
         n++;
     }
     if (boot && sv.ncopies && (sv.fat[0][0] & 0xFF) != boot->media) {
         char why[80];
-        rt_snprintf(why, sizeof why, "FAT 1 begins with 0x%02X, the media descriptor is 0x%02X",
-                    (unsigned)(sv.fat[0][0] & 0xFF), (unsigned)boot->media);
+        const findrow &d = findrows[W_MEDIA];
+        d.say(survfind{FK_FAT, W_MEDIA, 0, 0, (uint32_t)(sv.fat[0][0] & 0xFF), boot->media}, why, sizeof why);
         fatvalue(value, sizeof value, sv.fat[0][0]);
-        row("fat", 1, sv.fatsec, 0, 0, "FAT 1 entry 0", value, nullptr, why);
+        row("fat", 1, sv.fatsec, 0, 0, d.field, value, nullptr, why);
         n++;
     }
     return n;
@@ -86,100 +180,44 @@ static int fatcompare(const bootview *boot)
 static void finding(const survfind &f)
 {
     char value[32], why[200], owner[SV_PATHMAX];
-    const char *kind = kindnames[f.kind];
     const survrec *r = f.rec && f.rec < sv.nrecs ? &sv.recs[f.rec] : nullptr;
-    strcpy(owner, r ? svpath(f.rec) : "-");
-    uint32_t sec = 0, fsec;
-    uint16_t off = 0;
-    int placed = 0;
-    const char *field = nullptr;
-    value[0] = 0;
-    // FAT findings lie at the entry of their cluster, entry findings at the directory entry.
-    auto atfat = [&](uint16_t c) { fatentryplace(0, c, &fsec, &off); sec = fsec; placed = 1; };
-    auto atentry = [&]() { if (r) { sec = r->entrysec; off = r->entryoff; placed = 1; } };
-    switch (f.why) {
-    case W_UNREADABLE:
-        sec = f.value;
-        placed = 1;
-        field = "sector";
-        rt_snprintf(why, sizeof why, "the sector cannot be read: %s", diskmsgtext((int)f.extra));
-        break;
-    case W_LOOP:
-    case W_LEAVES:
-    case W_TOFREE:
-    case W_TOBAD:
-        atfat(f.cluster);
-        field = "next cluster";
-        fatvalue(value, sizeof value, sv.fat[0][f.cluster]);
-        if (f.why == W_LOOP) rt_snprintf(why, sizeof why, "the chain loops back to cluster %lu", (unsigned long)f.value);
-        else if (f.why == W_TOFREE) rt_snprintf(why, sizeof why, "the chain runs into cluster %lu, which is free", (unsigned long)f.value);
-        else if (f.why == W_TOBAD) rt_snprintf(why, sizeof why, "the chain runs into cluster %lu, which is marked bad", (unsigned long)f.value);
-        else if (f.value == 1) rt_snprintf(why, sizeof why, "the link is 1, which names no cluster");
-        else rt_snprintf(why, sizeof why, "the chain leaves the data area: its clusters are 2..%u", (unsigned)sv.last);
-        break;
-    case W_STARTFREE:
-    case W_STARTBAD:
-    case W_BADSTART:
-    case W_DIRNOSTART:
-    case W_DIRCROSS:
-        atentry();
-        field = "start cluster";
-        rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->start : 0));
-        if (f.why == W_STARTFREE) strcpy(why, "the first cluster is free in the FAT");
-        else if (f.why == W_STARTBAD) strcpy(why, "the first cluster is marked bad in the FAT");
-        else if (f.why == W_DIRNOSTART) strcpy(why, "a directory without a cluster");
-        else if (f.why == W_DIRCROSS) {
-            rt_snprintf(why, sizeof why, "the directory's cluster belongs to %s: it is not read again", svpath(f.value));
-        } else rt_snprintf(why, sizeof why, "names no cluster: the clusters are 2..%u", (unsigned)sv.last);
-        break;
-    case W_SIZE:
-    case W_SIZENOCLUST:
-    case W_DIRSIZE:
-        atentry();
-        field = "size";
-        rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->size : 0));
-        if (f.why == W_SIZE)
-            rt_snprintf(why, sizeof why, "the size needs %lu clusters, the chain has %lu", (unsigned long)f.value,
-                        (unsigned long)f.extra);
-        else if (f.why == W_SIZENOCLUST) strcpy(why, "a size, but no cluster");
-        else strcpy(why, "a directory's size must be 0");
-        break;
-    case W_DOT:
-    case W_DOTDOT:
-        // The two entries open the directory's first cluster.
-        sec = svclustsector(f.cluster);
-        off = f.why == W_DOT ? 0 : 32;
-        placed = 1;
-        field = f.why == W_DOT ? "." : "..";
-        rt_snprintf(value, sizeof value, "%lu", (unsigned long)f.value);
-        rt_snprintf(why, sizeof why, f.why == W_DOT ? "\".\" must name the directory's own cluster %lu"
-                                                    : "\"..\" must name the parent's cluster %lu (0: the root)",
-                    (unsigned long)f.extra);
-        break;
-    case W_DEEP:
-        atentry();
-        rt_snprintf(why, sizeof why, "nested deeper than %lu directories: it is not read", (unsigned long)f.value);
-        break;
-    case W_BUDGET:
-        rt_snprintf(why, sizeof why, "the chains took %lu steps: from here a chain stops where it meets another",
-                    (unsigned long)f.value);
-        break;
-    case W_LOSTCHAIN:
-        atfat(f.cluster);
-        field = "clusters";
-        rt_snprintf(value, sizeof value, "%lu", (unsigned long)f.value);
-        strcpy(owner, "lost");
-        rt_snprintf(why, sizeof why, "a chain of %lu cluster%s from cluster %u that no entry leads to",
-                    (unsigned long)f.value, f.value == 1 ? "" : "s", (unsigned)f.cluster);
-        break;
-    case W_MANYRECORDS:
-        rt_snprintf(why, sizeof why, "more than %lu entries: the rest are not surveyed", (unsigned long)f.value);
-        break;
-    default:
-        strcpy(why, "?");
-        break;
+    if (f.why >= NWHY) {
+        row(kindnames[f.kind], 0, 0, 0, f.cluster, nullptr, nullptr, r ? svpath(f.rec) : "-", "?");
+        return;
     }
-    row(kind, placed, sec, off, f.cluster, field, value[0] ? value : nullptr, owner, why);
+    const findrow &d = findrows[f.why];
+    strcpy(owner, d.owner ? d.owner : r ? svpath(f.rec) : "-");
+    uint32_t sec = 0;
+    uint16_t off = 0;
+    int placed = 1;
+    switch (d.at) {
+    case AT_SECTOR: sec = f.value; break;
+    case AT_FAT: fatentryplace(0, f.cluster, &sec, &off); break;
+    case AT_ENTRY:
+        placed = r != nullptr;
+        if (r) sec = r->entrysec, off = r->entryoff;
+        break;
+    case AT_DOT:
+    case AT_DOTDOT:
+        sec = svclustsector(f.cluster);
+        off = d.at == AT_DOT ? 0 : DE_LEN;
+        break;
+    default: placed = 0; break;
+    }
+    value[0] = 0;
+    switch (d.val) {
+    case VAL_LINK: fatvalue(value, sizeof value, sv.fat[0][f.cluster]); break;
+    case VAL_START: rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->start : 0)); break;
+    case VAL_SIZE: rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->size : 0)); break;
+    case VAL_VALUE: rt_snprintf(value, sizeof value, "%lu", (unsigned long)f.value); break;
+    }
+    if (d.say) {
+        d.say(f, why, sizeof why);
+    } else {
+        uint32_t n = d.num == N_EXTRA ? f.extra : d.num == N_LAST ? sv.last : f.value;
+        rt_snprintf(why, sizeof why, d.text, (unsigned long)n);
+    }
+    row(kindnames[f.kind], placed, sec, off, f.cluster, d.field, value[0] ? value : nullptr, owner, why);
 }
 
 static int findings()
@@ -204,7 +242,7 @@ static int findings()
             uint32_t sec;
             uint16_t off;
             fatentryplace(0, x.cluster, &sec, &off);
-            row("cross", 1, sec, off, x.cluster, "owners", nullptr, owners, "the cluster is in two chains");
+            row("cross", 1, sec, off, x.cluster, findrows[W_CROSS].field, nullptr, owners, findrows[W_CROSS].text);
             n++;
         }
     }
@@ -282,7 +320,7 @@ int checkunlogged(int json, int drive, const char *why)
     bootview v{};
     v.b = b;
     // The sector size DOS moves is not known here: the boot record's own, when it is one.
-    uint16_t bps = (uint16_t)(b[0x0B] | b[0x0C] << 8);
+    uint16_t bps = le16(b + BPB_SECSIZE);
     v.len = bps >= 512 && bps <= MAXSECTOR && !(bps & (bps - 1)) ? bps : 512;
     bootderive(v);
     bootrules(v);

@@ -1,10 +1,13 @@
-// The survey: the FAT copies read through diskio like the index reads FAT 1, then one
+// The survey: the FAT copies read through the index's FAT reader, then one
 // walk of every directory from the root that records the damage it meets and goes on.
 #include "report/survey.h"
 #include "diag/alloc.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
+#include "index/direntry.h"
+#include "index/fatcopy.h"
 #include "index/fileindex.h"
 #include <cstring>
 
@@ -12,9 +15,6 @@ surveystate sv;
 
 namespace {
 
-// Directory entry fields (byte offsets).
-enum { DE_ATTR = 11, DE_START = 26, DE_FSIZE = 28, DE_SIZE = 32 };
-enum { ATTR_VOLUME = 0x08, ATTR_DIR = 0x10, ATTR_LONGNAME = 0x0F, ATTR_MASK = 0x3F };
 // Marks in seen[] while lost chains are counted (record numbers stay far below them).
 enum : uint32_t { LINKEDTO = 0xFFFFFFFE, COUNTED = 0xFFFFFFFF };
 
@@ -37,10 +37,10 @@ void surveyfree()
 
 int fatkind(uint16_t v)
 {
-    uint16_t top = sv.fatbits == 12 ? 0xFFF : 0xFFFF;
+    uint16_t eoc = fateoc(sv.fatbits);
     if (v == 0) return V_FREE;
-    if (v >= top - 7) return V_EOC;
-    if (v == top - 8) return V_BAD;
+    if (v >= eoc) return V_EOC;
+    if (v == eoc - 1) return V_BAD;
     if (v >= 2 && v <= sv.last) return V_LINK;
     return V_OUT;               // 1, reserved values, beyond the last cluster
 }
@@ -59,7 +59,7 @@ uint16_t svsectclust(uint32_t s)
 
 void fatentryplace(int k, uint16_t c, uint32_t *sec, uint16_t *off)
 {
-    uint32_t at = sv.fatbits == 12 ? 3u * c / 2 : 2u * c;
+    uint32_t at = fatoffset(sv.fatbits, c);
     uint32_t ss = diskinfo.secsize;
     *sec = sv.fatsec + (uint32_t)k * diskinfo.fatsecs + at / ss;
     *off = (uint16_t)(at % ss);
@@ -81,10 +81,22 @@ const char *svpath(uint32_t rec)
     size_t len = 0;
     for (int i = levels - 1; i >= 0; i--) {
         const survrec &r = sv.recs[chain[i]];
-        size_t k = strnlen(r.name, sizeof r.name - 1);
+        // A backslash of the name itself is written \x5C, as the output writes a control
+        // byte: a name holding the four characters \x07 never reads like a BEL byte, and
+        // every other backslash is a separator.
+        char name[4 * sizeof r.name];
+        size_t k = 0;
+        for (size_t j = 0; j < sizeof r.name - 1 && r.name[j]; j++) {
+            if (r.name[j] == '\\') {
+                memcpy(name + k, "\\x5C", 4);
+                k += 4;
+            } else {
+                name[k++] = r.name[j];
+            }
+        }
         if (len + 1 + k >= sizeof pathbuf) break;
         pathbuf[len++] = '\\';
-        memcpy(pathbuf + len, r.name, k);
+        memcpy(pathbuf + len, name, k);
         len += k;
     }
     pathbuf[len] = 0;
@@ -104,42 +116,25 @@ void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, ui
 
 // ---- the FAT copies ------------------------------------------------------------------------
 
-// Copy k into sv.fat[k], read through diskio: only the sectors that hold entries 0..last.
-// An unreadable sector is a finding and its entries read as free. 0 when out of memory.
-int readfat(int k, uint8_t *sec)
+// Copy k into sv.fat[k]: an unreadable sector is a finding and its entries read as free.
+int unreadable(uint32_t sector, int code, void *)
 {
-    uint32_t ss = diskinfo.secsize, last = sv.last;
-    uint32_t need = sv.fatbits == 12 ? 3 * last / 2 + 2 : 2 * (last + 1);
-    uint32_t secs = (need + ss - 1) / ss;
-    if (secs > diskinfo.fatsecs) secs = diskinfo.fatsecs;
-    uint32_t have = secs * ss;
-    uint8_t *bytes = (uint8_t *)hugealloc(have > need ? have : need, 1);
-    if (!bytes) return 0;
-    for (uint32_t i = 0; i < secs; i++) {
-        uint32_t s = sv.fatsec + (uint32_t)k * diskinfo.fatsecs + i;
-        int r = diskio(READ_SECTOR, (int32_t)s, sec);
-        if (r != 0) {
-            found(FK_READ, W_UNREADABLE, 0, 0, s, (uint32_t)r);
-            noerror();
-            continue;
-        }
-        memcpy(bytes + i * ss, sec, ss);
-    }
-    uint16_t *v = sv.fat[k];
-    for (uint32_t n = 0; n <= last; n++) {
-        if (sv.fatbits == 12) {
-            // bytes [AB] [CD] [EF]: entry 2k = DAB, 2k+1 = EFC
-            uint32_t at = 3 * n / 2;
-            if (at + 1 >= have) break;
-            uint16_t w = (uint16_t)(bytes[at] | bytes[at + 1] << 8);
-            v[n] = n & 1 ? w >> 4 : w & 0x0FFF;
-        } else {
-            if (2 * n + 1 >= have) break;
-            v[n] = (uint16_t)(bytes[2 * n] | bytes[2 * n + 1] << 8);
-        }
-    }
-    hugefree(bytes);
+    found(FK_READ, W_UNREADABLE, 0, 0, sector, (uint32_t)code);
+    noerror();
     return 1;
+}
+
+int store(uint32_t n, uint16_t v, void *copy)
+{
+    ((uint16_t *)copy)[n] = v;
+    return 0;
+}
+
+void readfat(int k, uint8_t *sec)
+{
+    fatcopy f{sv.fatbits, sv.fatsec + (uint32_t)k * diskinfo.fatsecs, diskinfo.fatsecs, 0, sv.last,
+              sec, 1, unreadable, store, sv.fat[k]};
+    fatload(f);
 }
 
 // ---- the walk --------------------------------------------------------------------------------
@@ -156,7 +151,7 @@ struct dirctx {
 
 void readrun(dirctx &d, uint32_t first, uint32_t count);
 
-uint32_t newrec(const uint8_t *e, uint32_t parent, uint32_t sec, uint16_t off)
+uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off)
 {
     if (sv.nrecs == sv.reccap) {
         if (!sv.recslost++) found(FK_WALK, W_MANYRECORDS, 0, 0, sv.reccap, 0);
@@ -164,14 +159,13 @@ uint32_t newrec(const uint8_t *e, uint32_t parent, uint32_t sec, uint16_t off)
     }
     uint32_t n = sv.nrecs++;
     survrec &r = sv.recs[n];
-    entryname(r.name, e);
-    r.isdir = (e[DE_ATTR] & ATTR_DIR) != 0;
+    memcpy(r.name, e.text, sizeof e.text);
+    r.isdir = e.kind == DK_DIR;
     r.parent = parent;
     r.entrysec = sec;
     r.entryoff = off;
-    r.start = (uint16_t)(e[DE_START] | e[DE_START + 1] << 8);
-    r.size = (uint32_t)e[DE_FSIZE] | (uint32_t)e[DE_FSIZE + 1] << 8 |
-             (uint32_t)e[DE_FSIZE + 2] << 16 | (uint32_t)e[DE_FSIZE + 3] << 24;
+    r.start = (uint16_t)e.start;
+    r.size = e.size;
     return n;
 }
 
@@ -252,19 +246,18 @@ void walksub(uint32_t r, const dirctx &parent)
     freep(d.buf);
 }
 
-int isname(const uint8_t *e, const char *n11)
+int isname(const direntry &e, const char *n11)
 {
-    return memcmp(e, n11, 11) == 0;
+    return memcmp(e.name, n11, 8) == 0 && memcmp(e.ext, n11 + 8, 3) == 0;
 }
 
 // One entry of directory d at sector sec, byte off.
-void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
+void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off)
 {
     uint32_t index = d.index++;
-    uint8_t attr = e[DE_ATTR];
-    if ((attr & ATTR_MASK) == ATTR_LONGNAME) return;   // a piece of a long name
-    uint16_t start = (uint16_t)(e[DE_START] | e[DE_START + 1] << 8);
-    if (e[0] == '.') {
+    if (e.kind == DK_LONGNAME) return;
+    uint16_t start = (uint16_t)e.start;
+    if (e.kind == DK_DOT) {
         // A subdirectory begins with "." (itself) and ".." (its parent, 0 for the root).
         if (d.rec == 0 || index > 1) return;
         const char *want = index == 0 ? ".          " : "..         ";
@@ -276,13 +269,12 @@ void entry(dirctx &d, const uint8_t *e, uint32_t sec, uint16_t off)
         // The place of "." or ".." holds something else.
         found(FK_ENTRY, index == 0 ? W_DOT : W_DOTDOT, d.start, d.rec, 0, index == 0 ? d.start : d.parentstart);
     }
-    if (attr & ATTR_VOLUME) {
-        if (d.rec == 0 && !sv.label[0]) entryname(sv.label, e);
+    if (e.kind == DK_LABEL) {
+        if (d.rec == 0 && !sv.label[0]) memcpy(sv.label, e.text, sizeof e.text);
         return;
     }
-    int isdir = (attr & ATTR_DIR) != 0;
-    uint32_t size = (uint32_t)e[DE_FSIZE] | (uint32_t)e[DE_FSIZE + 1] << 8 |
-                    (uint32_t)e[DE_FSIZE + 2] << 16 | (uint32_t)e[DE_FSIZE + 3] << 24;
+    int isdir = e.kind == DK_DIR;
+    uint32_t size = e.size;
     if (start == 0 && !isdir && size == 0) return;     // an empty file
     uint32_t r = newrec(e, d.rec, sec, off);
     if (!r) return;
@@ -320,18 +312,19 @@ void readrun(dirctx &d, uint32_t first, uint32_t count)
         if (rc != 0) {
             found(FK_READ, W_UNREADABLE, 0, d.rec, s, (uint32_t)rc);
             noerror();
-            d.index += ss / DE_SIZE;
+            d.index += ss / DE_LEN;
             continue;
         }
         // The entries of this sector are taken before a subdirectory reuses nothing of
         // d.buf: each level has its own buffer.
-        for (uint16_t at = 0; at + DE_SIZE <= ss; at += DE_SIZE) {
-            const uint8_t *e = d.buf + at;
-            if (e[0] == 0x00) {
+        for (uint16_t at = 0; at + DE_LEN <= ss; at += DE_LEN) {
+            direntry e;
+            decodeentry(d.buf + at, &e);
+            if (e.kind == DK_END) {
                 d.ended = 1;
                 return;
             }
-            if (e[0] == 0xE5) {
+            if (e.deleted) {
                 d.index++;
                 continue;
             }
@@ -401,17 +394,23 @@ int survey()
 {
     surveyfree();
     const drivemodel &m = diskinfo;
-    sv.fatsec = m.ressecs;
-    sv.rootsec = m.ressecs + (uint32_t)m.nfats * m.fatsecs;
-    sv.rootsecs = ((uint32_t)m.rootents * 32 + m.secsize - 1) / m.secsize;
-    sv.datasec = sv.rootsec + sv.rootsecs;
+    // The layout of the logged drive, counted in 32 bits: the model's own layout fields
+    // are 16 bits and wrap on a disk whose system area or cluster count outgrows them
+    // (logging still opens it, to be repaired), and a report must name the sectors and
+    // clusters that are really there.
+    widelayout l;
+    layoutof(m, &l);
+    sv.fatsec = l.fatsec;
+    sv.rootsec = l.rootsec;
+    sv.rootsecs = l.rootsecs;
+    sv.datasec = l.datasec;
     sv.clustsecs = m.clustsecs;
     sv.nsectors = m.nsectors;
-    sv.count = m.nsectors > sv.datasec ? (m.nsectors - sv.datasec) / m.clustsecs : 0;
+    sv.count = l.clusters;
     // Cluster numbers stop below the bad mark of FAT16, whatever the layout says.
     uint32_t last = sv.count + 1 > 0xFFF6u ? 0xFFF6u : sv.count + 1;
     sv.last = (uint16_t)last;
-    sv.fatbits = sv.count < 4085 ? 12 : 16;
+    sv.fatbits = l.fatbits;
     sv.ncopies = m.nfats < SV_MAXCOPIES ? (int)m.nfats : (int)SV_MAXCOPIES;
     uint32_t slots = last + 1;
 
@@ -430,12 +429,7 @@ int survey()
 
     uint8_t *sec = (uint8_t *)alloc(1, m.secsize);
     if (!sec) return 0;
-    for (int k = 0; k < sv.ncopies; k++) {
-        if (!readfat(k, sec)) {
-            freep(sec);
-            return 0;
-        }
-    }
+    for (int k = 0; k < sv.ncopies; k++) readfat(k, sec);
     for (int k = 1; k < sv.ncopies; k++)
         for (uint32_t c = 2; c <= last; c++)
             if (sv.fat[k][c] != sv.fat[0][c]) sv.flags[c] |= CF_DIFFERS;

@@ -84,7 +84,7 @@ struct survfind {
 struct survcross { uint16_t cluster; uint32_t rec; };
 
 struct surveystate {
-    // Layout in 32 bits, whatever the 16-bit fields of the drive model hold.
+    // The layout, unwrapped (survey() says why).
     uint32_t fatsec;            // first sector of FAT 1
     uint32_t rootsec, rootsecs; // the root directory
     uint32_t datasec;           // first sector of cluster 2

@@ -45,7 +45,9 @@ int name_tofcb(const char *s, size_t n, int wild, name11 *out) {
             any = 1;
             continue;
         }
-        if (!namechar(c)) return 1;
+        // The file services take a blank inside a name, as a directory entry may hold
+        // one; a name that begins with a blank is none (below).
+        if (!namechar(c) && c != ' ') return 1;
         if (!star && pos < lim) (*out)[base + pos++] = upper(c);
         if (field == 0) any = 1;
     }

@@ -18,8 +18,6 @@ struct SaveState : ::testing::Test {
     void SetUp() override
     {
         cleanmachine(2);
-        statereset();
-        diskreset();
         dir = vxshorttempdir();     // the messages name the file on one screen line
         path = dir + "/VORBIX.SAV";
     }
@@ -171,6 +169,11 @@ TEST_F(SaveState, OnlyAWholeSavedStateIsTaken)
         {"the header alone", header(), 0, "saved state cut short"},
         {"one byte short", header() + good.substr(0, good.size() - 1), 0, "saved state cut short"},
         {"one byte too many", header() + good + "!", 0, "not a saved state"},
+        // what a text editor leaves after the last line
+        {"CR LF after the data", header() + good + "\r\n", 1, nullptr},
+        {"blanks, LFs and a lone CR after the data", header() + good + " \n\n \r", 1, nullptr},
+        {"a byte after trailing blanks", header() + good + "\r\n  x", 0, "not a saved state"},
+        {"a tab after the data", header() + good + "\t", 0, "not a saved state"},
         {"no header", good + good, 0, "not a saved state"},
         {"random bytes", random, 0, "not a saved state"},
         {"drive 0", header() + crlf(data(0, 40, {}, "")), 0, "not a saved state"},

@@ -36,9 +36,6 @@ struct Debug : ::testing::Test {
     void SetUp() override
     {
         cleanmachine(2);
-        allocreset();
-        noerror();
-        debugreset();
         cprint = capprint;
         cputc = capputc;
         out.clear();
@@ -175,4 +172,14 @@ TEST_F(Debug, HelpAndTheWayOut)
     EXPECT_NE(out.find("(debug)*command help: h,d,l,k,m,g\n(debug)*\n(debug)*\n(debug)*"),
               std::string::npos) << "x after ? is no help; F1 and z are no commands\n" << out;
     EXPECT_EQ(count(out, "(debug)*"), 6u);
+}
+
+// An extended key arrives as 0 and its scan code; the scan code is no character typed,
+// though F5's (0x3F) reads as '?', Alt-V's (0x2F) as '/' and Alt-C's (0x2E) as '.':
+// each is one key that does nothing.
+TEST_F(Debug, AnExtendedKeyIsNoCommand)
+{
+    typekeys("<F5><A-v><A-c><Esc>");
+    debugloop();
+    EXPECT_EQ(out, "\n(debug)*\n(debug)*\n(debug)*\n(debug)*");
 }

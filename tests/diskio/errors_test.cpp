@@ -65,15 +65,26 @@ TEST_F(Errors, DetailsAreCutAndPrintedAsText)
     seterr("msg", "fileio", 1, "putfile");
     errdetail(" %s", "100%sure");
     showerr(0);
-    EXPECT_EQ(out, "msg  100%sure" + std::string(40, 'x'));
+    EXPECT_EQ(out, "msg  100%sure " + std::string(40, 'x'));
 }
 
+// The allocator's detail comes first (memfail), the failed operation's after it.
 TEST_F(Errors, SetErrLeavesDetails)
 {
-    errdetail2("memavail: %lu", 5ul);
-    seterr(nullptr, "files", 1, "initfiles");
-    showerr(0);
-    EXPECT_EQ(out, "Not Enough Memory memavail: 5");
+    struct { const char *detail; const char *shown; } rows[] = {
+        {nullptr, "Not Enough Memory memavail: 5"},
+        {"4608", "Not Enough Memory 4608 memavail: 5"},     // two figures, kept apart
+        {"", "Not Enough Memory memavail: 5"},
+    };
+    for (auto r : rows) {
+        noerror();
+        out.clear();
+        errdetail2("memavail: %lu", 5ul);
+        seterr(nullptr, "files", 1, "getfat12");
+        if (r.detail) errdetail("%s", r.detail);
+        showerr(0);
+        EXPECT_EQ(out, r.shown);
+    }
 }
 
 // Every code's message is seen in sessions (DiskSession); here what no drive can make

@@ -219,25 +219,28 @@ const row rows[] = {
          setstart(img, "BIG     BIN", 3069);
          return img;
      }},
-    // a loop, a chain out of the drive, into a free and into a bad cluster: the build
-    // stops with its error, the rest goes on without the index
-    {"chainloops_floppy", FLOPPY, fat({{9, 4}}), {"More files than FAT  (5)"}, {}},
+    // a loop, a chain out of the drive, into a free and into a bad cluster: each costs
+    // an end mark, which no longer costs the index (the file table grows); a chain out
+    // of the drive or onto itself stops the build with its error, the rest goes on
+    // without the index
+    {"chainloops_floppy", FLOPPY, fat({{9, 4}}), {ALLFILES}, {}},
     {"chainloops_fixed", FIXED, [](const std::string &img) {
          uint32_t c = firstof(img, "BIG.BIN");
          setfat(img, c + 1, c);
-     }, {"More files than FAT  (5)"}, {}},
+     }, {ALLFILES}, {}},
     {"chainnamesitself", FLOPPY, fat({{2, 2}}), {"FAT Phase Error"}, {}},
     {"chainleavesdisk_floppy", FLOPPY, fat({{3, 0xFF0}}), {"Bad Cluster No. entry: 3 value: ff0"}, {}},
     {"chainleavesdisk_fixed", FIXED,
      [](const std::string &img) { setfat(img, firstof(img, "HELLO.TXT"), 0xFFF0); },
      {"Bad Cluster No. entry: 2 value: fff0"}, {}},
-    {"chainintofree", FLOPPY, fat({{3, 100}}), {"More files than FAT  (5)"}, {}},
-    {"chainintobad", FLOPPY, fat({{3, 101}, {101, 0xFF7}}), {"More files than FAT  (5)"}, {}},
+    {"chainintofree", FLOPPY, fat({{3, 100}}), {ALLFILES}, {}},
+    {"chainintobad", FLOPPY, fat({{3, 101}, {101, 0xFF7}}), {ALLFILES}, {}},
     {"twofilesonecluster", FLOPPY, start("BIG     BIN", 3), {ALLFILES, "Sector 33, Cluster 2:1 \\HELLO.TXT"}, {}},
-    // directories
+    // directories: a loop nests until the bound of 64 levels, or its files' chains run
+    // into their own earlier records
     {"dircontainsitself", FLOPPY, both(entry("INNER   TXT", 11, "\x10"), start("INNER   TXT", 10)),
-     {"More files than FAT  (6)"}, {}},
-    {"dircontainsancestor", OWN, nullptr, {"More files than FAT  (8)"}, {}, 4, [](const std::string &d) {
+     {"More files than FAT  (68)"}, {}},
+    {"dircontainsancestor", OWN, nullptr, {"FAT Phase Error"}, {}, 4, [](const std::string &d) {
          std::string img = copyof(FLOPPY, d);
          EXPECT_TRUE(mtools(img, "mmd -i \"$I\" ::SUB/DEEP; mmd -i \"$I\" ::SUB/DEEP/UP"));
          setstart(img, "UP         ", firstof(img, "SUB"));

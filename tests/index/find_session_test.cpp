@@ -23,6 +23,7 @@ const std::string &floppy()
         vxpatch(path, 170 * SS + 30, std::string("Z\0\0\0Z", 5));
         vxpatch(path, 97 * SS + 508, "ABCD");            // ABCD, sector 98, EFGH
         vxpatch(path, 99 * SS, "EFGH");
+        vxpatch(path, 2879 * SS + 508, "LAST");          // the drive's last bytes
         return path;
     }();
     return img;
@@ -89,6 +90,12 @@ const findrow findrows[] = {
     // ABCD ends sector 97 and EFGH begins 99: an unread sector between them joins nothing.
     {"nothing is compared across a sector that failed", "fABCDEFGH<Enter>", 19,
      "(00000)*f find ABCDEFGH Data Error (CRC)  not found", nullptr, nullptr, 0, "98-98"},
+    // LAST ends the drive and the boot sector begins EB 3C 90: the image holds no
+    // LAST\xEB, and the wrap from the last sector to sector 0 joins nothing.
+    {"nothing is joined across the drive's end", "fLAST\\xeb<Enter>", 19, nullptr,
+     "  not found", "found at", 0},
+    {"after the wrap sector 0 is searched whole", "fmkfs.fat<Enter>", 0, "found at 3", nullptr,
+     nullptr, 1},
     {"F with an empty file buffer does nothing", "F", 19, "(00000)*F", nullptr, nullptr, 0},
 };
 

@@ -230,7 +230,6 @@ TEST(FindBuffer, Table)
     for (const bufrow &c : bufrows) {
         SCOPED_TRACE(c.what);
         cleanmachine();
-        findreset();
         settings[ST_RADIX].value = (int16_t)c.radix;
         memcpy(buf, c.buf.data(), c.buf.size());
         filebuf = buf;
@@ -248,7 +247,6 @@ TEST(FindBuffer, Commands)
 {
     static uint8_t buf[] = {'a', 'b', 'a', 'b'};
     cleanmachine();
-    findreset();
     filebuf = buf;
     filebuflen = sizeof buf;
     typekeys("b<Enter><Enter>zz<Enter>");
@@ -269,7 +267,6 @@ TEST(FindBuffer, TakenText)
 {
     static uint8_t buf[] = {'x', 'y', '\t', 'z'};
     cleanmachine();
-    findreset();
     strcpy(findtext, "y\\tz");
     findtaken();
     filebuf = buf;

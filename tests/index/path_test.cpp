@@ -95,7 +95,9 @@ TEST(EntryName, NameAndExtension)
         {"README  TXT", "README.TXT"},
         {"COMMAND COM", "COMMAND.COM"},
         {"DOS        ", "DOS"},
-        {"A B     C D", "AB.CD"},       // every blank goes, inside a name too
+        {"A B     C D", "A B.C D"},     // a blank inside is part of the name
+        {"MY FILE TXT", "MY FILE.TXT"},
+        {"NAME     X ", "NAME. X"},
         {"NAMEFULLEXT", "NAMEFULL.EXT"},
     };
     for (auto r : rows) {

@@ -14,9 +14,8 @@ const char *const ZERO = "head -c 1 /dev/zero > z; ";
 const char *const ONE = "echo -n x > x; ";
 const char *const TWO = "head -c 1000 /dev/zero | tr '\\0' y > y; ";
 
-// A damaged chain loses its end mark, and with it a place in the file table (sized from
-// the marks): four lost one-cluster chains give the table room again, so that the
-// damage itself decides how the walk ends.
+// Four lost one-cluster chains: four more end marks, so that the file table as first
+// sized (from the marks) has room for the rows' files without growing.
 void spare(const std::string &img) { floppyfat(img, {{200, 0xFFF}, {201, 0xFFF}, {202, 0xFFF}, {203, 0xFFF}}); }
 
 struct walkcase {
@@ -55,9 +54,10 @@ const walkcase walkcases[] = {
     {"a cluster names itself", std::string(ONE) + "mcopy -i $I x ::NAME.EXT",
      [](const std::string &i) { floppyfat(i, {{2, 2}}); spare(i); }, 0, "FAT Phase Error", "",
      -1, -1},
+    // no end mark left, so no room in the table as first sized: it grows, and the loop
+    // is what stops the walk
     {"a chain without its end mark", std::string(ONE) + "mcopy -i $I x ::NAME.EXT",
-     [](const std::string &i) { floppyfat(i, {{2, 2}}); }, 0, "More files than FAT", " (2)",
-     -1, -1},
+     [](const std::string &i) { floppyfat(i, {{2, 2}}); }, 0, "FAT Phase Error", "", -1, -1},
     // A.EXT moved to a free cluster; B.EXT's chain 3 -> 2 -> 3 meets its own number
     {"a loop that meets its record number", std::string(ONE) +
      "mcopy -i $I x ::A.EXT; mcopy -i $I x ::B.EXT",
@@ -72,11 +72,16 @@ const walkcase walkcases[] = {
      [](const std::string &i) { floppyfat(i, {{5, 2}}); spare(i); }, 1, nullptr, nullptr, 2, 1},
     {"a cross-link", std::string(TWO) + "mcopy -i $I y ::A.EXT; mcopy -i $I y ::B.EXT",
      [](const std::string &i) { floppyfat(i, {{5, 3}}); spare(i); }, 1, nullptr, nullptr, 3, 1},
-    // SUB names DIR's own cluster: read again and again, a record each time
+    // two files and one end mark: one cross-link must not lose the index
+    {"a cross-link without spare chains", std::string(TWO) +
+     "mcopy -i $I y ::A.EXT; mcopy -i $I y ::B.EXT",
+     [](const std::string &i) { floppyfat(i, {{5, 3}}); }, 1, nullptr, nullptr, 3, 1},
+    // SUB names DIR's own cluster: read again and again, a record each time, until the
+    // nesting bound
     {"a directory holding itself", "mmd -i $I ::DIR ::DIR/SUB",
      [](const std::string &i) { setstart(i, floppyclust(2) + 64, 2); }, 0,
-     "More files than FAT", " (4)", -1, -1},
-    // the same with room for 150 more records: the nesting bound stops it at 64 levels
+     "More files than FAT", " (66)", -1, -1},
+    // the same with 150 more files (and end marks) beside it: the same bound stops it
     {"a directory loop deeper than 64 levels", "mmd -i $I ::DIR ::DIR/SUB ::FILES;"
      "mkdir f; for i in $(seq 1 150); do echo $i > f/F$i; done; mcopy -i $I f/* ::FILES/",
      [](const std::string &i) { setstart(i, floppyclust(2) + 64, 2); }, 0,
@@ -119,8 +124,7 @@ struct Walk : Index {
                            "' && " + c.setup), 0) << c.setup;
         }
         if (c.patch) c.patch(img);
-        dos_reset();
-        noerror();
+        clean();
         return build(img, c.message && !strcmp(c.message, "Data Error (CRC)") ? "bad=33" : "");
     }
 };

@@ -91,13 +91,17 @@ std::string freebytes(const std::string &img)
 TEST(ListingSession, DirectoryOfTheRoot)
 {
     std::string dir = vxtempdir(), img = listimage(dir);
-    vxresult r = session(img, "<F1>");
-    EXPECT_TRUE(logcontains(r.log,
-        "(00000)* Current Directory: C:\\\n"
+    std::string listing = " Current Directory: C:\\\n"
         "\n"
         " LISTING         <VOL>    MANY            <DIR>    EMPTY           <DIR>\n"
         " ALONGN~1.TXT        6\n"
-        " file space 6, disk space " + freebytes(img)));
+        " file space 6, disk space " + freebytes(img);
+    vxresult r = session(img, "<F1>");
+    EXPECT_TRUE(logcontains(r.log, "(00000)*" + listing));
+    // "files" switched on builds nothing: with no index to ask, DOS lists the directory
+    r = session(img, "<A-f><F1>");
+    EXPECT_TRUE(loghas(r.log, listing)) << r.log;
+    EXPECT_FALSE(loghas(r.log, "no files"));
 }
 
 TEST(ListingSession, SixtyOneEntriesPauseOnceAndABigSizePushesItsLine)
