@@ -20,8 +20,9 @@ namespace {
 // sector makes sure the buffer holds bytes (a get or a cluster may read nothing), and a
 // run of one sector from the current one always lies on the drive. Without the question
 // the letters of the host path would run as commands.
-// On a drive that claims millions of sectors beyond its image, a key typed while the
-// find runs stops it (each missing sector is a read error, shown as it happens).
+// On a drive that claims millions of sectors beyond its image, a key is typed while each
+// find runs: the find goes on at sector 0 at the medium's end by itself, and the key
+// stops it should it read on through the missing sectors.
 std::string tour(bool huge)
 {
     std::string stop = huge ? "<busy>x" : "";
@@ -122,6 +123,7 @@ struct row {
     int code = 4;                      // the exit code: 4, the script used up
     std::function<std::string(const std::string &dir)> own = nullptr;
     bool huge = false;                 // the drive claims far more sectors than it has
+    bool onto = false;                 // the tour ends with a put onto the drive, refused
 };
 
 const std::string INVALID = "Invalid BOOT record. Using DPB.";
@@ -144,6 +146,17 @@ breaker total(uint32_t n)
     return both(bytes(0x13, le(0, 2)), bytes(0x20, le(n, 4)));
 }
 
+// Bytes at an offset of the second FAT copy.
+breaker fatcopy2(uint32_t at, std::string b)
+{
+    return [at, b](const std::string &img) {
+        layout l = layoutof(img);
+        vxpatch(img, (uint64_t)(l.res + l.fatsecs) * l.secsize + at, b);
+    };
+}
+
+const std::string PUTREFUSED = "^P file: ONTO.TXT Invalid data";
+
 const row rows[] = {
     // the boot record's fields, one at a time
     BPB("secsize0", 0x0B, 0, 2, FLOPPYDPB, MADEUP),
@@ -155,9 +168,12 @@ const row rows[] = {
     BPB("clustsecs3", 0x0D, 3, 1, FLOPPYDPB, MADEUP),
     BPB("clustsecs255", 0x0D, 255, 1, FLOPPYDPB, MADEUP),
     BPB("nofats", 0x10, 0, 1, FLOPPYDPB, MADEUP),
-    // 255 FATs fit on both: the root lies far in, past the files, so none is indexed
-    BPB("fats255", 0x10, 255, 1, (std::vector<std::string>{"Number FATs: 255", "Root Sector: 2296", NOFILES}),
-        (std::vector<std::string>{"Number FATs: 255", "Root Sector: 8164", NOFILES})),
+    // 255 FATs fit on both: the root lies far in, past the files, so none is indexed;
+    // the copies past the second are the old root and files, so a put is refused
+    {"fats255_floppy", FLOPPY, bytes(0x10, "\xFF"), {"Number FATs: 255", "Root Sector: 2296", NOFILES, PUTREFUSED},
+     {}, 4, nullptr, false, true},
+    {"fats255_fixed", FIXED, bytes(0x10, "\xFF"), {"Number FATs: 255", "Root Sector: 8164", NOFILES, PUTREFUSED},
+     {}, 4, nullptr, false, true},
     BPB("noreserved", 0x0E, 0, 2, FLOPPYDPB, MADEUP),
     // no root directory: nothing to index
     BPB("rootents0", 0x11, 0, 2, (std::vector<std::string>{"Clusters: 2-2862", NOFILES}),
@@ -279,6 +295,9 @@ const row rows[] = {
      {"   HELLO   .TXT   ____A   ", "   00/01/20   "}, {}},
     {"month13", FLOPPY, entry("HELLO   TXT", 24, le(0x5000 | 13 << 5 | 1, 2)),
      {"   HELLO   .TXT   ____A   ", "   13/01/20   "}, {}},
+    // FAT copies that differ in an entry: a put would copy FAT 1 over the other silently
+    {"fatcopiesdiffer_floppy", FLOPPY, fatcopy2(300, "\x12"), {ALLFILES, PUTREFUSED}, {}, 4, nullptr, false, true},
+    {"fatcopiesdiffer_fixed", FIXED, fatcopy2(300, "\x12"), {ALLFILES, PUTREFUSED}, {}, 4, nullptr, false, true},
     // images shorter than their boot record says
     {"shortimage", FLOPPY, cut(100 * 512), {"Sector 2879, Cluster 2848:1 <BAD>", "Sector Not Found", ALLFILES}, {}},
     {"image100bytes", FLOPPY, cut(100), {"smaller than one sector"}, {}, 64},
@@ -311,7 +330,7 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
 
     vxsession s;
     s.args = {img, "+f"};
-    s.keys = tour(r.huge);
+    s.keys = tour(r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
     s.env["HOME"] = d;
     s.ini = "signon off\nverify off\n";
     vxresult res = vxrun(s);
