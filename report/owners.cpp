@@ -12,6 +12,7 @@ static void sectorrow(uint32_t s)
 {
     char region[12];
     outnum(s);
+    if (onpartition()) outnum(diskorigin() + (uint64_t)s * diskinfo.secsize);
     outtext(regionof(s, region));
     uint16_t c = svsectclust(s);
     if (c) {
@@ -29,7 +30,7 @@ static void sectorrow(uint32_t s)
 
 int ownersreport(const dosreport *r)
 {
-    outstart(cols, 5, r->json);
+    reportstart(cols, 5, 0, r->json);
     uint64_t n = sv.nsectors, ss = diskinfo.secsize;
     uint64_t total = 0, done = 0;
     for (uint32_t i = 0; i < r->nranges; i++) total += r->ranges[i].last - r->ranges[i].first + 1;
@@ -37,6 +38,7 @@ int ownersreport(const dosreport *r)
     // A map's byte areas become the sectors they touch, each sector once even where two
     // areas share it; areas before the drive's first byte are not on it.
     uint64_t nextfree = 0;
+    uint32_t beyond = 0;        // ranges wholly past the drive's end
     for (uint32_t i = 0; i < r->nranges && !outfailed(); i++) {
         uint64_t a = r->ranges[i].first, b = r->ranges[i].last;
         if (r->inbytes) {
@@ -52,7 +54,10 @@ int ownersreport(const dosreport *r)
                                (unsigned long long)b, (unsigned long long)n);
             else outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)n,
                         (unsigned long long)b, (unsigned long long)n);
-            if (a >= n) continue;
+            if (a >= n) {
+                beyond++;
+                continue;
+            }
             b = n - 1;
         }
         for (uint64_t s = a; s <= b && !outfailed(); s++) {
@@ -60,5 +65,7 @@ int ownersreport(const dosreport *r)
             if (!(++done & 0xFFF)) progress("owners", done, total);
         }
     }
+    // Every sector asked for lies past the end: the list is for another drive.
+    if (r->nranges && beyond == r->nranges) return RPT_BADLIST;
     return outrecords() ? RPT_FOUND : RPT_NOTHING;
 }
