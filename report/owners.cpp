@@ -28,17 +28,35 @@ static void sectorrow(uint32_t s)
     outend();
 }
 
+static void beyond(uint64_t a, uint64_t b, uint64_t n)
+{
+    outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)a, (unsigned long long)b,
+           (unsigned long long)n);
+}
+
+// Every sector a list of sectors asks for lies past the drive's end: the list is for
+// another drive, a mistake of the command line.
+static bool allbeyond(const dosreport *r, uint64_t n)
+{
+    if (r->inbytes || !r->nranges) return false;
+    for (uint32_t i = 0; i < r->nranges; i++)
+        if (r->ranges[i].first < n) return false;
+    for (uint32_t i = 0; i < r->nranges; i++)
+        beyond(r->ranges[i].first, r->ranges[i].last, n);
+    return true;
+}
+
 int ownersreport(const dosreport *r)
 {
-    reportstart(cols, 5, 0, r->json);
     uint64_t n = sv.nsectors, ss = diskinfo.secsize;
+    if (allbeyond(r, n)) return RPT_BADLIST;
+    reportstart(cols, 5, 0, r->json);
     uint64_t total = 0, done = 0;
     for (uint32_t i = 0; i < r->nranges; i++) total += r->ranges[i].last - r->ranges[i].first + 1;
     if (r->inbytes) total = total / ss + r->nranges;
     // A map's byte areas become the sectors they touch, each sector once even where two
     // areas share it; areas before the drive's first byte are not on it.
     uint64_t nextfree = 0;
-    uint32_t beyond = 0;        // ranges wholly past the drive's end
     for (uint32_t i = 0; i < r->nranges && !outfailed(); i++) {
         uint64_t a = r->ranges[i].first, b = r->ranges[i].last;
         if (r->inbytes) {
@@ -50,14 +68,8 @@ int ownersreport(const dosreport *r)
             nextfree = b + 1;
         }
         if (b >= n) {
-            if (a >= n) outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)a,
-                               (unsigned long long)b, (unsigned long long)n);
-            else outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)n,
-                        (unsigned long long)b, (unsigned long long)n);
-            if (a >= n) {
-                beyond++;
-                continue;
-            }
+            beyond(a >= n ? a : n, b, n);
+            if (a >= n) continue;
             b = n - 1;
         }
         for (uint64_t s = a; s <= b && !outfailed(); s++) {
@@ -65,7 +77,5 @@ int ownersreport(const dosreport *r)
             if (!(++done & 0xFFF)) progress("owners", done, total);
         }
     }
-    // Every sector asked for lies past the end: the list is for another drive.
-    if (r->nranges && beyond == r->nranges) return RPT_BADLIST;
     return outrecords() ? RPT_FOUND : RPT_NOTHING;
 }
