@@ -31,7 +31,6 @@ enum { BUFBIG = 65024, BUFSMALL = 8192, BUFMIN = 5120, BUFSTEP = 512 };
 
 int initstate(int argc, char **argv, uint8_t *table, int *drive)
 {
-    statereset();
     settings[ST_SIGNON].value = 1;
     startdrive = finddrives(table, &ndrives);
     *drive = startdrive;

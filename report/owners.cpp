@@ -48,7 +48,7 @@ static bool allbeyond(const dosreport *r, uint64_t n)
 
 int ownersreport(const dosreport *r)
 {
-    uint64_t n = sv.nsectors, ss = diskinfo.secsize;
+    uint64_t n = sv.nsectors < rptsectors ? sv.nsectors : rptsectors, ss = diskinfo.secsize;
     if (allbeyond(r, n)) return RPT_BADLIST;
     reportstart(cols, 5, 0, r->json);
     uint64_t total = 0, done = 0;

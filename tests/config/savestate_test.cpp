@@ -18,8 +18,6 @@ struct SaveState : ::testing::Test {
     void SetUp() override
     {
         cleanmachine(2);
-        statereset();
-        diskreset();
         dir = vxtempdir();
         path = dir + "/VORBIX.SAV";
     }

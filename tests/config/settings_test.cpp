@@ -91,7 +91,7 @@ TEST(IniFile, Grammar)
 
 TEST(IniFile, NotRead)
 {
-    settingsreset();
+    cleanmachine(2);
     EXPECT_EQ(readini(""), 0);
     EXPECT_EQ(readini("none"), 0);
     EXPECT_EQ(readini("NoNe"), 0);
@@ -102,7 +102,7 @@ TEST(IniFile, NotRead)
 
 TEST(Settings, TableOrderAndLookups)
 {
-    settingsreset();
+    cleanmachine(2);
     const char *names[] = {"display", "get", "home", "mask", "verify", "write", "strip",
                            "convert", "files", "Debug", "ascii", "partial", "logical",
                            "translate", nullptr, "radix", "signon", "i/o", "filter", nullptr};

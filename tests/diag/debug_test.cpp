@@ -36,9 +36,6 @@ struct Debug : ::testing::Test {
     void SetUp() override
     {
         cleanmachine(2);
-        allocreset();
-        noerror();
-        debugreset();
         cprint = capprint;
         cputc = capputc;
         out.clear();

@@ -83,7 +83,9 @@ inline void mountfolder(char letter, const std::string &dir)
 
 // Clean machine and program state; the console captured.
 struct Disk : vxprogram {
-    void SetUp() override
+    void SetUp() override { clean(); }
+    // The whole reset again (a row of a table starts from it too), the console captured.
+    void clean()
     {
         vxprogram::SetUp();
         vxcapture(false);

@@ -152,10 +152,7 @@ TEST_F(Logging, SourceTable)
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        dos_reset();
-        diskreset();
-        noerror();
-        out.clear();
+        clean();
         std::string p = image(std::string("src") + r.name + ".img", r.bytes, r.args);
         if (r.at >= 0)
             vxpatch(p, r.at, r.patch);

@@ -89,8 +89,7 @@ TEST_F(Fat, ReadersTable)
 {
     for (const fatcase &c : fatcases) {
         SCOPED_TRACE(c.what);
-        dos_reset();
-        noerror();
+        clean();
         std::string img = image(c.img);
         patch(img, c.img, c.raw);
         ASSERT_TRUE(logged(img, c.bad));
@@ -142,8 +141,7 @@ TEST_F(Fat, FreeClustersOfAFreshFloppy)
 TEST_F(Fat, NoMemoryForTheBuffer)
 {
     for (kind k : {FLOPPY, FAT16}) {
-        dos_reset();
-        noerror();
+        clean();
         std::string img = image(k);
         ASSERT_TRUE(logged(img));
         mapfor(diskinfo.maxclust);

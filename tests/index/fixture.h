@@ -68,9 +68,11 @@ inline void setstart(const std::string &img, uint32_t entry, uint16_t start)
 }
 
 struct Index : dtest::Disk {
-    void SetUp() override
+    void SetUp() override { clean(); }
+    // The whole reset again (a row of a table starts from it too), the console captured.
+    void clean()
     {
-        dtest::Disk::SetUp();
+        dtest::Disk::clean();
         cputc = capputc;
         setvalue("display", 0);
     }

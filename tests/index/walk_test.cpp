@@ -124,8 +124,7 @@ struct Walk : Index {
                            "' && " + c.setup), 0) << c.setup;
         }
         if (c.patch) c.patch(img);
-        dos_reset();
-        noerror();
+        clean();
         return build(img, c.message && !strcmp(c.message, "Data Error (CRC)") ? "bad=33" : "");
     }
 };

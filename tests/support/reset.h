@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include "platform/machine.h"
 
-// The virtual PC's reset (screen, keyboard, memory, DOS), then every part of the program
-// reset in the order start-up first touches it.
+// The virtual PC's reset (screen, keyboard, memory, DOS), then the program's own reset,
+// the one start-up and the report run begin with (programreset).
 void vxreset();
 
 // The program tests' fixture: vxreset() before each test; DOS reset after it, so that no

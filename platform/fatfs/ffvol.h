@@ -36,6 +36,7 @@ struct ffvol {
     uint32_t maxclust = 0;         // clusters run from 2 to maxclust
     int fat16 = 0;
     uint64_t seen = 0;             // dev->changes() that this view is up to date with
+    int agreed = 0;                // the FAT copies: 0 not compared yet, 1 alike, -1 differ
     // Sectors of the first FAT read or changed since the view was taken; the changed
     // ones go to every copy at ff_flushfat.
     std::map<uint32_t, std::vector<uint8_t>> fat;
@@ -51,6 +52,9 @@ int ff_refresh(ffvol &v, bool *again = nullptr);
 
 // Device access of the driver: FE_OK or the DOS error of the device failure. Writes
 // keep the view up to date with the driver's own change; none is flushed until ff_sync.
+// A view's first write compares the FAT copies: where they differ, what the driver
+// would copy over them may be no FAT at all (a boot record claiming 255 copies on a
+// floppy has them run over the root and the files), so nothing is written: FE_DATA.
 int ff_devread(ffvol &v, uint32_t lba, uint32_t n, void *buf);
 int ff_devwrite(ffvol &v, uint32_t lba, uint32_t n, const void *buf);
 int ff_sync(ffvol &v);

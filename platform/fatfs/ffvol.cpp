@@ -1,7 +1,9 @@
 // The volume: boot record, device access, FAT entries, chains and allocation.
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 #include "platform/fatfs/fatent.h"
+
+#include <cstring>
 
 int ff_mount(ffdrive &d, ffvol *v) {
     ffvol n;
@@ -50,7 +52,30 @@ int ff_devread(ffvol &v, uint32_t lba, uint32_t n, void *buf) {
     return rc ? fe_device(rc) : FE_OK;
 }
 
+namespace {
+
+// 1 when every copy holds the bytes of the first one's entries, -1 when one differs or
+// cannot be read.
+int copiesagree(ffvol &v) {
+    uint32_t used = fatent_off(v.maxclust, v.fat16) + 2;      // through the last entry
+    uint32_t nsec = (used + v.secsize - 1) / v.secsize;
+    std::vector<uint8_t> first(v.secsize), other(v.secsize);
+    for (uint32_t i = 0; i < nsec; i++) {
+        uint32_t len = i + 1 < nsec ? v.secsize : used - i * v.secsize;
+        if (v.dev->read(v.fatsec + i, 1, first.data())) return -1;
+        for (uint32_t copy = 1; copy < v.nfats; copy++) {
+            if (v.dev->read(v.fatsec + copy * v.fatsecs + i, 1, other.data())) return -1;
+            if (std::memcmp(first.data(), other.data(), len) != 0) return -1;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
 int ff_devwrite(ffvol &v, uint32_t lba, uint32_t n, const void *buf) {
+    if (!v.agreed) v.agreed = copiesagree(v);
+    if (v.agreed < 0) return FE_DATA;
     bool current = v.dev->changes() == v.seen;
     int rc = v.dev->write(lba, n, buf);
     if (current) v.seen = v.dev->changes();       // the change is ours: the view still holds
