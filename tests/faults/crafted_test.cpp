@@ -437,7 +437,8 @@ TEST_P(RandomDamage, ViewsIndexFindAndGetEndCleanly)
         std::string before = readall(img);
         vxsession s;
         s.args = {img, "+f"};
-        s.keys = tour(d, true);
+        s.keys = tour(true);
+        s.env["HOME"] = d;
         s.ini = "signon off\nverify off\n";
         vxresult res = vxrun(s);
         // The script used up, a 'q' when the keys fell out of step, or a drive that cannot
