@@ -38,19 +38,8 @@ std::string quote(const std::string &s) {
     return q + "'";
 }
 
-// The test program's own state directory, set before any test runs.
-struct statehome {
-    statehome() {
-        std::string d = vxtempdir();
-        setenv("XDG_STATE_HOME", (d + "/state").c_str(), 1);
-    }
-};
-
-}  // namespace
-
-std::string vxtempdir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vxtest-XXXXXX";
+std::string maketemp(const std::string &base) {
+    std::string tmpl = base + "/vxtest-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) { ADD_FAILURE() << "mkdtemp: " << strerror(errno); return "/tmp"; }
@@ -61,9 +50,20 @@ std::string vxtempdir() {
     return buf.data();
 }
 
-namespace {
+// The test program's own state directory, set before any test runs.
+struct statehome {
+    statehome() { setenv("XDG_STATE_HOME", (maketemp("/tmp") + "/state").c_str(), 1); }
+};
 const statehome thestatehome;
+
+}  // namespace
+
+std::string vxtempdir() {
+    const char *base = std::getenv("TMPDIR");
+    return maketemp(base && *base ? base : "/tmp");
 }
+
+std::string vxshorttempdir() { return maketemp("/tmp"); }
 
 int vxsh(const std::string &cmd) { return run(cmd); }
 
@@ -111,7 +111,9 @@ long vxlastsector(const std::string &log) {
 
 vxresult vxrun(const vxsession &s) {
     vxresult r;
-    std::string tmp = vxtempdir();
+    // The session's own home, configuration and working directories are short host paths
+    // like a user's, so the program names its files by their paths whatever TMPDIR is.
+    std::string tmp = vxshorttempdir();
     r.dir = s.dir.empty() ? tmp + "/cwd" : s.dir;
     std::string config = tmp + "/config";
     r.configdir = config + "/vorbix";
