@@ -16,6 +16,7 @@ enum {
     DS_SLOT = 13,     // next slot to look at (WORD)
     DS_CLUS = 15,     // a resumed search: its directory's number (FAT: first cluster) (WORD)
     DS_ID = 17,       // a kept-listing search: its number in the search table (DWORD)
+    DS_CLUSHI = 17,   // a resumed search: the high word of its directory's number (WORD)
 };
 static_assert(DS_ID + 4 == DTA_ATTR, "the search state fills the reserved bytes");
 
@@ -90,7 +91,7 @@ static int step(uint8_t *dta) {
     const driveops *ops = drive_backend(d0);
     if (!ops || !ops->resume) return DOSERR_NOMORE;
     dloc dir;
-    if (ops->resume(d0, uint16_t(get16(dta + DS_CLUS)), &dir)) return DOSERR_NOMORE;
+    if (ops->resume(d0, get16(dta + DS_CLUS) | get16(dta + DS_CLUSHI) << 16, &dir)) return DOSERR_NOMORE;
     int found = 0;
     int e = ops->list(dir, from, [&](const dentry &d) {
         // The next search starts at a 16-bit slot number: a (damaged) directory longer
@@ -127,6 +128,7 @@ int dos_findfirst(const char *pattern, uint16_t attr) {
     if (dir.ops->resume) {
         dta[DS_DRIVE] = uint8_t(dir.d0 + 1);
         put16(dta + DS_CLUS, dir.clus);
+        put16(dta + DS_CLUSHI, dir.clus >> 16);
     } else {
         keptsearch *slot = &g_kept[0];
         for (keptsearch &h : g_kept)
@@ -191,6 +193,7 @@ int dos_fcbfindfirst(const uint8_t *fcb) {
     ent[11] = hit.attr;
     put16(ent + 22, hit.time);
     put16(ent + 24, hit.date);
+    put16(ent + 20, hit.clus >> 16);
     put16(ent + 26, hit.clus);
     put32(ent + 28, hit.size);
     return 0;

@@ -1,4 +1,4 @@
-// The back-end of image drives: the FAT12/FAT16 file system of the image, through the
+// The back-end of image drives: the FAT12, FAT16 or FAT32 file system of the image, through the
 // FAT driver. Directories are read anew at every call (nothing kept that a sector write
 // could make stale); an open file keeps its place in the chain only while the drive
 // reports no write since.
@@ -13,13 +13,13 @@
 
 namespace vxf {
 
-static void fatentry(const uint8_t *ent, uint32_t slot, dentry *e) {
+static void fatentry(const ffvol &v, const uint8_t *ent, uint32_t slot, dentry *e) {
     memcpy(e->name.data(), ent, 11);
     if (e->name[0] == 0x05) e->name[0] = 0xE5;
     e->attr = ent[11];
     e->time = uint16_t(ent[22] | ent[23] << 8);
     e->date = uint16_t(ent[24] | ent[25] << 8);
-    e->clus = uint16_t(ent[26] | ent[27] << 8);
+    e->clus = ff_entclus(v, ent);
     e->size = uint32_t(ent[28] | ent[29] << 8 | ent[30] << 16 | uint32_t(ent[31]) << 24);
     e->index = slot;
 }
@@ -54,12 +54,12 @@ static int fat_list(const dloc &dir, uint32_t from, const listfn &fn) {
     return ff_slots(v, dir.clus, from, false, [&](const uint8_t *ent, const ffslot &s) {
         if (!fatlive(ent)) return true;
         dentry e;
-        fatentry(ent, s.index, &e);
+        fatentry(v, ent, s.index, &e);
         return fn(e);
     });
 }
 
-static int fat_resume(int d0, uint16_t clus, dloc *dir) {
+static int fat_resume(int d0, uint32_t clus, dloc *dir) {
     *dir = dloc{};
     dir->ops = &fat_drive;
     dir->d0 = d0;
@@ -71,7 +71,7 @@ static int fat_resume(int d0, uint16_t clus, dloc *dir) {
 static void fathandle(int d0, const std::shared_ptr<fffile> &f, int mode, hentry *h) {
     h->d0 = d0;
     h->mode = mode;
-    h->start = (uint16_t)f->disk;
+    h->start = f->disk;
     h->size = f->size;
     h->pos = 0;
     h->attr = f->attr;

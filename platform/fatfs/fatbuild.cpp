@@ -85,7 +85,7 @@ int walk(drive &x, const char *path, uint32_t *dir, uint8_t name[11]) {
         int e = ff_lookup(x.v, *dir, name, ent, &s);
         if (e == FE_NOFILE || (!e && !(ent[DE_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
         if (e) return result(e);
-        *dir = get16(ent + DE_CLUS);
+        *dir = ff_entclus(x.v, ent);
         start = sep + 1;
     }
 }

@@ -8,7 +8,7 @@
 #include "platform/fatfs/fatvol.h"
 
 // Directory entry fields.
-enum { DE_NAME = 0, DE_ATTR = 11, DE_CTIME = 14, DE_CDATE = 16, DE_ADATE = 18, DE_TIME = 22,
+enum { DE_NAME = 0, DE_ATTR = 11, DE_CTIME = 14, DE_CDATE = 16, DE_ADATE = 18, DE_CLUSHI = 20, DE_TIME = 22,
        DE_DATE = 24, DE_CLUS = 26, DE_SIZE = 28, DE_LEN = 32 };
 enum { ATTR_RDONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_LABEL = 0x08,
        ATTR_DIR = 0x10, ATTR_ARCHIVE = 0x20, ATTR_LONGNAME = 0x0F };
