@@ -1,12 +1,13 @@
 // The map of a dense FAT16 image of about 500 MB (20 000 files in 400 directories, made by
 // bench/mkdense.sh): `vorbix --map` against `fls -r` listing the same image, five rounds
 // side by side, best time kept. Targets: the map is written in less time than fls takes,
-// and the SVG is under 5 MB. Then the picture is checked against The Sleuth Kit: rendered
-// by rsvg-convert, every cell whose clusters fsstat calls free is drawn free and every
-// cell it calls used is not; the cells wholly inside every hundredth file (istat) are each in one
-// colour of their file's own.
+// and the SVG is at most 2.3 MB. Then the picture is checked against The Sleuth Kit:
+// rendered by rsvg-convert, every cell whose clusters fsstat calls free is drawn free and
+// every cell it calls used is not; the cells wholly inside every hundredth file (istat)
+// are each in the hue family of the file's top-level directory as the legend shows it.
 //   map_bench [DIR]      the image is made in DIR (default /var/tmp) and removed after
 #include "benchrun.h"
+#include "tests/support/perceptual.h"
 
 #include <chrono>
 #include <cstdio>
@@ -74,8 +75,23 @@ long verify(const std::string &dir, const std::string &img, const std::string &s
     }
     // every hundredth file of the listing, its clusters by istat, in parallel
     std::string ls = shout("fls -r -p '" + img + "' | grep '^r/r' | awk 'NR % 100 == 1' | sed 's/^r\\/r \\([0-9]*\\):.*/\\1/'");
-    std::string ist = shout("echo '" + ls + "' | xargs -P 8 -n 1 sh -c 'echo \"== $0\"; istat \"" + img +
-                            "\" $0 | sed -n \"/^Sectors:/,\\$p\"'");
+    // each answer written at once (a few hundred bytes, one write), so that the parallel
+    // ones do not interleave
+    std::string ist = shout("echo '" + ls + "' | xargs -P 8 -n 1 sh -c 'out=$(istat \"" + img +
+                            "\" $0 | sed -n \"/^Sectors:/,\\$p\"); printf \"== %s\\n%s\\n\" \"$0\" \"$out\"'");
+    // each sampled file's top-level directory, by the short name istat gives for it
+    std::map<std::string, std::string> shortof, topof;   // long name: "\\SHORT"; inode: its part
+    std::istringstream top(shout("fls '" + img + "' | grep '^d/d'"));
+    for (std::string line; std::getline(top, line);) {
+        std::string inode = line.substr(4, line.find(':') - 4), name = line.substr(line.find('\t') + 1);
+        std::string st = shout("istat '" + img + "' " + inode + " | sed -n 's/^Name: //p'");
+        shortof[name] = "\\" + st.substr(0, st.find('\n'));
+    }
+    std::istringstream paths(shout("fls -r -p '" + img + "' | grep '^r/r' | awk 'NR % 100 == 1'"));
+    for (std::string line; std::getline(paths, line);) {
+        std::string inode = line.substr(4, line.find(':') - 4), path = line.substr(line.find('\t') + 1);
+        topof[inode] = path.find('/') == std::string::npos ? "\\ (its own files)" : shortof[path.substr(0, path.find('/'))];
+    }
     std::map<std::string, std::set<long>> files;
     std::string cur;
     std::istringstream is(ist);
@@ -108,19 +124,34 @@ long verify(const std::string &dir, const std::string &img, const std::string &s
         for (long d = first; d < first + group && d <= last; d++, n++) u += used.count(d) > 0;
         if ((2 * u < n && col != "eeeeee") || (2 * u > n && col == "eeeeee")) wrong++;
     }
-    std::set<std::string> taken;
+    // the legend's parts: label, base colour
+    std::map<std::string, std::string> parts;
+    size_t head = s.find("the directories that hold the most clusters", s.find("<g id=\"legend\">"));
+    std::istringstream leg(s.substr(head, s.find("</g>", head) - head));
+    std::string l;
+    std::getline(leg, l);
+    while (std::getline(leg, l) && l.find("fill=\"#") != std::string::npos) {
+        size_t t = l.find('>', l.find("<text")) + 1;
+        parts[l.substr(t, l.rfind(": ") - t)] = l.substr(l.find("fill=\"#") + 7, 6);
+    }
+    auto hueof = [](const std::string &c) { return perceptual::hueof(perceptual::seen(c)); };
     for (auto &[inode, cl] : files) {
-        std::set<std::string> seen;
         for (auto &[first, col] : colour) {
             bool inside = true;
             for (long d = first; d < first + group && d <= last; d++) inside &= cl.count(d) > 0;
-            if (inside) seen.insert(col);
+            if (!inside) continue;
+            // nearest to its part's base hue, and close to it
+            std::string near;
+            double gap = 360;
+            for (auto &[part, base] : parts) {
+                double g = perceptual::huegap(hueof(col), hueof(base));
+                if (g < gap) gap = g, near = part;
+            }
+            if (near != topof[inode] || gap > 8) wrong++;
         }
-        if (seen.size() > 1) wrong++;
-        for (auto &k : seen)
-            if (!taken.insert(k).second) wrong++;
     }
-    printf("  checked: %zu cells against fsstat, %zu files against istat\n", colour.size(), files.size());
+    printf("  checked: %zu cells against fsstat, %zu files against istat in %zu parts\n", colour.size(), files.size(),
+           parts.size());
     unlink(png.c_str());
     unlink(cells.c_str());
     unlink(ptsfile.c_str());
@@ -153,11 +184,11 @@ int main(int argc, char **argv) {
     printf("  vorbix --map:   %7.3f s (exit %d)\n", vbest, vcode);
     printf("  fls -r:         %7.3f s\n", fbest);
     printf("  against fls:    %7.2f (target < 1) %s\n", vbest / fbest, vbest < fbest ? "ok" : "MISSED");
-    printf("  SVG size:       %7.2f MB (target < 5) %s\n", mb, mb < 5 ? "ok" : "MISSED");
+    printf("  SVG size:       %7.2f MB (target <= 2.3) %s\n", mb, mb <= 2.3 ? "ok" : "MISSED");
     long wrong = verify(dir, img, svg);
     if (wrong < 0) printf("  picture not checked (rsvg-convert or python3 missing)\n");
     else printf("  cells that disagree with The Sleuth Kit: %ld %s\n", wrong, wrong ? "MISSED" : "ok");
     unlink(img.c_str());
     unlink(svg.c_str());
-    return vcode <= 1 && vbest < fbest && mb < 5 && wrong <= 0 ? 0 : 2;
+    return vcode <= 1 && vbest < fbest && mb <= 2.3 && wrong <= 0 ? 0 : 2;
 }

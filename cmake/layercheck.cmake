@@ -25,6 +25,7 @@ set(owner_memory.h mem)
 set(owner_rtl.h rtl)
 set(owner_version.h "")
 set(owner_exitcodes.h "")
+set(owner_doserr.h "")
 set(owner_machine.h host)
 set(program_headers dos.h bios.h memory.h rtl.h version.h)
 

@@ -39,13 +39,23 @@ enum {
     DE_CDATE = 16,              // (WORD) creation date
     DE_ADATE = 18,              // (WORD) last access date
     DE_CLUSTHI = 20,            // (WORD) high word of the first cluster (FAT32 only)
-    DE_TIME = 22,               // (WORD) hours 15..11, minutes 10..5, seconds / 2 4..0
-    DE_DATE = 24,               // (WORD) year - 1980 15..9, month 8..5, day 4..0
+    DE_TIME = 22,               // (WORD) time of the last write (timeparts)
+    DE_DATE = 24,               // (WORD) date of the last write (dateparts)
     DE_CLUST = 26,              // (WORD) first cluster (its low word)
     DE_SIZE = 28,               // (DWORD) bytes of a file
     DE_LEN = 32,                // the entry's length
 };
 enum { DE_END = 0x00, DE_DELETED = 0xE5 };   // first name bytes that are no name
+
+// The numbers packed in a time and a date word: where each lies.
+struct wordpart {
+    uint8_t shift, mask;
+};
+enum { TIME_HOUR, TIME_MIN, TIME_SEC2 };   // seconds / 2
+enum { DATE_YEAR, DATE_MONTH, DATE_DAY };  // years since 1980
+inline constexpr wordpart timeparts[3] = {{11, 0x1F}, {5, 0x3F}, {0, 0x1F}};
+inline constexpr wordpart dateparts[3] = {{9, 0x7F}, {5, 0x0F}, {0, 0x1F}};
+inline unsigned partof(unsigned w, wordpart p) { return w >> p.shift & p.mask; }
 
 enum {
     ATTR_RDONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_VOLUME = 0x08,

@@ -41,9 +41,11 @@ int direntline(const uint8_t *e)
         for (const attrletter &a : attrletters) cputc(attr & a.bit ? a.letter : '_');
     }
     unsigned t = le16(e + DE_TIME), d = le16(e + DE_DATE);
-    cprint("   %02d:%02d:%02d", (int)(t >> 11), (int)(t >> 5 & 0x3F), (int)(t & 0x1F));
+    cprint("   %02d:%02d:%02d", (int)partof(t, timeparts[TIME_HOUR]), (int)partof(t, timeparts[TIME_MIN]),
+           (int)partof(t, timeparts[TIME_SEC2]));
     // Two digits of the year, this century's too (2001 shows as 01), so the columns hold.
-    cprint("   %02d/%02d/%02d", (int)(d >> 5 & 0x0F), (int)(d & 0x1F), (int)((80 + (d >> 9)) % 100));
+    cprint("   %02d/%02d/%02d", (int)partof(d, dateparts[DATE_MONTH]), (int)partof(d, dateparts[DATE_DAY]),
+           (int)((80 + partof(d, dateparts[DATE_YEAR])) % 100));
     cprint("   %7u", (unsigned)le16(e + DE_CLUST));
     if (!(attr & ATTR_DIR))
         cprint("   %7lu", (unsigned long)le32(e + DE_SIZE));

@@ -109,18 +109,15 @@ uint16_t attrfield(const dirfield &, uint8_t *e, int)
 namespace {
 
 // Digit positions from the field's first column: 0 1 : 3 4 : 6 7.
-struct numpart {
-    uint8_t shift, mask;        // where the number lies in the word
-};
 struct numlayout {
     uint8_t offset;             // of the word in the entry
-    numpart part[3];            // in the order of the screen
+    wordpart part[3];           // in the order of the screen
     int lastright;              // Right at the last digit ends the field
     int yearpart;               // the part that is a year with a window, or -1
 };
-// offset, parts (shift, mask), Right at the end, year
-const numlayout timelayout = {DE_TIME, {{11, 0x1F}, {5, 0x3F}, {0, 0x1F}}, 1, -1};
-const numlayout datelayout = {DE_DATE, {{5, 0x0F}, {0, 0x1F}, {9, 0x7F}}, 0, 2};
+// offset, parts, Right at the end, year
+const numlayout timelayout = {DE_TIME, {timeparts[TIME_HOUR], timeparts[TIME_MIN], timeparts[TIME_SEC2]}, 1, -1};
+const numlayout datelayout = {DE_DATE, {dateparts[DATE_MONTH], dateparts[DATE_DAY], dateparts[DATE_YEAR]}, 0, 2};
 
 int leftof(int p)
 {
@@ -151,7 +148,7 @@ uint16_t numfield(const numlayout &l, uint8_t *e)
     unsigned w = le16(e + l.offset);
     int num[3];
     for (int i = 0; i < 3; i++)
-        num[i] = (int)(w >> l.part[i].shift & l.part[i].mask);
+        num[i] = (int)partof(w, l.part[i]);
     // A year beyond 2079 is shown as two digits the window cannot read back: it is kept
     // as it was unless a digit of the year itself is typed.
     int yeartyped = 0;

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum { BLOCKLEN = 512, DISKFULL = 39 };
+enum { BLOCKLEN = 512 };
 
 }  // namespace
 
@@ -82,14 +82,14 @@ int putfile(const char *path, int options, int mask, int strip, int convert)
         // A write that fails (a full disk) is reported, not left to the close: the close
         // would not see a failure when the buffer had just been written out.
         if (r < 0) {
-            if (rt_errno == 0) rt_errno = DISKFULL;
+            if (rt_errno == 0) rt_errno = DOSERR_DISKFULL;
             return fileio(xfer.name);
         }
     }
     rtfile *f = xfer.stream;
     xfer.stream = nullptr;
     if (rt_fclose(f) != 0) {
-        if (rt_errno == 0) rt_errno = DISKFULL;
+        if (rt_errno == 0) rt_errno = DOSERR_DISKFULL;
         return fileio(xfer.name);
     }
     return 1;
@@ -192,7 +192,7 @@ int putsects(const char *path, uint32_t first, int count)
         if (dos_write(xfer.handle, secbuf, diskinfo.secsize, &done) != 0)
             return sectsfail();
         if (done < diskinfo.secsize) {
-            rt_errno = DISKFULL;
+            rt_errno = DOSERR_DISKFULL;
             return sectsfail();
         }
     }

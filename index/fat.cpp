@@ -1,11 +1,25 @@
-// FAT access: the value encoding shared by both readers, and the free-cluster count.
+// The index's FAT readers over the FAT-copy reader, with the index's policy: the first
+// unreadable sector or refused value ends the reading. And the free-cluster count.
 #include "index/fat.h"
+#include "index/fatcopy.h"
 #include "index/fileindex.h"
 #include "config/settings.h"
+#include "diag/alloc.h"
 #include "diskio/diskinfo.h"
 #include "diskio/errors.h"
 #include "platform/dos.h"
 
+namespace {
+
+struct fatread {
+    uint16_t m;                 // the highest cluster
+    uint16_t eoc;               // the first end-of-chain value; eoc - 1 is the bad mark
+    int chains;
+    const char *name;           // "getfat12" or "getfat16", for the error
+};
+
+// Stores the value v of cluster n in clustmap and counts chains. 0 to go on; -1 with
+// "Bad Cluster No." pending for a value that points beyond the highest cluster.
 int fatentry(uint32_t n, uint16_t v, void *read)
 {
     fatread &r = *(fatread *)read;
@@ -29,9 +43,49 @@ int fatentry(uint32_t n, uint16_t v, void *read)
     return 0;
 }
 
+// A sector that cannot be read: the reading stops, the diskio error pending.
 int fatstop(uint32_t, int, void *)
 {
     return 0;
+}
+
+// FAT 1 into clustmap from cluster 2 to m, through a buffer of one sector or, for
+// 12-bit entries, of every sector read.
+int readmap(int bits, uint16_t fatsecs, uint16_t m, const char *name)
+{
+    fatread r{m, fateoc(bits), 0, name};
+    fatcopy f{bits, diskinfo.ressecs, fatsecs, 2, m, nullptr, 1, fatstop, fatentry, &r};
+    uint32_t bytes = diskinfo.secsize;
+    if (bits == 12) {
+        // Only the sectors that hold entries 0..m are read. A FAT that is shorter than
+        // that (a damaged boot record) leaves the missing entries free; one that is longer
+        // is not read beyond them. So neither a huge sectors-per-FAT value nor a tiny one
+        // can take the reads outside the buffer.
+        f.bufsecs = fatsectors(f);
+        uint32_t need = fatneed(12, m);
+        bytes = f.bufsecs * bytes > need ? f.bufsecs * bytes : need;
+    }
+    f.buf = bytes <= 0xFFFF ? (uint8_t *)alloc(1, (uint16_t)bytes) : nullptr;
+    if (!f.buf) {
+        seterr(nullptr, "files", ERR_NOMEM, name);
+        errdetail("%u", (unsigned)bytes);
+        return -1;
+    }
+    int rc = fatload(f);
+    freep(f.buf);
+    return rc ? -1 : r.chains;
+}
+
+}  // namespace
+
+int getfat12(uint16_t fatsecs, uint16_t m)
+{
+    return readmap(12, fatsecs, m, "getfat12");
+}
+
+int getfat16(uint16_t fatsecs, uint16_t m)
+{
+    return readmap(16, fatsecs, m, "getfat16");
 }
 
 uint16_t freeclusters()

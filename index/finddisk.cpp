@@ -49,11 +49,33 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
     // at the first step, after a failed read and at sector 0 (the drive's end and its
     // start are no neighbours), so nothing stale is ever compared.
     uint16_t carry = 0;
-    uint32_t done = 0;
+    uint32_t done = 0, from = sector;
+    // Past the end of the medium every sector fails alike, for as many as the boot record
+    // claims: the first such failure is shown once and the search goes on at sector 0, as
+    // at the drive's end; it ends back where it started, or at the medium's end again.
+    uint32_t medium = dos_mediumsectors(diskinfo.drive - 1);
+    int wrapped = 0;
     int found = -1;
     for (;;) {
         if (display) countshow(count);
         int r = diskio(MOVE_SECTOR, 1, sec);
+        if (r != 0 && sector >= medium) {
+            if (wrapped) {
+                noerror();          // shown already
+                r = -1;
+            } else {
+                if (!readfailed(r, display)) break;
+                countmoved(count);
+                wrapped = 1;
+                r = diskio(SET_SECTOR, 0, sec);
+            }
+        }
+        if (r < 0) {
+            if (display) cputc('\b');
+            cprint(" not found");
+            findkeep = 1;
+            break;
+        }
         if (r != 0) {
             if (!readfailed(r, display)) break;
             carry = 0;
@@ -78,7 +100,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
             carry = keep;
         }
         countup(count);
-        if (++done == diskinfo.nsectors) {
+        if (++done == diskinfo.nsectors || (wrapped && sector == from)) {
             if (display) cputc('\b');
             cprint(" not found");
             findkeep = 1;

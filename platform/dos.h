@@ -6,19 +6,23 @@
 #pragma once
 #include <cstdint>
 
-// DOS error numbers (AX after a failed call, and 59h's extended error).
-enum {
-    DOSERR_FUNCTION = 1, DOSERR_NOFILE = 2, DOSERR_NOPATH = 3, DOSERR_NOHANDLES = 4,
-    DOSERR_ACCESS = 5, DOSERR_HANDLE = 6, DOSERR_DRIVE = 15, DOSERR_NOMORE = 18,
-    // 19 + critical-error code: 19 write-protect, 21 drive not ready, 31 general failure
-    DOSERR_WRITEPROT = 19, DOSERR_NOTREADY = 21, DOSERR_GENERAL = 31,
-};
+#include "platform/doserr.h"               // the DOS error numbers (DOSERR_*)
 
 // ---- console (02h, 08h, 0Bh, 0Ch) -------------------------------------------------------
 void dos_putc(uint8_t ch);                 // 02h: to standard output (follows redirection)
 int dos_getch();                           // 08h: key without echo; extended key: 0, then scan
                                            //      code. Ctrl-C here ends the program (exit 130).
-int dos_kbhit();                           // 0Bh: 1 when a key is waiting
+// 0Bh: 1 when a key is waiting. A poll per sector or per byte is mostly a count: the
+// keyboard says how many polls may answer "none" without a look (kbd_quiet).
+extern int kbd_quiet;
+int dos_kbhitlook();
+inline int dos_kbhit() {
+    if (kbd_quiet > 0) {
+        kbd_quiet--;
+        return 0;
+    }
+    return dos_kbhitlook();
+}
 void dos_flushkeys();                      // 0Ch: empties the type-ahead
 
 // ---- drives (0Eh, 19h, 30h, 36h, 44h, 59h) ----------------------------------------------
@@ -58,6 +62,10 @@ int dos_abswrite(int drive, uint16_t count, uint16_t sector, const void *buf, ui
 // uint16 offset, uint16 segment}; the buffer is in the memory map.
 int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al);
 int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al);
+// Sectors the medium of drive (0 = A:) really holds, of the drive's logical size: a boot
+// record may claim more, and work that walks the whole drive ends here. 0 when no image
+// is mounted on the letter.
+uint32_t dos_mediumsectors(int drive);
 
 // ---- critical errors (24h) ----------------------------------------------------------------
 // DOS calls the handler on a device error inside a DOS call (not inside 25h/26h) with the

@@ -7,6 +7,14 @@
 #include <cstddef>
 
 struct rtfile;                             // a stream over a DOS handle
+// The first member of every stream: what a byte put needs, so that it is a store while
+// the buffer has room (as the put macro of a DOS C library was).
+struct rtputview {
+    int room;                              // bytes that may be stored now; 0: ask rt_fputslow
+    int text;                              // a text stream: LF goes out as CR LF
+    int wlen;                              // bytes in the buffer
+    uint8_t *wbuf;
+};
 extern rtfile *rt_stdout;                  // handle 1: the screen unless redirected
 extern rtfile *rt_stderr;                  // handle 2: always the screen
 
@@ -26,7 +34,17 @@ size_t rt_fread(void *buf, size_t size, size_t n, rtfile *f);
 size_t rt_fwrite(const void *buf, size_t size, size_t n, rtfile *f);
 char *rt_fgets(char *buf, int size, rtfile *f);
 int rt_fputs(const char *s, rtfile *f);
-int rt_fputc(int ch, rtfile *f);
+int rt_fputslow(int ch, rtfile *f);       // rt_fputc when the buffer cannot simply take it
+inline int rt_fputc(int ch, rtfile *f) {
+    rtputview *v = reinterpret_cast<rtputview *>(f);
+    uint8_t c = uint8_t(ch);
+    if (v && v->room > 0 && (c != '\n' || !v->text)) {
+        v->room--;
+        v->wbuf[v->wlen++] = c;
+        return c;
+    }
+    return rt_fputslow(ch, f);
+}
 int rt_fgetc(rtfile *f);                   // -1 at the end
 int rt_feof(rtfile *f);
 int rt_ferror(rtfile *f);

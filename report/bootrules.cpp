@@ -128,7 +128,7 @@ const bootrule rules[] = {
     {F_ROOT, "does not fill whole sectors of %u bytes: the last root sector is part used",
      [](const bootview &v, uint32_t *n) {
          *n = v.bps;
-         return v.usable && v.rootents && (uint32_t)v.rootents * 32 % v.bps != 0;
+         return v.usable && v.rootents && (uint32_t)v.rootents * DE_LEN % v.bps != 0;
      }},
     {F_TOTAL16, "0, and 0 in the 32-bit field too: the drive has no size",
      [](const bootview &v, uint32_t *) { return v.total == 0; }},

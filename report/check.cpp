@@ -200,7 +200,7 @@ static void finding(const survfind &f)
     case AT_DOT:
     case AT_DOTDOT:
         sec = svclustsector(f.cluster);
-        off = d.at == AT_DOT ? 0 : 32;
+        off = d.at == AT_DOT ? 0 : DE_LEN;
         break;
     default: placed = 0; break;
     }

@@ -61,7 +61,7 @@ int findreport(const dosreport *r)
     }
     uint8_t *sec = work + m;
     uint16_t carry = 0;         // bytes before sec that belong to the sectors just read
-    uint32_t unread = 0, n = diskinfo.nsectors;
+    uint32_t unread = 0, n = rptsectors;
     for (uint32_t s = 0; s < n && !outfailed(); s++) {
         if (diskio(READ_SECTOR, (int32_t)s, sec) != 0) {
             if (!unread++) outmsg("sector %lu cannot be read: %s", (unsigned long)s, lasterr.message ? lasterr.message : "");

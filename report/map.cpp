@@ -4,6 +4,7 @@
 #include "report/report.h"
 #include "report/survey.h"
 #include "platform/dos.h"
+#include "platform/rtl.h"
 
 uint32_t mapkey(uint16_t c)
 {
@@ -45,12 +46,17 @@ void mapcellof(const mapgrid &g, uint32_t i, mapcell *cell)
     cell->pure = bestn == b - a + 1;
 }
 
-uint32_t largest(uint32_t *top, uint32_t n)
+int fragmented(uint32_t key)
+{
+    return key >= 1 && key < sv.nrecs && !sv.recs[key].isdir && sv.recs[key].runs > 1;
+}
+
+uint32_t largestfiles(uint32_t *top, uint32_t n)
 {
     uint32_t have = 0;
     for (uint32_t r = 1; r < sv.nrecs; r++) {
         uint32_t owned = sv.recs[r].owned;
-        if (!owned || (have == n && owned <= sv.recs[top[have - 1]].owned)) continue;
+        if (!owned || sv.recs[r].isdir || (have == n && owned <= sv.recs[top[have - 1]].owned)) continue;
         uint32_t at = have < n ? have++ : n - 1;
         // Kept in order, the first met first among equals.
         while (at > 0 && sv.recs[top[at - 1]].owned < owned) {
@@ -62,18 +68,92 @@ uint32_t largest(uint32_t *top, uint32_t n)
     return have;
 }
 
+uint32_t tiedfiles(const uint32_t *top, uint32_t n)
+{
+    if (!n) return 0;
+    uint32_t least = sv.recs[top[n - 1]].owned, listed = 0, all = 0;
+    for (uint32_t i = 0; i < n; i++) listed += sv.recs[top[i]].owned == least;
+    for (uint32_t r = 1; r < sv.nrecs; r++) all += !sv.recs[r].isdir && sv.recs[r].owned == least;
+    return all - listed;
+}
+
 void mapcount(mapcounts &m)
 {
     m = mapcounts{};
     for (uint32_t c = 2; c <= sv.last; c++) {
         uint32_t k = mapkey((uint16_t)c);
+        m.total++;
         if (k == K_FREE) m.free++;
         else if (k == K_BAD) m.bad++;
         else if (k == K_LOST) m.lost++;
-        else if (k == K_CROSS) m.cross++;
         else m.owned++;
+        m.cross += k == K_CROSS;
         m.marked += (sv.flags[c] & MARKS) != 0;
     }
+    for (uint32_t i = 0; i < sv.nfinds; i++) m.lostchains += sv.finds[i].why == W_LOSTCHAIN;
+    // A file is counted by its chain, so that one whose clusters all went to an earlier
+    // owner of a cross-link is still a file in its runs.
+    for (uint32_t r = 1; r < sv.nrecs; r++) {
+        if (sv.recs[r].isdir || !sv.recs[r].runs) continue;
+        m.files++;
+        m.fragmented += sv.recs[r].runs > 1;
+    }
+}
+
+void sharetext(char *buf, uint32_t size, uint32_t n, uint32_t total)
+{
+    uint32_t tenths = total ? (uint32_t)(((uint64_t)n * 1000 + total / 2) / total) : 0;
+    if (n && !tenths) rt_snprintf(buf, size, "<0.1%%");
+    else rt_snprintf(buf, size, "%lu.%lu%%", (unsigned long)(tenths / 10), (unsigned long)(tenths % 10));
+}
+
+void mapsummary(const mapcounts &m, char lines[SUMMARYLINES][SUMMARYLEN])
+{
+    // Every cluster in exactly one class, so the counts add up to the whole. Deleted
+    // clusters that can still be recovered are counted among the free ones until the
+    // survey tells them apart; they will be a class of this line then.
+    char chains[40] = "";
+    if (m.lostchains)
+        rt_snprintf(chains, sizeof chains, " in %lu chain%s", (unsigned long)m.lostchains, m.lostchains == 1 ? "" : "s");
+    struct { uint32_t n; const char *what, *after; } classes[] = {
+        {m.owned, "used", ""}, {m.free, "free", ""}, {m.bad, "bad", ""}, {m.lost, "lost", chains}};
+    uint32_t at = (uint32_t)rt_snprintf(lines[0], SUMMARYLEN, "%lu clusters:", (unsigned long)m.total);
+    char share[12];
+    for (auto &k : classes) {
+        sharetext(share, sizeof share, k.n, m.total);
+        if (at < SUMMARYLEN)
+            at += (uint32_t)rt_snprintf(lines[0] + at, SUMMARYLEN - at, "%s %lu %s%s (%s)", &k == classes ? "" : ",",
+                                        (unsigned long)k.n, k.what, k.after, share);
+    }
+    sharetext(share, sizeof share, m.cross, m.total);
+    if (at < SUMMARYLEN)
+        rt_snprintf(lines[0] + at, SUMMARYLEN - at, "; %lu of the used cross-linked (%s)", (unsigned long)m.cross, share);
+    sharetext(share, sizeof share, m.fragmented, m.files);
+    if (!m.files) rt_snprintf(lines[1], SUMMARYLEN, "no files");
+    else rt_snprintf(lines[1], SUMMARYLEN, "%lu file%s, %lu of them in more than one run (%s)", (unsigned long)m.files,
+                     m.files == 1 ? "" : "s", (unsigned long)m.fragmented, share);
+}
+
+void groupline(const mapgroup &g, const mapcounts &m, char *buf, uint32_t size)
+{
+    char label[SV_PATHMAX + 20], share[12];
+    grouplabel(g, label, sizeof label);
+    sharetext(share, sizeof share, g.clusters, m.owned);
+    rt_snprintf(buf, size, "%s: %lu cluster%s (%s)", label, (unsigned long)g.clusters, g.clusters == 1 ? "" : "s", share);
+}
+
+void tiedline(uint32_t more, uint32_t clusters, char *buf, uint32_t size)
+{
+    rt_snprintf(buf, size, "... and %lu more file%s of %lu cluster%s", (unsigned long)more, more == 1 ? "" : "s",
+                (unsigned long)clusters, clusters == 1 ? "" : "s");
+}
+
+void fileline(uint32_t rec, char *buf, uint32_t size)
+{
+    const survrec &r = sv.recs[rec];
+    uint32_t n = (uint32_t)rt_snprintf(buf, size, "%s: %lu cluster%s", svpath(rec), (unsigned long)r.owned,
+                                       r.owned == 1 ? "" : "s");
+    if (r.runs > 1 && n < size) rt_snprintf(buf + n, size - n, " in %lu runs", (unsigned long)r.runs);
 }
 
 const char *markwhy(uint8_t marks)
@@ -88,8 +168,14 @@ const char *markwhy(uint8_t marks)
 
 int mapreport(const dosreport *r)
 {
-    if (r->mapfile && mapsvg(r->mapfile) != RPT_NOTHING) return RPT_FAILED;
-    if (r->maptext) maptext();
+    if (!mapgroups()) {
+        outmsg("not enough memory for the map");
+        return RPT_FAILED;
+    }
+    int failed = r->mapfile && mapsvg(r->mapfile) != RPT_NOTHING;
+    if (r->maptext && !failed) maptext();
+    mapgroupsfree();
+    if (failed) return RPT_FAILED;
     // Something found: damage the survey met, as --check would list it.
     bool damage = sv.nfinds || sv.ncross;
     for (uint32_t c = 2; c <= sv.last && !damage; c++) damage = (sv.flags[c] & CF_DIFFERS) != 0;

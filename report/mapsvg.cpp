@@ -1,11 +1,14 @@
 // The map as an SVG picture, written by the program itself: a band for the system area,
-// a grid of cells (a run of cells of one owner in a row is one rectangle), a mark on
-// damaged cells, thin lines joining a fragmented file's runs, a legend. Each rectangle
-// carries a title (the browser shows it on hover): its clusters, sectors and owner.
+// a grid of cells (a run of cells of one owner in a row is one rectangle) in the hue of
+// the owner's part of the tree, a mark on damaged cells, a dot on the cells of a file in
+// more than one run and thin lines joining its runs, a legend that explains the disk.
+// Each rectangle carries a title (the browser shows it on hover): its clusters, sectors
+// and owner.
 #include "report/map.h"
 #include "report/out.h"
 #include "report/report.h"
 #include "report/survey.h"
+#include "diag/alloc.h"
 #include "diskio/diskinfo.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
@@ -16,14 +19,35 @@
 namespace {
 
 // Geometry, in pixels. A cell is CELL wide with a GAP to the next; at most MAXCELLS cells
-// (COLS a row), so a 2 GB drive of 65,525 clusters is drawn four clusters a cell.
+// (COLS a row), so a 2 GB drive of 65,525 clusters is drawn four clusters a cell. A damage
+// mark fills a cell's top left corner, the dot of a fragmented file its bottom right.
 enum { CELL = 8, GAP = 1, COLS = 128, MAXCELLS = COLS * 128, MARGIN = 10, BANDY = 30, BANDH = 14,
-       GRIDY = 56, MARK = 3, LEGENDLINE = 16, NLEGEND = 12 };
+       GRIDY = 56, MARK = 3, DOT = 2, LEGENDLINE = 16, NFILES = 8, NHUES = 8 };
 
-// Colours of what is not a file (files and directories take theirs from ownercolour,
-// never fully saturated, so they meet none of these).
-const char *const C_FREE = "#eeeeee", *const C_BAD = "#000000", *const C_LOST = "#ff8800",
-                  *const C_CROSS = "#e00000", *const C_MARK = "#ff00ff";
+// The hues of the parts of the tree, the largest part first, each in NSHADES shades (its
+// own lightness, lighter, darker: the same hue). Chosen, not generated: every two base
+// colours here and every reserved colour below stay apart by a CIEDE2000 distance of 13 or
+// more for normal vision and as simulated for protanopia, deuteranopia and tritanopia, 21
+// or more for normal vision alone, and the first three (the parts of most drives) by 19.
+const uint32_t hues[NHUES][NSHADES] = {
+    //  base     lighter   darker
+    {0x5f8cfe, 0x849fff, 0x477aea},   // blue
+    {0xc3ae2e, 0xd8c142, 0xaf9b16},   // mustard
+    {0xe84474, 0xfe5986, 0xd22d63},   // rose
+    {0x01876b, 0x289a7d, 0x05735b},   // teal
+    {0x1ac8df, 0x41dcf3, 0x09b4c9},   // cyan
+    {0x9979a9, 0xac8bbc, 0x876796},   // mauve
+    {0xa26b2a, 0xb67d3b, 0x8e5a19},   // brown
+    {0x9cc78d, 0xafdba0, 0x89b47b},   // sage
+};
+static_assert(sizeof hues / sizeof hues[0] == NHUES && NSHADES == 3);
+// The parts beyond the hues: greys.
+const uint32_t greys[NSHADES] = {0x9a9a9a, 0xadadad, 0x888888};
+
+// Colours of what is not a file, never a part's: free light grey, bad black, lost dark
+// teal, cross-linked dark red, the damage mark violet, the dot and the links near black.
+enum : uint32_t { C_FREE = 0xeeeeee, C_BAD = 0x000000, C_LOST = 0x023c3c, C_CROSS = 0x971b1e, C_MARK = 0xa104c7,
+                  C_DOT = 0x202020 };
 
 struct {
     int handle;
@@ -80,30 +104,17 @@ void text(const char *s)
     }
 }
 
-// Golden-angle hues over three saturations and lightnesses: neighbours in the walk
-// (which are neighbours on the disk) differ at a glance.
-void ownercolour(uint32_t rec, char *out)
-{
-    static const double sat[3] = {0.62, 0.45, 0.72}, lig[3] = {0.50, 0.66, 0.36};
-    double h = std::fmod(rec * 137.508, 360.0) / 60.0, s = sat[(rec / 3) % 3], l = lig[rec % 3];
-    double c = (1 - std::fabs(2 * l - 1)) * s, x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1)), m = l - c / 2;
-    double rgb[3] = {0, 0, 0};
-    int seg = (int)h % 6;
-    static const int pick[6][3] = {{0, 1, 2}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {1, 2, 0}, {0, 2, 1}};
-    double v[3] = {c, x, 0};
-    for (int i = 0; i < 3; i++) rgb[i] = v[pick[seg][i]] + m;
-    rt_snprintf(out, 8, "#%02x%02x%02x", (int)std::lround(rgb[0] * 255), (int)std::lround(rgb[1] * 255),
-                (int)std::lround(rgb[2] * 255));
-}
-
-const char *colourof(uint32_t key, char *buf)
+uint32_t colourof(uint32_t key)
 {
     switch (key) {
     case K_FREE: return C_FREE;
     case K_BAD: return C_BAD;
     case K_LOST: return C_LOST;
     case K_CROSS: return C_CROSS;
-    default: ownercolour(key, buf); return buf;
+    default: {
+        int g = partof(key), k = shadeof(key);
+        return g < NHUES ? hues[g][k] : greys[k];
+    }
     }
 }
 
@@ -118,7 +129,8 @@ void span(uint16_t a, uint16_t b)
     if (s1 != s0) printf_("-%lu", (unsigned long)s1);
 }
 
-// The owners of a group, each with its count, in the order of their first cluster.
+// ": " and the owners of a group, each with its count, in the order of their first
+// cluster; a directory they share written once before them (", in \DIR: A (1), B (3)").
 void ownerlist(uint16_t a, uint16_t b)
 {
     enum { MAXGROUP = 8 };
@@ -136,39 +148,75 @@ void ownerlist(uint16_t a, uint16_t b)
         }
         count[i]++;
     }
+    // The shared directory: up to the last backslash that every path has in the same
+    // place (none when an owner is no path, or is itself cross-linked: " | " lists).
+    size_t dir = 0;
+    for (size_t k = 1; n > 1 && seen[0][0] == '\\' && seen[0][k]; k++) {
+        int same = 1;
+        for (int i = 1; i < n && same; i++) same = strncmp(seen[i], seen[0], k + 1) == 0;
+        if (!same) break;
+        if (seen[0][k] == '\\') dir = k;
+    }
+    for (int i = 0; i < n && dir; i++)
+        if (strstr(seen[i], " | ")) dir = 0;
+    if (dir) {
+        seen[0][dir] = 0;
+        puts_(", in ");
+        text(seen[0]);
+        seen[0][dir] = '\\';
+    }
+    puts_(": ");
     for (int i = 0; i < n; i++) {
         if (i) puts_(", ");
-        text(seen[i]);
+        text(seen[i] + (dir ? dir + 1 : 0));
         printf_(" (%u)", count[i]);
     }
 }
 
-void cellrect(const mapgrid &g, uint32_t i, uint32_t k, const mapcell &first, const mapcell &lastcell)
+// A run of cells: a single cell is a use of the one cell shape, a longer run a rectangle;
+// the colour comes from the group around it.
+void cellrun(const mapgrid &g, uint32_t i, uint32_t k)
 {
-    char buf[8];
+    mapcell first, lastcell;
+    mapcellof(g, i, &first);
+    if (k > 1) mapcellof(g, i + k - 1, &lastcell);
+    else lastcell = first;
     uint32_t x = MARGIN + (i % g.cols) * CELL, y = GRIDY + (i / g.cols) * CELL;
-    printf_("<rect x=\"%lu\" y=\"%lu\" width=\"%lu\" height=\"%d\" fill=\"%s\"><title>", (unsigned long)x,
-            (unsigned long)y, (unsigned long)(k * CELL - GAP), CELL - GAP, colourof(first.key, buf));
+    if (k == 1) printf_("<use href=\"#cell\" x=\"%lu\" y=\"%lu\"><title>", (unsigned long)x, (unsigned long)y);
+    else printf_("<rect x=\"%lu\" y=\"%lu\" width=\"%lu\" height=\"%d\"><title>", (unsigned long)x, (unsigned long)y,
+                 (unsigned long)(k * CELL - GAP), CELL - GAP);
     span(first.first, lastcell.last);
-    puts_(": ");
-    if ((first.pure && first.key != K_CROSS) || first.first == first.last) text(ownertext(first.first));
-    else ownerlist(first.first, first.last);
+    if ((first.pure && first.key != K_CROSS) || first.first == first.last) {
+        puts_(": ");
+        text(ownertext(first.first));
+    } else {
+        ownerlist(first.first, first.last);
+    }
     if (first.marks) {
         puts_("; damaged: ");
         puts_(markwhy(first.marks));
     }
-    puts_("</title></rect>\n");
+    puts_(k == 1 ? "</title></use>\n" : "</title></rect>\n");
 }
 
+// The cells, a run of whole cells of one owner in a row as one shape, the shapes of each
+// colour together: cells do not overlap, so the order does not show, and the colour is
+// written once for all of them.
 void grid(const mapgrid &g)
 {
-    puts_("<g id=\"clusters\">\n");
+    struct run { uint32_t i, k, colour; };
+    enum : uint32_t { DONE = 0x80000000 };
+    run *runs = (run *)hugealloc(g.ncells ? g.ncells : 1, sizeof(run));
+    if (!runs) {
+        w.failed = 1;
+        return;
+    }
+    uint32_t nruns = 0;
     for (uint32_t i = 0; i < g.ncells;) {
         mapcell a;
         mapcellof(g, i, &a);
         uint32_t k = 1;
-        // One rectangle for a run of whole cells of one owner (not cross-links, whose
-        // owners differ from cluster to cluster), unmarked, within the row.
+        // Not cross-links, whose owners differ from cluster to cluster; not marked cells.
         if (a.pure && !a.marks && a.key != K_CROSS) {
             mapcell b;
             while (i + k < g.ncells && (i + k) % g.cols != 0) {
@@ -177,20 +225,59 @@ void grid(const mapgrid &g)
                 k++;
             }
         }
-        mapcell lastcell = a;
-        if (k > 1) mapcellof(g, i + k - 1, &lastcell);
-        cellrect(g, i, k, a, lastcell);
+        runs[nruns++] = {i, k, colourof(a.key)};
         i += k;
     }
-    puts_("</g>\n<g id=\"marks\" fill=\"");
-    puts_(C_MARK);
-    puts_("\">\n");
+    printf_("<defs><rect id=\"cell\" width=\"%d\" height=\"%d\"/></defs>\n<g id=\"clusters\">\n", CELL - GAP,
+            CELL - GAP);
+    for (uint32_t r = 0; r < nruns; r++) {
+        if (runs[r].colour & DONE) continue;
+        uint32_t colour = runs[r].colour;
+        printf_("<g fill=\"#%06lx\">\n", (unsigned long)colour);
+        for (uint32_t t = r; t < nruns; t++) {
+            if (runs[t].colour != colour) continue;
+            cellrun(g, runs[t].i, runs[t].k);
+            runs[t].colour |= DONE;
+        }
+        puts_("</g>\n");
+    }
+    puts_("</g>\n");
+    hugefree(runs);
+}
+
+// The overlays, drawn over the cells and let through to their titles: the damage marks,
+// one a cell, and the dots of fragmented files, one rectangle of a dotted pattern for a
+// run of such cells in a row.
+void overlays(const mapgrid &g)
+{
+    printf_("<g id=\"marks\" fill=\"#%06lx\" pointer-events=\"none\">\n", (unsigned long)C_MARK);
     for (uint32_t i = 0; i < g.ncells; i++) {
         mapcell a;
         mapcellof(g, i, &a);
         if (a.marks)
             printf_("<rect x=\"%lu\" y=\"%lu\" width=\"%d\" height=\"%d\"/>\n", (unsigned long)(MARGIN + (i % g.cols) * CELL),
                     (unsigned long)(GRIDY + (i / g.cols) * CELL), MARK, MARK);
+    }
+    printf_("</g>\n<defs><pattern id=\"dots\" patternUnits=\"userSpaceOnUse\" x=\"%d\" y=\"%d\" width=\"%d\" "
+            "height=\"%d\"><rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06lx\"/></pattern></defs>\n"
+            "<g id=\"fragments\" fill=\"url(#dots)\" pointer-events=\"none\">\n",
+            MARGIN, GRIDY, CELL, CELL, CELL - GAP - DOT, CELL - GAP - DOT, DOT, DOT, (unsigned long)C_DOT);
+    for (uint32_t i = 0; i < g.ncells;) {
+        mapcell a;
+        mapcellof(g, i, &a);
+        if (!fragmented(a.key)) {
+            i++;
+            continue;
+        }
+        uint32_t k = 1;
+        for (; i + k < g.ncells && (i + k) % g.cols != 0; k++) {
+            mapcell b;
+            mapcellof(g, i + k, &b);
+            if (!fragmented(b.key)) break;
+        }
+        printf_("<rect x=\"%lu\" y=\"%lu\" width=\"%lu\" height=\"%d\"/>\n", (unsigned long)(MARGIN + (i % g.cols) * CELL),
+                (unsigned long)(GRIDY + (i / g.cols) * CELL), (unsigned long)(k * CELL - GAP), CELL - GAP);
+        i += k;
     }
     puts_("</g>\n");
 }
@@ -206,7 +293,7 @@ void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
 // A fragmented file's runs joined: from the end of each run to the start of the next.
 void links(const mapgrid &g)
 {
-    puts_("<g id=\"links\" stroke=\"#202020\" stroke-width=\"1\" fill=\"none\" opacity=\"0.6\">\n");
+    puts_("<g id=\"links\" stroke=\"#202020\" stroke-width=\"1\" fill=\"none\" opacity=\"0.6\" pointer-events=\"none\">\n");
     for (uint32_t r = 1; r < sv.nrecs; r++) {
         const survrec &f = sv.recs[r];
         if (f.runs < 2 || f.start < 2 || f.start > sv.last) continue;
@@ -265,43 +352,119 @@ void band(uint32_t width)
     puts_("</g>\n");
 }
 
-void legendline(uint32_t y, const char *colour, const char *label, uint32_t clusters, int raw)
+// ---- the legend ----------------------------------------------------------------------------
+
+// A line of the legend: a swatch (a cell in a colour, a free cell with the damage mark,
+// a cell with the dot), then its text. Gathered first, so that the picture's height is
+// known before it is written.
+enum { SW_NONE, SW_FILL, SW_MARK, SW_DOT };
+enum { MAXLEGEND = SUMMARYLINES + 6 + 2 + NHUES + 1 + NFILES + 1 };
+struct legendentry {
+    int swatch;
+    uint32_t colour;
+    char text[SV_PATHMAX + 80];
+};
+legendentry legends[MAXLEGEND];
+uint32_t nlegend;
+
+char *addlegend(int swatch, uint32_t colour)
 {
-    printf_("<rect x=\"%d\" y=\"%lu\" width=\"10\" height=\"10\" fill=\"%s\"/><text x=\"%d\" y=\"%lu\">", MARGIN,
-            (unsigned long)y, colour, MARGIN + 16, (unsigned long)(y + 9));
-    if (raw) puts_(label);
-    else text(label);
-    printf_(" (%lu cluster%s)</text>\n", (unsigned long)clusters, clusters == 1 ? "" : "s");
+    if (nlegend == MAXLEGEND) return nullptr;
+    legendentry &e = legends[nlegend++];
+    e.swatch = swatch;
+    e.colour = colour;
+    e.text[0] = 0;
+    return e.text;
 }
 
-uint32_t legend(uint32_t y)
+void legendtext(int swatch, uint32_t colour, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+void legendtext(int swatch, uint32_t colour, const char *fmt, ...)
 {
+    char *t = addlegend(swatch, colour);
+    if (!t) return;
+    va_list ap;
+    va_start(ap, fmt);
+    rt_vsnprintf(t, sizeof legends[0].text, fmt, ap);
+    va_end(ap);
+}
+
+// The summary; the damage first, when there is any, then the free clusters and the
+// fragmented files; the parts of the tree in their hues; the largest files.
+void buildlegend()
+{
+    nlegend = 0;
     mapcounts m;
     mapcount(m);
-    puts_("<g id=\"legend\">\n");
-    struct { const char *colour, *label; uint32_t n; } classes[] = {
-        {C_FREE, "free", m.free}, {C_BAD, "bad", m.bad}, {C_LOST, "lost: in use, but no entry leads to it", m.lost},
-        {C_CROSS, "cross-linked: two owners", m.cross}, {C_MARK, "damaged (the corner mark)", m.marked}};
-    for (auto &c : classes) {
-        if (!c.n && c.colour != C_FREE) continue;
-        legendline(y, c.colour, c.label, c.n, 1);
-        y += LEGENDLINE;
+    char sum[SUMMARYLINES][SUMMARYLEN];
+    mapsummary(m, sum);
+    for (auto &line : sum) legendtext(SW_NONE, 0, "%s", line);
+    struct { uint32_t n; int swatch; uint32_t colour; const char *what; } classes[] = {
+        {m.cross, SW_FILL, C_CROSS, "cross-linked: in more than one chain"},
+        {m.lost, SW_FILL, C_LOST, "lost: in use, but no entry leads to it"},
+        {m.bad, SW_FILL, C_BAD, "bad"},
+        {m.marked, SW_MARK, C_MARK, "damaged: a chain loops, leaves the disk or runs into a free or bad cluster, "
+                                    "or the FAT copies differ"},
+        {m.free, SW_FILL, C_FREE, "free"}};
+    for (auto &k : classes)
+        if (k.n || k.colour == C_FREE)
+            legendtext(k.swatch, k.colour, "%s: %lu cluster%s", k.what, (unsigned long)k.n, k.n == 1 ? "" : "s");
+    if (m.fragmented)
+        legendtext(SW_DOT, C_DOT, "in more than one run: the dot, the runs joined by lines (%lu file%s)",
+                   (unsigned long)m.fragmented, m.fragmented == 1 ? "" : "s");
+    if (mp.ngroups) legendtext(SW_NONE, 0, "the directories that hold the most clusters (their share of the used):");
+    uint32_t others = mp.others, moreclusters = mp.otherclusters;
+    for (uint32_t i = 0; i < mp.ngroups; i++) {
+        if (i >= NHUES) {
+            others++;
+            moreclusters += mp.groups[i].clusters;
+            continue;
+        }
+        char *t = addlegend(SW_FILL, hues[i][0]);
+        if (t) groupline(mp.groups[i], m, t, sizeof legends[0].text);
     }
-    uint32_t top[NLEGEND];
-    uint32_t n = largest(top, NLEGEND);
-    if (n) {
-        printf_("<text x=\"%d\" y=\"%lu\">the largest files and directories:</text>\n", MARGIN, (unsigned long)(y + 9));
-        y += LEGENDLINE;
+    if (others) {
+        char share[12];
+        sharetext(share, sizeof share, moreclusters, m.owned);
+        legendtext(SW_FILL, greys[0], "%lu other part%s of the tree: %lu cluster%s (%s)", (unsigned long)others,
+                   others == 1 ? "" : "s", (unsigned long)moreclusters, moreclusters == 1 ? "" : "s", share);
     }
+    uint32_t top[NFILES];
+    uint32_t n = largestfiles(top, NFILES);
+    if (n) legendtext(SW_NONE, 0, "the largest files:");
     for (uint32_t i = 0; i < n; i++) {
-        char buf[8], label[SV_PATHMAX + 8];
-        strcpy(label, svpath(top[i]));
-        if (sv.recs[top[i]].isdir) strcat(label, " <DIR>");
-        legendline(y, colourof(top[i], buf), label, sv.recs[top[i]].owned, 0);
-        y += LEGENDLINE;
+        char *t = addlegend(SW_FILL, colourof(top[i]));
+        if (t) fileline(top[i], t, sizeof legends[0].text);
+    }
+    uint32_t more = tiedfiles(top, n);
+    if (more) {
+        char *t = addlegend(SW_NONE, 0);
+        if (t) tiedline(more, sv.recs[top[n - 1]].owned, t, sizeof legends[0].text);
+    }
+}
+
+void legend(uint32_t y)
+{
+    puts_("<g id=\"legend\">\n");
+    for (uint32_t i = 0; i < nlegend; i++, y += LEGENDLINE) {
+        const legendentry &e = legends[i];
+        uint32_t tx = MARGIN;
+        if (e.swatch != SW_NONE) {
+            uint32_t fill = e.swatch == SW_MARK ? C_FREE : e.swatch == SW_DOT ? hues[0][0] : e.colour;
+            printf_("<rect x=\"%d\" y=\"%lu\" width=\"10\" height=\"10\" fill=\"#%06lx\"/>", MARGIN, (unsigned long)y,
+                    (unsigned long)fill);
+            if (e.swatch == SW_MARK)
+                printf_("<rect x=\"%d\" y=\"%lu\" width=\"4\" height=\"4\" fill=\"#%06lx\"/>", MARGIN, (unsigned long)y,
+                        (unsigned long)e.colour);
+            if (e.swatch == SW_DOT)
+                printf_("<rect x=\"%d\" y=\"%lu\" width=\"3\" height=\"3\" fill=\"#%06lx\"/>", MARGIN + 7,
+                        (unsigned long)(y + 7), (unsigned long)e.colour);
+            tx += 16;
+        }
+        printf_("<text x=\"%lu\" y=\"%lu\">", (unsigned long)tx, (unsigned long)(y + 9));
+        text(e.text);
+        puts_("</text>\n");
     }
     puts_("</g>\n");
-    return y;
 }
 
 }  // namespace
@@ -312,11 +475,8 @@ int mapsvg(const char *path)
     mapgridof(g, COLS, MAXCELLS);
     uint32_t width = 2 * MARGIN + COLS * CELL;
     uint32_t gridend = GRIDY + g.rows * CELL;
-    mapcounts m;
-    mapcount(m);
-    uint32_t top[NLEGEND];
-    uint32_t lines = 6 + largest(top, NLEGEND) + 1;
-    uint32_t height = gridend + 16 + lines * LEGENDLINE + MARGIN;
+    buildlegend();
+    uint32_t height = gridend + 16 + nlegend * LEGENDLINE + MARGIN;
 
     if (dos_create(path, 0, &w.handle) != 0) {
         outmsg("%s: the map cannot be written: %s", path, rt_strerror(rt_errno));
@@ -340,6 +500,7 @@ int mapsvg(const char *path)
             (unsigned long)g.group, g.group == 1 ? "" : "s");
     band(width - 2 * MARGIN);
     grid(g);
+    overlays(g);
     links(g);
     legend(gridend + 16);
     puts_("</svg>\n");

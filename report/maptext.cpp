@@ -1,5 +1,6 @@
 // The map as text: a grid of characters, one for each cell, a row of them with the
-// number of its first cluster before it, and the legend of the characters after it.
+// number of its first cluster before it, each part of the tree a letter of its own; the
+// legend after it: the summary, the characters, the parts, the largest files.
 #include "report/map.h"
 #include "report/out.h"
 #include "report/report.h"
@@ -11,13 +12,11 @@
 namespace {
 
 // Up to 64 rows of 64 characters: a 2 GB drive is drawn sixteen clusters a character.
-enum { TCOLS = 64, TMAXCELLS = TCOLS * 64, NLETTERS = 26 };
+enum { TCOLS = 64, TMAXCELLS = TCOLS * 64, NFILES = 8 };
+static_assert(MAXGROUPS <= 26, "a letter for each part");
 
-// The characters of what is not one of the largest owners.
+// The characters of what is not in one of the lettered parts.
 enum : char { T_FREE = '.', T_BAD = 'B', T_LOST = 'L', T_CROSS = 'X', T_MARK = '!', T_OTHER = '#' };
-
-uint32_t letters[NLETTERS];
-uint32_t nletters;
 
 char charof(const mapcell &c)
 {
@@ -27,10 +26,10 @@ char charof(const mapcell &c)
     case K_BAD: return T_BAD;
     case K_LOST: return T_LOST;
     case K_CROSS: return T_CROSS;
-    default:
-        for (uint32_t i = 0; i < nletters; i++)
-            if (letters[i] == c.key) return (char)('a' + i);
-        return T_OTHER;
+    default: {
+        int g = partof(c.key);
+        return g < MAXGROUPS ? (char)('a' + g) : (char)T_OTHER;
+    }
     }
 }
 
@@ -52,7 +51,6 @@ int maptext()
 {
     mapgrid g;
     mapgridof(g, TCOLS, TMAXCELLS);
-    nletters = largest(letters, NLETTERS);
     char line[SV_PATHMAX + 80], label[60];
     printable(label, sizeof label, sv.label[0] ? sv.label : "(no label)");
     rt_snprintf(line, sizeof line, "%c: %s - FAT%d, %lu clusters of %lu bytes, %lu cluster%s a character",
@@ -77,16 +75,40 @@ int maptext()
     }
     mapcounts k;
     mapcount(k);
+    char sum[SUMMARYLINES][SUMMARYLEN];
+    mapsummary(k, sum);
+    for (auto &l : sum) outline(l);
     rt_snprintf(line, sizeof line, ". free %lu  B bad %lu  L lost %lu  X cross-linked %lu  ! damaged %lu  # other",
                 (unsigned long)k.free, (unsigned long)k.bad, (unsigned long)k.lost, (unsigned long)k.cross,
                 (unsigned long)k.marked);
     outline(line);
-    for (uint32_t i = 0; i < nletters; i++) {
-        char path[SV_PATHMAX];
-        const survrec &r = sv.recs[letters[i]];
-        printable(path, sizeof path, svpath(letters[i]));
-        rt_snprintf(line, sizeof line, "%c %s%s (%lu cluster%s)", 'a' + i, path, r.isdir ? " <DIR>" : "",
-                    (unsigned long)r.owned, r.owned == 1 ? "" : "s");
+    for (uint32_t i = 0; i < mp.ngroups; i++) {
+        char text[SV_PATHMAX + 60];
+        groupline(mp.groups[i], k, text, sizeof text);
+        line[0] = (char)('a' + i);
+        line[1] = ' ';
+        printable(line + 2, sizeof line - 2, text);
+        outline(line);
+    }
+    if (mp.others) {
+        char share[12];
+        sharetext(share, sizeof share, mp.otherclusters, k.owned);
+        rt_snprintf(line, sizeof line, "# %lu other part%s of the tree: %lu cluster%s (%s)", (unsigned long)mp.others,
+                    mp.others == 1 ? "" : "s", (unsigned long)mp.otherclusters, mp.otherclusters == 1 ? "" : "s", share);
+        outline(line);
+    }
+    uint32_t top[NFILES];
+    uint32_t n = largestfiles(top, NFILES);
+    if (n) outline("the largest files:");
+    for (uint32_t i = 0; i < n; i++) {
+        char text[SV_PATHMAX + 60];
+        fileline(top[i], text, sizeof text);
+        line[0] = line[1] = ' ';
+        printable(line + 2, sizeof line - 2, text);
+        outline(line);
+    }
+    if (uint32_t more = tiedfiles(top, n)) {
+        tiedline(more, sv.recs[top[n - 1]].owned, line + 2, sizeof line - 2);
         outline(line);
     }
     return RPT_NOTHING;

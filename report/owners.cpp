@@ -30,7 +30,7 @@ static void sectorrow(uint32_t s)
 int ownersreport(const dosreport *r)
 {
     outstart(cols, 5, r->json);
-    uint64_t n = sv.nsectors, ss = diskinfo.secsize;
+    uint64_t n = sv.nsectors < rptsectors ? sv.nsectors : rptsectors, ss = diskinfo.secsize;
     uint64_t total = 0, done = 0;
     for (uint32_t i = 0; i < r->nranges; i++) total += r->ranges[i].last - r->ranges[i].first + 1;
     if (r->inbytes) total = total / ss + r->nranges;

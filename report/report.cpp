@@ -11,6 +11,8 @@
 #include "platform/rtl.h"
 #include <cstring>
 
+uint32_t rptsectors;
+
 const char *diskmsgtext(int code)
 {
     return code >= 0 && code < NDISKMSGS ? diskmsgs[code] : "DOS error";
@@ -65,6 +67,18 @@ static void errline(char *buf, size_t size)
 
 int checkunlogged(int json, int drive, const char *why);      // check.cpp
 
+// The sectors the report walks. A claim beyond the medium is said once by the reports
+// that walk the whole drive (the check has a rule for it, --owners says which sectors
+// asked for lie beyond): the rest could only fail, one read after another.
+static void onmedium(int kind)
+{
+    uint32_t medium = dos_mediumsectors(diskinfo.drive - 1);
+    rptsectors = diskinfo.nsectors < medium ? diskinfo.nsectors : medium;
+    if ((kind == RPT_FIND || kind == RPT_MAP) && rptsectors < diskinfo.nsectors)
+        outmsg("the boot record claims %lu sectors, the medium holds %lu: only those are read",
+               (unsigned long)diskinfo.nsectors, (unsigned long)rptsectors);
+}
+
 int report(const dosreport *r)
 {
     // What the program's own routines print goes to the screen, which a report never
@@ -87,14 +101,12 @@ int report(const dosreport *r)
     } else if (!survey()) {
         outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
         rc = RPT_FAILED;
-    } else if (r->kind == RPT_CHECK) {
-        rc = checkreport(r->json);
-    } else if (r->kind == RPT_OWNERS) {
-        rc = ownersreport(r);
-    } else if (r->kind == RPT_FIND) {
-        rc = findreport(r);
     } else {
-        rc = mapreport(r);
+        onmedium(r->kind);
+        if (r->kind == RPT_CHECK) rc = checkreport(r->json);
+        else if (r->kind == RPT_OWNERS) rc = ownersreport(r);
+        else if (r->kind == RPT_FIND) rc = findreport(r);
+        else rc = mapreport(r);
     }
     progressend();
     if (outflush() != 0) {

@@ -11,6 +11,10 @@ enum { RPT_NOTHING = 0, RPT_FOUND = 1, RPT_FAILED = 2 };
 // The whole run of one report, on a program just reset (programreset, as every run starts).
 int report(const dosreport *r);
 
+// Sectors a report walks: the drive's, but no more than its medium holds (a boot record
+// may claim billions); set by report before the report runs.
+extern uint32_t rptsectors;
+
 int checkreport(int json);                      // --check (check.cpp)
 int ownersreport(const dosreport *r);           // --owners (owners.cpp)
 int findreport(const dosreport *r);             // --find (findall.cpp)

@@ -81,10 +81,22 @@ const char *svpath(uint32_t rec)
     size_t len = 0;
     for (int i = levels - 1; i >= 0; i--) {
         const survrec &r = sv.recs[chain[i]];
-        size_t k = strnlen(r.name, sizeof r.name - 1);
+        // A backslash of the name itself is written \x5C, as the output writes a control
+        // byte: a name holding the four characters \x07 never reads like a BEL byte, and
+        // every other backslash is a separator.
+        char name[4 * sizeof r.name];
+        size_t k = 0;
+        for (size_t j = 0; j < sizeof r.name - 1 && r.name[j]; j++) {
+            if (r.name[j] == '\\') {
+                memcpy(name + k, "\\x5C", 4);
+                k += 4;
+            } else {
+                name[k++] = r.name[j];
+            }
+        }
         if (len + 1 + k >= sizeof pathbuf) break;
         pathbuf[len++] = '\\';
-        memcpy(pathbuf + len, r.name, k);
+        memcpy(pathbuf + len, name, k);
         len += k;
     }
     pathbuf[len] = 0;

@@ -1,6 +1,8 @@
 // The key queues and the services that read them. Scripted keys are typed when the program
 // waits for a key: a poll or a flush does not see them, unless <busy> typed one while the
-// program worked. Terminal keys are polled at most once per millisecond.
+// program worked. Terminal keys are polled about once per millisecond; the clock that
+// tells is read once per batch of polls, a batch as long as the polls of about a tenth of
+// that time, so that a poll per sector or per byte costs a count.
 #include "platform/bios/keyboard.h"
 #include "platform/bios.h"
 #include "platform/bios/keydecode.h"
@@ -26,7 +28,15 @@ struct {
     int pendscan = -1;                 // second half of an extended key for 08h
     long long lastpoll = 0;
     int gone = 0;                      // the terminal can give no more keys
+    int batch = 1;                     // polls per reading of the clock
+    long long lastread = 0;            // when the clock was read
 } K;
+
+// Anything that may make a key visible to the poll ends the quiet polls.
+void loud() { kbd_quiet = 0; }
+
+constexpr int POLLBATCH = 64;          // the longest batch
+constexpr long long POLLNS = 1000000LL;
 
 long long nowns() {
     timespec ts;
@@ -61,6 +71,8 @@ void pump(int timeout_ms) {
 }
 
 uint16_t waitkey() {
+    loud();
+    K.batch = 1;                       // a new command: its polls set their own pace
     term_frame();
     for (;;) {
         if (!K.script.empty()) {
@@ -86,13 +98,18 @@ uint16_t waitkey() {
 
 }  // namespace
 
+int kbd_quiet = 0;
+
 void kbd_reset() {
+    loud();
     K.script.clear();
     K.typed.clear();
     K.inlen = 0;
     K.pendscan = -1;
     K.lastpoll = 0;
     K.gone = 0;
+    K.batch = 1;
+    K.lastread = 0;
 }
 
 int kbd_scriptleft() { return (int)K.script.size(); }
@@ -108,6 +125,7 @@ void kbd_inputended() {
 int keys_script(const char *notation, char *err, size_t errlen) {
     std::vector<scriptkey> keys;
     if (keynotation(notation ? notation : "", keys, err, errlen) != 0) return 1;
+    loud();
     K.script.insert(K.script.end(), keys.begin(), keys.end());
     return 0;
 }
@@ -115,6 +133,7 @@ int keys_script(const char *notation, char *err, size_t errlen) {
 uint16_t bios_getkey() { return waitkey(); }
 
 int kbd_getch() {
+    loud();
     if (K.pendscan >= 0) {
         int s = K.pendscan;
         K.pendscan = -1;
@@ -130,20 +149,35 @@ int kbd_getch() {
 }
 
 int kbd_hit() {
+    loud();
     if (K.pendscan >= 0 || !K.typed.empty()) return 1;
     if (!K.script.empty() && K.script.front().busy) return 1;
-    if (term_active() && !K.gone) {
-        long long t = nowns();
-        if (t - K.lastpoll >= 1000000LL) {
+    if (!term_active() || K.gone) {
+        // Only a key script typing a key at <busy> could show one now, and every change
+        // of the script ends the quiet polls.
+        kbd_quiet = 1 << 30;
+        return 0;
+    }
+    {
+        long long t = nowns(), took = t - K.lastread;
+        K.lastread = t;
+        // A batch that came fast makes the next one longer; one that took longer than
+        // the poll's period starts again at one poll.
+        if (took < POLLNS / 10 && K.batch < POLLBATCH) K.batch *= 2;
+        else if (took > POLLNS) K.batch = 1;
+        if (t - K.lastpoll >= POLLNS) {
             K.lastpoll = t;
             pump(0);
             term_tick();
         }
     }
-    return !K.typed.empty();
+    if (!K.typed.empty()) return 1;
+    kbd_quiet = K.batch - 1;
+    return 0;
 }
 
 void kbd_flush() {
+    loud();
     while (!K.script.empty() && K.script.front().busy) K.script.pop_front();
     K.typed.clear();
     K.pendscan = -1;

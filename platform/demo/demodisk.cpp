@@ -69,7 +69,7 @@ std::string fragment() {
 
 int demo_build(std::vector<uint8_t> &img) {
     fatlayout l;                  // the standard 1.44 MB layout
-    fatvol v;
+    fbvol v;
     fbtime t = fb_time(1994, 5, 31, 12, 0, 0);
     int rc = fb_format(img, l, demo_oem, demo_label, 0x19940531u, &v);
     auto text = [&](const char *path, const char *s, const uint32_t *cl = nullptr) {

@@ -56,3 +56,11 @@ int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al) {
 int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al) {
     return big(drive, packet, al, 1);
 }
+
+uint32_t dos_mediumsectors(int drive) {
+    const drvent *e = drv_get(drive);
+    if (!e || e->kind != DRV_IMAGE || !e->secsize) return 0;
+    uint64_t n = e->dk.length / e->secsize;
+    if (n > e->nsectors) n = e->nsectors;
+    return (uint32_t)n;
+}

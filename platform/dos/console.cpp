@@ -13,7 +13,7 @@ int dos_getch() {
     return c;
 }
 
-int dos_kbhit() { return kbd_hit(); }
+int dos_kbhitlook() { return kbd_hit(); }
 
 void dos_flushkeys() { kbd_flush(); }
 

@@ -1,6 +1,7 @@
 // The critical-error path (INT 24h vector) and the extended error of 59h.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/dos/files_internal.h"
 
 namespace {
 
@@ -54,6 +55,6 @@ void crit_raise(int d0, int code, int writing) {
     // AH: bit 0 writing, bits 1-2 area (3: data), bits 3-5 fail, retry and ignore allowed;
     // AL: the drive. The DOS call fails whatever the handler answers.
     uint16_t ah = (uint16_t)((writing ? 1 : 0) | (3 << 1) | (1 << 3) | (1 << 4));
-    dos_seterror((uint16_t)(19 + code));
+    vxf::fail(DOSERR_DEVICE + code);
     if (dos.vect24) dos.vect24((uint16_t)(ah << 8 | (d0 & 0xFF)), (uint16_t)code, blockdevice);
 }

@@ -5,6 +5,8 @@
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
+#include "platform/fatfs/fatdir.h"
+#include "platform/media/endian.h"
 
 namespace vxf {
 
@@ -43,10 +45,6 @@ void find_reset() {
     g_nextid = 1;
 }
 
-static void put16(uint8_t *p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-static void put32(uint8_t *p, uint32_t v) { put16(p, v); put16(p + 2, v >> 16); }
-static uint32_t get16(const uint8_t *p) { return p[0] | p[1] << 8; }
-static uint32_t get32(const uint8_t *p) { return get16(p) | get16(p + 2) << 16; }
 
 // Which entries a search attribute lets through: the volume label only when asked for
 // (alone, only the label); hidden, system and directory entries when their bit is set.
@@ -187,14 +185,14 @@ int dos_fcbfindfirst(const uint8_t *fcb) {
         out[0] = uint8_t(d0 + 1);
         ent = out + 1;
     }
-    memset(ent, 0, 32);
-    memcpy(ent, hit.name.data(), 11);
-    if (ent[0] == 0xE5) ent[0] = 0x05;
-    ent[11] = hit.attr;
-    put16(ent + 22, hit.time);
-    put16(ent + 24, hit.date);
-    put16(ent + 20, hit.clus >> 16);
-    put16(ent + 26, hit.clus);
-    put32(ent + 28, hit.size);
+    memset(ent, 0, DIR_LEN);
+    memcpy(ent + DIR_NAME, hit.name.data(), 11);
+    if (ent[DIR_NAME] == DIR_DELETED) ent[DIR_NAME] = DIR_E5NAME;
+    ent[DIR_ATTR] = hit.attr;
+    put16(ent + DIR_TIME, hit.time);
+    put16(ent + DIR_DATE, hit.date);
+    put16(ent + DIR_CLUSHI, hit.clus >> 16);
+    put16(ent + DIR_CLUS, hit.clus);
+    put32(ent + DIR_SIZE, hit.size);
     return 0;
 }

@@ -7,25 +7,26 @@
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/fatfs/fatdir.h"
 #include "platform/fatfs/fatfile.h"
+#include "platform/media/endian.h"
 
 namespace vxf {
 
 static void fatentry(const ffvol &v, const uint8_t *ent, uint32_t slot, dentry *e) {
-    memcpy(e->name.data(), ent, 11);
-    if (e->name[0] == 0x05) e->name[0] = 0xE5;
-    e->attr = ent[11];
-    e->time = uint16_t(ent[22] | ent[23] << 8);
-    e->date = uint16_t(ent[24] | ent[25] << 8);
+    memcpy(e->name.data(), ent + DIR_NAME, 11);
+    if (e->name[0] == DIR_E5NAME) e->name[0] = DIR_DELETED;
+    e->attr = ent[DIR_ATTR];
+    e->time = get16(ent + DIR_TIME);
+    e->date = get16(ent + DIR_DATE);
     e->clus = ff_entclus(v, ent);
-    e->size = uint32_t(ent[28] | ent[29] << 8 | ent[30] << 16 | uint32_t(ent[31]) << 24);
+    e->size = get32(ent + DIR_SIZE);
     e->index = slot;
 }
 
 // Slots that a search or a lookup sees: not deleted, not long-name pieces.
-static bool fatlive(const uint8_t *ent) { return ent[0] != 0xE5 && ent[11] != 0x0F; }
+static bool fatlive(const uint8_t *ent) { return ent[DIR_NAME] != DIR_DELETED && ent[DIR_ATTR] != ATTR_LONGNAME; }
 
 // The host clock in DOS form, for the entries the driver writes.
 static dostime now() {

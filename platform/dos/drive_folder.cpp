@@ -59,8 +59,7 @@ static int folder_remove(const dloc &dir, const dname &name) {
     if (int rc = list_lookup(dir, name, &e)) return rc;
     if (e.attr & 0x11) return DOSERR_ACCESS;
     // A link goes, not the file it leads to (that one keeps its own name in the folder).
-    if (unlink((e.link.empty() ? e.host : e.link).c_str()) != 0) return hosterr(errno);
-    return 0;
+    return hostunlink(e.link.empty() ? e.host : e.link);
 }
 
 static int folder_mkdir(const dloc &dir, const dname &name) {

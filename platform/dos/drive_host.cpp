@@ -110,8 +110,7 @@ static int host_remove(const dloc &, const dname &name) {
     struct stat st;
     if (lstat(name.host.c_str(), &st) != 0) return hosterr(errno);
     if (S_ISDIR(st.st_mode)) return DOSERR_ACCESS;
-    if (unlink(name.host.c_str()) != 0) return hosterr(errno);
-    return 0;
+    return hostunlink(name.host);
 }
 
 static int host_mkdir(const dloc &, const dname &name) {

@@ -127,6 +127,7 @@ void host_dostime(int64_t t, uint16_t *time, uint16_t *date);
 int hostdir_list(const dloc &dir, uint32_t from, const listfn &fn);
 int hostdir_enter(dloc *dir, const dentry &sub);
 int hostopen(const std::string &path, int flags, int perm, int *fd);  // 0 or a DOS error
+int hostunlink(const std::string &path);     // 0 or a DOS error; never a mounted image
 int hosterr(int e);                            // errno to a DOS error
 // A host file opened in a DOS access mode into a handle entry of the host back-end.
 int hostfile_open(const std::string &path, int mode, hentry *h);

@@ -2,8 +2,9 @@
 // (notready, bad sectors, write protection), the default drive and the drive names.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/dos/files.h"
+#include "platform/dos/files_internal.h"
 #include "platform/dos/mount.h"
 #include "platform/dos/writeguard.h"
 
@@ -91,7 +92,7 @@ int drv_sync(int d0) {
     drvent *e = drv_get(d0);
     if (!e || e->kind != DRV_IMAGE) return MEDIA_UNIT;
     if (e->o.notready) return MEDIA_NOTREADY;
-    return disk_sync(e->dk);
+    return wguard_sync(*e);
 }
 
 uint64_t drv_changes(int d0) {
@@ -114,8 +115,7 @@ void dos_version(int *major, int *minor) {
 int dos_drivename(int drive, char *buf, uint16_t size) {
     drvent *e = drv_get(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     if (!buf || size == 0) return 0;
     if (e->kind == DRV_FOLDER) {

@@ -28,7 +28,7 @@ uint64_t drv_changes(int d0);
 // A device error inside a DOS call: calls the INT 24h handler (when one is set) with the
 // code and records extended error 19 + code for 59h. The caller then fails the call.
 void crit_raise(int d0, int code, int writing);
-void dos_seterror(uint16_t code);          // what 59h reports (every failed call sets it)
+void dos_seterror(uint16_t code);          // what 59h reports (fail() sets it for every failed call)
 
 // The first letter with nothing mounted from 'from' (0 = A:) on, or -1.
 int drv_freeletter(int from);

@@ -3,10 +3,12 @@
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
 #include "platform/demo/demodisk.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 #include "platform/dos/mount.h"
 #include "platform/fatfs/bootrec.h"
+#include "platform/media/imagelock.h"
 #include "platform/media/mbr.h"
+#include "platform/bios/hostmsg.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -209,11 +211,24 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     int fd = -1;
     int writable = 0;
     int inuse = p.inuse;
+    int held = 0;                  // another VORBIX writes to it
     if (!e.o.ro && !inuse) {
         fd = open(path, O_RDWR | O_CLOEXEC | (p.device ? O_EXCL : 0));
-        if (fd >= 0) writable = 1;
-        else if (p.device && errno == EBUSY) inuse = 1;
+        // The lock keeps other runs out; a second letter of this run on the same image
+        // (drive options of their own) is not another writer's.
+        struct stat st;
+        bool ours = fd >= 0 && fstat(fd, &st) == 0 && drv_imageof(st) >= 0;
+        if (fd >= 0 && !ours && image_lock(fd) == LOCK_HELD) {
+            close(fd);
+            fd = -1;
+            held = 1;
+        } else if (fd >= 0) {
+            writable = 1;
+        } else if (p.device && errno == EBUSY) {
+            held = 1;              // opened exclusively, and not by a mount (looked for above)
+        }
     }
+    if (held) host_message((std::string(path) + " is open in another VORBIX; opened read-only").c_str());
     if (fd < 0) fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         snprintf(err, errlen, "%s: %s", path, strerror(errno));

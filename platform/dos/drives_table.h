@@ -7,8 +7,16 @@
 #include "platform/dos.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+// Sectors written since the drive's last flush and not read back yet (writeguard.cpp).
+struct unverified {
+    std::map<uint32_t, size_t> at;         // sector -> where its bytes begin in data
+    std::vector<uint8_t> data;
+};
 
 struct drvent {
     int kind = DRV_NONE;
@@ -24,6 +32,7 @@ struct drvent {
     uint32_t nsectors = 0;
     uint8_t params[38] = {};       // the device parameter block (default parameters)
     uint64_t changes = 0;          // writes so far (drv_changes)
+    unverified pending;
 };
 
 struct dosstate {
@@ -75,3 +84,8 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
 // The checks of drive_mount, opening nothing for writing and mounting nothing.
 int drive_check(const char *path, const char *opts, char *err, size_t errlen);
 void drive_unmount(int d0);
+// The drive (0 = A:) whose image file or block device st is, or -1 (imageguard.cpp): a
+// host file VORBIX writes must be none of them.
+int drv_imageof(const struct stat &st);
+// The same for a path, followed through links; -1 also when nothing is there.
+int drv_imagenamed(const char *path);

@@ -3,7 +3,8 @@
 // report the host file system in 32 KiB clusters.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/files_internal.h"
+#include "platform/dos/imagedev.h"
 
 #include <sys/statvfs.h>
 
@@ -17,7 +18,7 @@ struct dosspace {
 uint16_t folderspace(const drvent &e, uint16_t *avail, uint16_t *bps, uint16_t *total) {
     struct statvfs s;
     if (statvfs(e.path.c_str(), &s) != 0) {
-        dos_seterror(DOSERR_GENERAL);
+        vxf::fail(DOSERR_GENERAL);
         return 0xFFFF;
     }
     const uint64_t clust = 64 * 512;
@@ -34,7 +35,7 @@ int space(int drive, dosspace *sp) {
     *sp = dosspace{};
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
+        vxf::fail(DOSERR_DRIVE);
         return 0xFFFF;
     }
     if (e->kind == DRV_FOLDER) {

@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
+#include "platform/dos/drives_table.h"
 
 namespace vxf {
 
@@ -28,9 +29,10 @@ int hosterr(int e) {
     }
 }
 
-// Opens a host file that must be a regular file; never blocks on a fifo.
+// Opens a host file that must be a regular file; never blocks on a fifo. A file opened
+// for writing is never a mounted image: it is cut to nothing only once that is known.
 int hostopen(const std::string &path, int flags, int perm, int *fd) {
-    int f = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, perm);
+    int f = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, perm);
     if (f < 0 && errno == ENOENT) {
         // A missing directory on the way is "path not found", as DOS tells them apart.
         size_t slash = path.rfind('/');
@@ -42,12 +44,24 @@ int hostopen(const std::string &path, int flags, int perm, int *fd) {
     }
     if (f < 0) return hosterr(errno);
     struct stat st;
-    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || (writing && drv_imageof(st) >= 0) ||
+        ((flags & O_TRUNC) && ftruncate(f, 0) != 0)) {
         close(f);
         return DOSERR_ACCESS;
     }
     fcntl(f, F_SETFL, fcntl(f, F_GETFL) & ~O_NONBLOCK);
     *fd = f;
+    return 0;
+}
+
+// Removes a host file, never a name of a mounted image (a put that replaces a file
+// removes it first: the image would go on under no name, and its name would be the put's).
+int hostunlink(const std::string &path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return hosterr(errno);
+    if (drv_imageof(st) >= 0) return DOSERR_ACCESS;
+    if (unlink(path.c_str()) != 0) return hosterr(errno);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // record cannot describe one, so it can still be logged and repaired.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/dos/files_internal.h"
 #include "platform/fatfs/bootrec.h"
 #include "platform/media/endian.h"
 
@@ -31,8 +32,10 @@ const floppy floppies[] = {
 };
 static_assert(sizeof floppies / sizeof floppies[0] == 8);
 
+// The parameter block holds the BPB from byte DP_BPB on.
+enum { DP_BPB = 7 };
 // The BPB field at boot-record offset off, inside the parameter block.
-uint8_t *field(uint8_t *params, int off) { return params + 7 + (off - 0x0B); }
+uint8_t *field(uint8_t *params, int off) { return params + DP_BPB + (off - BPB_SECSIZE); }
 
 // The geometry made up for a disk of n 512-byte sectors.
 constexpr uint16_t madespt = 63;
@@ -50,17 +53,17 @@ void fat16geometry(uint8_t *params, uint32_t n) {
         if (clusters > 65524) clusters = 65524;
         fatsecs = ((clusters + 2) * 2 + 511) / 512;
     }
-    put16(field(params, 0x0B), 512);
-    *field(params, 0x0D) = (uint8_t)spc;
-    put16(field(params, 0x0E), 1);
-    *field(params, 0x10) = 2;
-    put16(field(params, 0x11), root);
-    put16(field(params, 0x13), n < 65536 ? n : 0);
-    *field(params, 0x15) = 0xF8;
-    put16(field(params, 0x16), fatsecs);
-    put16(field(params, 0x18), madespt);
-    put16(field(params, 0x1A), madeheads(n));
-    put32(field(params, 0x20), n < 65536 ? 0 : n);
+    put16(field(params, BPB_SECSIZE), 512);
+    *field(params, BPB_SPC) = (uint8_t)spc;
+    put16(field(params, BPB_RESERVED), 1);
+    *field(params, BPB_NFATS) = 2;
+    put16(field(params, BPB_ROOTENTS), root);
+    put16(field(params, BPB_TOTAL16), n < 65536 ? n : 0);
+    *field(params, BPB_MEDIA) = 0xF8;
+    put16(field(params, BPB_FATSECS), fatsecs);
+    put16(field(params, BPB_SPT), madespt);
+    put16(field(params, BPB_HEADS), madeheads(n));
+    put32(field(params, BPB_TOTAL32), n < 65536 ? 0 : n);
 }
 
 }  // namespace
@@ -83,16 +86,16 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
         p[1] = f.devtype;
         put16(p + 2, 0x0002);                      // change line
         put16(p + 4, f.cyls);
-        put16(field(p, 0x0B), 512);
-        *field(p, 0x0D) = f.spc;
-        put16(field(p, 0x0E), 1);
-        *field(p, 0x10) = 2;
-        put16(field(p, 0x11), f.rootents);
-        put16(field(p, 0x13), f.bytes / 512);
-        *field(p, 0x15) = f.media;
-        put16(field(p, 0x16), f.fatsecs);
-        put16(field(p, 0x18), f.spt);
-        put16(field(p, 0x1A), f.heads);
+        put16(field(p, BPB_SECSIZE), 512);
+        *field(p, BPB_SPC) = f.spc;
+        put16(field(p, BPB_RESERVED), 1);
+        *field(p, BPB_NFATS) = 2;
+        put16(field(p, BPB_ROOTENTS), f.rootents);
+        put16(field(p, BPB_TOTAL16), f.bytes / 512);
+        *field(p, BPB_MEDIA) = f.media;
+        put16(field(p, BPB_FATSECS), f.fatsecs);
+        put16(field(p, BPB_SPT), f.spt);
+        put16(field(p, BPB_HEADS), f.heads);
         return;
     }
     p[1] = e.removable ? 7 : 5;
@@ -100,25 +103,24 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
     uint32_t n512 = (uint32_t)(bytes / 512 > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes / 512);
     if (boot) {
         // The boot record's layout stays; only what it lacks of a geometry is made up.
-        std::memcpy(p + 7, boot + 0x0B, 31);
+        std::memcpy(field(p, BPB_SECSIZE), boot + BPB_SECSIZE, BPB_LEN);
         if (get16(field(p, BPB_SPT)) == 0) put16(field(p, BPB_SPT), madespt);
         if (get16(field(p, BPB_HEADS)) == 0) put16(field(p, BPB_HEADS), madeheads(n512));
     } else {
         fat16geometry(p, n512);
     }
-    if (hidden) put32(field(p, 0x1C), hidden);
-    uint32_t total = get16(field(p, 0x13)) ? get16(field(p, 0x13)) : get32(field(p, 0x20));
+    if (hidden) put32(field(p, BPB_HIDDEN), hidden);
+    uint32_t total = get16(field(p, BPB_TOTAL16)) ? get16(field(p, BPB_TOTAL16)) : get32(field(p, BPB_TOTAL32));
     // Both 16-bit factors may be 65535 and the sums near 2^32: worked out in 64 bits.
-    uint64_t cyl = (uint64_t)get16(field(p, 0x18)) * get16(field(p, 0x1A));
-    uint64_t cyls = cyl ? ((uint64_t)total + get32(field(p, 0x1C)) + cyl - 1) / cyl : 0;
+    uint64_t cyl = (uint64_t)get16(field(p, BPB_SPT)) * get16(field(p, BPB_HEADS));
+    uint64_t cyls = cyl ? ((uint64_t)total + get32(field(p, BPB_HIDDEN)) + cyl - 1) / cyl : 0;
     put16(p + 4, cyls > 0xFFFF ? 0xFFFF : cyls);
 }
 
 int dos_ioctl_removable(int drive, int *removable) {
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     if (removable) *removable = e->kind == DRV_IMAGE && e->removable;
     return 0;
@@ -127,8 +129,7 @@ int dos_ioctl_removable(int drive, int *removable) {
 int dos_ioctl_remote(int drive, uint16_t *dx) {
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     // Block device attribute bits as DOS reports them: 0x0800 removable-media calls
     // supported, 0x0040 generic IOCTL supported; 0x1000 remote.
@@ -142,12 +143,10 @@ int dos_ioctl_remote(int drive, uint16_t *dx) {
 int dos_ioctl_getparams(int drive, uint8_t *block) {
     drvent *e = drv_fromdos(drive);
     if (!e) {
-        dos_seterror(DOSERR_DRIVE);
-        return DOSERR_DRIVE;
+        return vxf::fail(DOSERR_DRIVE);
     }
     if (e->kind != DRV_IMAGE || e->o.noioctl) {
-        dos_seterror(DOSERR_FUNCTION);
-        return DOSERR_FUNCTION;
+        return vxf::fail(DOSERR_FUNCTION);
     }
     if (block) std::memcpy(block + 1, e->params + 1, sizeof e->params - 1);
     return 0;

@@ -5,12 +5,33 @@
 #pragma once
 #include <cstdint>
 
-// Offsets of the BIOS parameter block in the boot record.
+// Offsets in the boot record: the BIOS parameter block, then the extended fields that
+// formatting writes.
 enum {
-    BPB_SECSIZE = 0x0B, BPB_SPC = 0x0D, BPB_RESERVED = 0x0E, BPB_NFATS = 0x10,
-    BPB_ROOTENTS = 0x11, BPB_TOTAL16 = 0x13, BPB_MEDIA = 0x15, BPB_FATSECS = 0x16,
-    BPB_SPT = 0x18, BPB_HEADS = 0x1A, BPB_HIDDEN = 0x1C, BPB_TOTAL32 = 0x20,
+    BS_JMP = 0x00,                 // (3 BYTES) a jump over the parameters
+    BS_OEMNAME = 0x03,             // (8 BYTES) blank-padded
+    BPB_SECSIZE = 0x0B,            // (WORD) bytes per sector
+    BPB_SPC = 0x0D,                // (BYTE) sectors per cluster
+    BPB_RESERVED = 0x0E,           // (WORD) reserved sectors, the boot record's included
+    BPB_NFATS = 0x10,              // (BYTE) FAT copies
+    BPB_ROOTENTS = 0x11,           // (WORD) root directory entries
+    BPB_TOTAL16 = 0x13,            // (WORD) sectors, 0 when the 32-bit field holds them
+    BPB_MEDIA = 0x15,              // (BYTE) media descriptor
+    BPB_FATSECS = 0x16,            // (WORD) sectors per FAT
+    BPB_SPT = 0x18,                // (WORD) sectors per track
+    BPB_HEADS = 0x1A,              // (WORD) heads
+    BPB_HIDDEN = 0x1C,             // (DWORD) sectors before the volume
+    BPB_TOTAL32 = 0x20,            // (DWORD) sectors when the 16-bit field is 0
+    BS_DRVNUM = 0x24,              // (BYTE) BIOS drive number
+    BS_BOOTSIG = 0x26,             // (BYTE) 0x29: the three fields below are there
+    BS_VOLID = 0x27,               // (DWORD) serial number
+    BS_VOLLAB = 0x2B,              // (11 BYTES) label, blank-padded
+    BS_FILSYSTYPE = 0x36,          // (8 BYTES) "FAT12   " or "FAT16   "
+    BS_CODE = 0x3E,                // the loader
+    BS_SIG = 0x1FE,                // (2 BYTES) 55 AA
 };
+// The BIOS parameter block as the device parameters hold it: its bytes from BPB_SECSIZE.
+enum { BPB_LEN = 31 };
 // The FAT32 fields that follow BPB_TOTAL32 where FAT12/16 has its extended fields. A
 // boot record has them when its 16-bit FAT size and its root entries are 0 and the
 // 32-bit FAT size is not.

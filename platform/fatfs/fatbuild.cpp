@@ -28,24 +28,14 @@ struct drive {
     memdev dev;
     ffdrive d;
     ffvol v;
-    fatvol &fv;
-    explicit drive(fatvol &f) : dev(f.img, f.size, f.l.secsize), fv(f) {
+    fbvol &fv;
+    explicit drive(fbvol &f) : dev(f.img, f.size, f.l.secsize), fv(f) {
         d.dev = &dev;
         d.nextfree = f.nextfree;
     }
     ~drive() { fv.nextfree = d.nextfree; }
-    int mount() { return ff_mount(d, &v) ? FB_BADFS : FB_OK; }
+    int mount() { return ff_mount(d, &v); }
 };
-
-int result(int fe) {
-    switch (fe) {
-    case FE_OK: return FB_OK;
-    case FE_NOFILE: case FE_NOPATH: return FB_NOTFOUND;
-    case FE_ACCESS: return FB_FULL;
-    case FE_EXISTS: return FB_EXISTS;
-    default: return FB_BADFS;
-    }
-}
 
 // "readme.txt" -> "README  TXT"; false for a name that is not a valid 8.3 name.
 bool name83(const std::string &s, uint8_t out[11]) {
@@ -78,26 +68,26 @@ int walk(drive &x, const char *path, uint32_t *dir, uint8_t name[11]) {
     for (;;) {
         size_t sep = p.find('\\', start);
         std::string part = p.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
-        if (!name83(part, name)) return FB_BADNAME;
-        if (sep == std::string::npos) return FB_OK;
-        uint8_t ent[DE_LEN];
+        if (!name83(part, name)) return FE_NOPATH;          // as DOS answers a create
+        if (sep == std::string::npos) return FE_OK;
+        uint8_t ent[DIR_LEN];
         ffslot s;
         int e = ff_lookup(x.v, *dir, name, ent, &s);
-        if (e == FE_NOFILE || (!e && !(ent[DE_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
-        if (e) return result(e);
+        if (e == FE_NOFILE || (!e && !(ent[DIR_ATTR] & ATTR_DIR))) return FE_NOPATH;
+        if (e) return e;
         *dir = ff_entclus(x.v, ent);
         start = sep + 1;
     }
 }
 
-// Opens the path's parent; FB_EXISTS when the name is taken (want: whether it may be).
-int parent(drive &x, const char *path, uint32_t *dir, uint8_t name[11], uint8_t ent[DE_LEN]) {
+// Opens the path's parent; FE_EXISTS when the name is taken (want: whether it may be).
+int parent(drive &x, const char *path, uint32_t *dir, uint8_t name[11], uint8_t ent[DIR_LEN]) {
     if (int rc = x.mount()) return rc;
     if (int rc = walk(x, path, dir, name)) return rc;
     ffslot s;
     int e = ff_lookup(x.v, *dir, name, ent, &s);
-    if (e == FE_OK) return FB_EXISTS;
-    return e == FE_NOFILE ? FB_OK : result(e);
+    if (e == FE_OK) return FE_EXISTS;
+    return e == FE_NOFILE ? FE_OK : e;
 }
 
 }  // namespace
@@ -110,20 +100,20 @@ fbtime fb_time(int year, int month, int day, int hour, int min, int sec) {
 }
 
 int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, const char *label,
-              uint32_t serial, fatvol *v) {
+              uint32_t serial, fbvol *v) {
     img.assign((size_t)l.nsectors * l.secsize, 0);
-    *v = fatvol{};
+    *v = fbvol{};
     v->img = img.data();
     v->size = img.size();
     v->l = l;
     uint8_t *b = img.data();
-    b[0] = 0xEB;
-    b[1] = 0x3C;
-    b[2] = 0x90;
+    b[BS_JMP] = 0xEB;                            // to BS_CODE
+    b[BS_JMP + 1] = BS_CODE - 2;
+    b[BS_JMP + 2] = 0x90;
     char o[9];
     std::memset(o, ' ', 8);
     std::memcpy(o, oem, std::min<size_t>(8, std::strlen(oem)));
-    std::memcpy(b + 3, o, 8);
+    std::memcpy(b + BS_OEMNAME, o, 8);
     put16(b + BPB_SECSIZE, l.secsize);
     b[BPB_SPC] = l.spc;
     put16(b + BPB_RESERVED, l.res);
@@ -138,38 +128,38 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
     put32(b + BPB_TOTAL32, l.nsectors < 65536 ? 0 : l.nsectors);
     bootrec r;
     boot_decode(b, &r);
-    if (r.layout != BOOT_OK || r.clusters >= 65525 || r.maxclust != r.clusters + 1) return FB_BADFS;
+    if (r.layout != BOOT_OK || r.clusters >= 65525 || r.maxclust != r.clusters + 1) return FE_BADBOOT;
     v->rootsec = r.rootsec;
     v->datasec = r.datasec;
     v->clusters = r.clusters;
     v->fatbits = r.fatbits;
-    b[0x24] = l.media == 0xF8 ? 0x80 : 0x00;
-    b[0x26] = 0x29;
-    put32(b + 0x27, serial);
+    b[BS_DRVNUM] = l.media == 0xF8 ? 0x80 : 0x00;
+    b[BS_BOOTSIG] = 0x29;
+    put32(b + BS_VOLID, serial);
     char lab[12];
     std::memset(lab, ' ', 11);
     if (label) std::memcpy(lab, label, std::min<size_t>(11, std::strlen(label)));
-    std::memcpy(b + 0x2B, label ? lab : "NO NAME    ", 11);
-    std::memcpy(b + 0x36, v->fatbits == 12 ? "FAT12   " : "FAT16   ", 8);
-    std::memcpy(b + 0x3E, loader, sizeof loader);
-    uint32_t msg = 0x3E + sizeof loader;
-    put16(b + 0x3E + 12, 0x7C00 + msg);          // the loader's mov si operand
+    std::memcpy(b + BS_VOLLAB, label ? lab : "NO NAME    ", 11);
+    std::memcpy(b + BS_FILSYSTYPE, v->fatbits == 12 ? "FAT12   " : "FAT16   ", 8);
+    std::memcpy(b + BS_CODE, loader, sizeof loader);
+    uint32_t msg = BS_CODE + sizeof loader;
+    put16(b + BS_CODE + 12, 0x7C00 + msg);        // the loader's mov si operand
     std::memcpy(b + msg, notboot, sizeof notboot);
-    b[510] = 0x55;
-    b[511] = 0xAA;
+    b[BS_SIG] = 0x55;
+    b[BS_SIG + 1] = 0xAA;
     {
         drive x(*v);
         if (int rc = x.mount()) return rc;
         int e = ff_setfat(x.v, 0, 0xFF00u | l.media);
         if (!e) e = ff_setfat(x.v, 1, 0xFFFF);
         if (!e) e = ff_flushfat(x.v);
-        if (e) return result(e);
+        if (e) return e;
     }
     if (label) return fb_label(*v, label, fb_time(1994, 5, 31, 12, 0, 0));
-    return FB_OK;
+    return FE_OK;
 }
 
-int fb_label(fatvol &v, const char *label, fbtime t) {
+int fb_label(fbvol &v, const char *label, fbtime t) {
     drive x(v);
     if (int rc = x.mount()) return rc;
     uint8_t n[11];
@@ -178,32 +168,32 @@ int fb_label(fatvol &v, const char *label, fbtime t) {
     ffslot s;
     bool found = false;
     int e = ff_slots(x.v, 0, 0, false, [&](const uint8_t *ent, const ffslot &at) {
-        if (ent[0] == DE_FREE || ent[DE_ATTR] == ATTR_LONGNAME || !(ent[DE_ATTR] & ATTR_LABEL))
+        if (ent[DIR_NAME] == DIR_DELETED || ent[DIR_ATTR] == ATTR_LONGNAME || !(ent[DIR_ATTR] & ATTR_LABEL))
             return true;
         s = at;
         found = true;
         return false;
     });
     if (!e && !found) e = ff_freeslot(x.v, 0, &s);
-    if (e) return result(e);
-    uint8_t ent[DE_LEN];
+    if (e) return e;
+    uint8_t ent[DIR_LEN];
     ff_makeentry(ent, n, ATTR_LABEL, 0, 0, t);
-    return result(ff_putslot(x.v, s, ent));
+    return ff_putslot(x.v, s, ent);
 }
 
-int fb_mkdir(fatvol &v, const char *path, fbtime t) {
+int fb_mkdir(fbvol &v, const char *path, fbtime t) {
     drive x(v);
     uint32_t dir;
-    uint8_t n[11], ent[DE_LEN];
+    uint8_t n[11], ent[DIR_LEN];
     if (int rc = parent(x, path, &dir, n, ent)) return rc;
-    return result(ff_mkdir(x.d, dir, n, t));
+    return ff_mkdir(x.d, dir, n, t);
 }
 
-int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fbtime t,
+int fb_writefile(fbvol &v, const char *path, const void *data, uint32_t len, fbtime t,
                  const uint32_t *clusters, uint8_t attr) {
     drive x(v);
     uint32_t dir;
-    uint8_t n[11], ent[DE_LEN];
+    uint8_t n[11], ent[DIR_LEN];
     if (int rc = parent(x, path, &dir, n, ent)) return rc;
     uint32_t need = (uint32_t)(((uint64_t)len + x.v.clustbytes - 1) / x.v.clustbytes);
     // Every cluster is there before the entry is made, so a full disk leaves nothing.
@@ -211,35 +201,35 @@ int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fb
         for (uint32_t i = 0; i < need; i++) {
             uint32_t c = clusters[i], val;
             if (!ff_incluster(x.v, c) || std::find(clusters, clusters + i, c) != clusters + i)
-                return FB_FULL;
-            if (int e = ff_getfat(x.v, c, &val)) return result(e);
-            if (val != 0) return FB_FULL;
+                return FE_FULL;
+            if (int e = ff_getfat(x.v, c, &val)) return e;
+            if (val != 0) return FE_FULL;
         }
     } else {
         uint32_t free;
-        if (int e = ff_freecount(x.v, &free, need)) return result(e);
-        if (free < need) return FB_FULL;
+        if (int e = ff_freecount(x.v, &free, need)) return e;
+        if (free < need) return FE_FULL;
     }
     fffile f;
-    if (int e = ff_create(x.d, dir, n, attr, t, &f)) return result(e);
+    if (int e = ff_create(x.d, dir, n, attr, t, &f)) return e;
     f.want = clusters;
     f.nwant = clusters ? need : 0;
     uint32_t done = 0;
     int e = ff_write(f, data, len, &done);
     int e2 = ff_close(f, t);
-    if (e || e2) return result(e ? e : e2);
-    return done == len ? FB_OK : FB_FULL;
+    if (e || e2) return e ? e : e2;
+    return done == len ? FE_OK : FE_FULL;
 }
 
-int fb_delete(fatvol &v, const char *path) {
+int fb_delete(fbvol &v, const char *path) {
     drive x(v);
     if (int rc = x.mount()) return rc;
     uint32_t dir;
-    uint8_t n[11], ent[DE_LEN];
+    uint8_t n[11], ent[DIR_LEN];
     if (int rc = walk(x, path, &dir, n)) return rc;
     ffslot s;
     int e = ff_lookup(x.v, dir, n, ent, &s);
-    if (e == FE_NOFILE || (!e && (ent[DE_ATTR] & ATTR_DIR))) return FB_NOTFOUND;
-    if (e) return result(e);
-    return result(ff_remove(x.d, dir, n));
+    if (e == FE_NOFILE || (!e && (ent[DIR_ATTR] & ATTR_DIR))) return FE_NOFILE;
+    if (e) return e;
+    return ff_remove(x.d, dir, n);
 }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 struct fatlayout {
     uint16_t secsize = 512;
@@ -22,7 +22,8 @@ struct fatlayout {
     uint32_t hidden = 0;
 };
 
-struct fatvol {
+// A file system being built in a byte buffer: its layout and what the boot record gives.
+struct fbvol {
     uint8_t *img = nullptr;
     size_t size = 0;
     fatlayout l;
@@ -34,20 +35,22 @@ struct fatvol {
 using fbtime = dostime;
 fbtime fb_time(int year, int month, int day, int hour, int min, int sec);
 
-// Error results of the builder.
-enum { FB_OK = 0, FB_FULL = 1, FB_NOTFOUND = 2, FB_EXISTS = 3, FB_BADNAME = 4, FB_BADFS = 5 };
+// Every fb_ call returns FE_OK or the driver's error (fferr.h): FE_NOPATH for a missing
+// directory or a name that is no 8.3 name, FE_NOFILE for a file to delete that is not
+// there, FE_EXISTS for a name that is taken, FE_FULL when the clusters are not there,
+// FE_BADBOOT for a layout the driver cannot use, FE_DATA for a damaged file system.
 
 // Formats img (resized to the layout) with a boot record that jumps over the BPB to a
 // small loader that says the disk is not bootable. label may be null.
 int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, const char *label,
-              uint32_t serial, fatvol *v);
+              uint32_t serial, fbvol *v);
 
-int fb_label(fatvol &v, const char *label, fbtime t);       // the root's volume entry
-int fb_mkdir(fatvol &v, const char *path, fbtime t);
+int fb_label(fbvol &v, const char *label, fbtime t);       // the root's volume entry
+int fb_mkdir(fbvol &v, const char *path, fbtime t);
 // Writes a new file. clusters, when given, lists the clusters to use in order (there must
 // be enough for len, all free); otherwise the allocator chooses.
-int fb_writefile(fatvol &v, const char *path, const void *data, uint32_t len, fbtime t,
+int fb_writefile(fbvol &v, const char *path, const void *data, uint32_t len, fbtime t,
                  const uint32_t *clusters = nullptr, uint8_t attr = 0x20);
 // Deletes a file as DOS does: the first name byte becomes E5h, the chain is freed, the
 // data stays where it was.
-int fb_delete(fatvol &v, const char *path);
+int fb_delete(fbvol &v, const char *path);

@@ -9,16 +9,16 @@
 
 int ff_slots(ffvol &v, uint32_t dir, uint32_t from, bool pastend, const ffslotfn &fn) {
     std::vector<uint8_t> sec(v.secsize);
-    uint32_t per = v.secsize / DE_LEN;
+    uint32_t per = v.secsize / DIR_LEN;
     auto visit = [&](uint32_t lba, uint32_t first, uint32_t count, bool *stop) {
         // The slots first .. first + count - 1 lie in sector lba, from its start.
         if (int e = ff_devread(v, lba, 1, sec.data())) return e;
         for (uint32_t k = 0; k < count && !*stop; k++) {
             uint32_t slot = first + k;
             if (slot < from) continue;
-            const uint8_t *ent = sec.data() + k * DE_LEN;
-            if (ent[0] == 0 && !pastend) { *stop = true; break; }
-            ffslot s{slot, lba, k * DE_LEN};
+            const uint8_t *ent = sec.data() + k * DIR_LEN;
+            if (ent[DIR_NAME] == DIR_END && !pastend) { *stop = true; break; }
+            ffslot s{slot, lba, k * DIR_LEN};
             if (!fn(ent, s)) *stop = true;
         }
         return (int)FE_OK;
@@ -54,17 +54,17 @@ namespace {
 
 // The name of an entry as it compares: a first byte 05h stands for E5h.
 bool samename(const uint8_t *ent, const uint8_t name[11]) {
-    uint8_t first = ent[0] == 0x05 ? 0xE5 : ent[0];
+    uint8_t first = ent[DIR_NAME] == DIR_E5NAME ? (uint8_t)DIR_DELETED : ent[DIR_NAME];
     return first == name[0] && std::memcmp(ent + 1, name + 1, 10) == 0;
 }
 
 }  // namespace
 
-int ff_lookup(ffvol &v, uint32_t dir, const uint8_t name[11], uint8_t ent[DE_LEN], ffslot *s) {
+int ff_lookup(ffvol &v, uint32_t dir, const uint8_t name[11], uint8_t ent[DIR_LEN], ffslot *s) {
     bool found = false;
     int e = ff_slots(v, dir, 0, false, [&](const uint8_t *x, const ffslot &at) {
-        if (x[0] == DE_FREE || (x[DE_ATTR] & ATTR_LABEL) || !samename(x, name)) return true;
-        std::memcpy(ent, x, DE_LEN);
+        if (x[DIR_NAME] == DIR_DELETED || (x[DIR_ATTR] & ATTR_LABEL) || !samename(x, name)) return true;
+        std::memcpy(ent, x, DIR_LEN);
         *s = at;
         found = true;
         return false;
@@ -73,17 +73,17 @@ int ff_lookup(ffvol &v, uint32_t dir, const uint8_t name[11], uint8_t ent[DE_LEN
     return e ? e : FE_NOFILE;
 }
 
-int ff_getslot(ffvol &v, const ffslot &s, uint8_t ent[DE_LEN]) {
+int ff_getslot(ffvol &v, const ffslot &s, uint8_t ent[DIR_LEN]) {
     std::vector<uint8_t> sec(v.secsize);
     if (int e = ff_devread(v, s.lba, 1, sec.data())) return e;
-    std::memcpy(ent, sec.data() + s.off, DE_LEN);
+    std::memcpy(ent, sec.data() + s.off, DIR_LEN);
     return FE_OK;
 }
 
-int ff_putslot(ffvol &v, const ffslot &s, const uint8_t ent[DE_LEN]) {
+int ff_putslot(ffvol &v, const ffslot &s, const uint8_t ent[DIR_LEN]) {
     std::vector<uint8_t> sec(v.secsize);
     if (int e = ff_devread(v, s.lba, 1, sec.data())) return e;
-    std::memcpy(sec.data() + s.off, ent, DE_LEN);
+    std::memcpy(sec.data() + s.off, ent, DIR_LEN);
     return ff_devwrite(v, s.lba, 1, sec.data());
 }
 
@@ -94,12 +94,12 @@ int ff_freeslot(ffvol &v, uint32_t dir, ffslot *s) {
     int e = ff_slots(v, dir, 0, true, [&](const uint8_t *x, const ffslot &at) {
         count = at.index + 1;
         if (chained) last = (at.lba - v.datasec) / v.spc + 2;   // the cluster the slot is in
-        if (x[0] == 0) {
+        if (x[DIR_NAME] == DIR_END) {
             *s = at;
             unused = true;
             return false;
         }
-        if (x[0] == DE_FREE && !deleted) {
+        if (x[DIR_NAME] == DIR_DELETED && !deleted) {
             *s = at;
             deleted = true;
         }
@@ -107,7 +107,7 @@ int ff_freeslot(ffvol &v, uint32_t dir, ffslot *s) {
     });
     if (e) return e;
     if (unused || deleted) return FE_OK;
-    if (!chained || count + v.secsize / DE_LEN * v.spc > FF_MAXSLOTS) return FE_ACCESS;
+    if (!chained || count + v.secsize / DIR_LEN * v.spc > FF_MAXSLOTS) return FE_ACCESS;
     // Grow: a zeroed cluster reaches the medium before the FAT links it in.
     uint32_t c;
     if (int e2 = ff_alloc(v, &c)) return e2;
@@ -128,18 +128,18 @@ int ff_freeslot(ffvol &v, uint32_t dir, ffslot *s) {
     return FE_OK;
 }
 
-void ff_makeentry(uint8_t ent[DE_LEN], const uint8_t name[11], uint8_t attr, uint32_t first,
+void ff_makeentry(uint8_t ent[DIR_LEN], const uint8_t name[11], uint8_t attr, uint32_t first,
                   uint32_t size, dostime t) {
-    std::memset(ent, 0, DE_LEN);
-    std::memcpy(ent, name, 11);
-    if (ent[0] == 0xE5) ent[0] = 0x05;
-    ent[DE_ATTR] = attr;
-    put16(ent + DE_CTIME, t.time);
-    put16(ent + DE_CDATE, t.date);
-    put16(ent + DE_ADATE, t.date);
-    put16(ent + DE_TIME, t.time);
-    put16(ent + DE_DATE, t.date);
-    put16(ent + DE_CLUS, first);
-    put16(ent + DE_CLUSHI, first >> 16);           // 0 below FAT32's numbers
-    put32(ent + DE_SIZE, size);
+    std::memset(ent, 0, DIR_LEN);
+    std::memcpy(ent + DIR_NAME, name, 11);
+    if (ent[DIR_NAME] == DIR_DELETED) ent[DIR_NAME] = DIR_E5NAME;
+    ent[DIR_ATTR] = attr;
+    put16(ent + DIR_CTIME, t.time);
+    put16(ent + DIR_CDATE, t.date);
+    put16(ent + DIR_ADATE, t.date);
+    put16(ent + DIR_TIME, t.time);
+    put16(ent + DIR_DATE, t.date);
+    put16(ent + DIR_CLUS, first);
+    put16(ent + DIR_CLUSHI, first >> 16);          // 0 below FAT32's numbers
+    put32(ent + DIR_SIZE, size);
 }

@@ -266,15 +266,15 @@ int setlength(fffile &f, uint32_t len) {
     return FE_OK;
 }
 
-void fillfile(fffile *f, ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, int mode) {
+void fillfile(fffile *f, ffvol &v, const uint8_t ent[DIR_LEN], const ffslot &s, int mode) {
     *f = fffile{};
     f->drv = v.drv;
     f->v = v;
     f->slot = s;
     std::memcpy(f->name, ent, 11);
-    f->attr = ent[DE_ATTR];
+    f->attr = ent[DIR_ATTR];
     f->mode = mode;
-    f->size = get32(ent + DE_SIZE);
+    f->size = get32(ent + DIR_SIZE);
     f->disk = ff_entclus(v, ent);
     f->keep = f->had = clusters(v, f->size);
     // A file of no bytes that still has clusters lets them go once it is written.
@@ -287,11 +287,11 @@ void fillfile(fffile *f, ffvol &v, const uint8_t ent[DE_LEN], const ffslot &s, i
 int ff_open(ffdrive &d, uint32_t dir, const uint8_t name[11], int mode, fffile *f) {
     ffvol v;
     if (int e = ff_mount(d, &v)) return e;
-    uint8_t ent[DE_LEN];
+    uint8_t ent[DIR_LEN];
     ffslot s;
     if (int e = ff_lookup(v, dir, name, ent, &s)) return e;
-    if (ent[DE_ATTR] & (ATTR_DIR | ATTR_LABEL)) return FE_ACCESS;
-    if (mode != FF_READ && (ent[DE_ATTR] & ATTR_RDONLY)) return FE_ACCESS;
+    if (ent[DIR_ATTR] & (ATTR_DIR | ATTR_LABEL)) return FE_ACCESS;
+    if (mode != FF_READ && (ent[DIR_ATTR] & ATTR_RDONLY)) return FE_ACCESS;
     fillfile(f, v, ent, s, mode);
     return FE_OK;
 }
@@ -300,20 +300,20 @@ int ff_create(ffdrive &d, uint32_t dir, const uint8_t name[11], uint8_t attr, do
               fffile *f) {
     ffvol v;
     if (int e = ff_mount(d, &v)) return e;
-    uint8_t ent[DE_LEN];
+    uint8_t ent[DIR_LEN];
     ffslot s;
     int e = ff_lookup(v, dir, name, ent, &s);
     if (e && e != FE_NOFILE) return e;
     attr = (uint8_t)((attr & (ATTR_RDONLY | ATTR_HIDDEN | ATTR_SYSTEM)) | ATTR_ARCHIVE);
     if (e == FE_OK) {
-        if (ent[DE_ATTR] & (ATTR_DIR | ATTR_RDONLY)) return FE_ACCESS;
+        if (ent[DIR_ATTR] & (ATTR_DIR | ATTR_RDONLY)) return FE_ACCESS;
         // The entry forgets the chain before the chain is freed.
-        uint32_t old = ff_entclus(v, ent), size = get32(ent + DE_SIZE);
-        ent[DE_ATTR] = attr;
+        uint32_t old = ff_entclus(v, ent), size = get32(ent + DIR_SIZE);
+        ent[DIR_ATTR] = attr;
         ff_setclus(v, ent, 0);
-        put32(ent + DE_SIZE, 0);
-        put16(ent + DE_TIME, t.time);
-        put16(ent + DE_DATE, t.date);
+        put32(ent + DIR_SIZE, 0);
+        put16(ent + DIR_TIME, t.time);
+        put16(ent + DIR_DATE, t.date);
         if (int e2 = ff_putslot(v, s, ent)) return e2;
         if (int e2 = ff_sync(v)) return e2;
         if (old >= 2) {
@@ -437,15 +437,15 @@ int commit(fffile &f, dostime t) {
         if (int e = ff_sync(v)) return e;
     }
 
-    uint8_t ent[DE_LEN];
+    uint8_t ent[DIR_LEN];
     if (int e = ff_getslot(v, f.slot, ent)) return e;
     if (std::memcmp(ent, f.name, 11) != 0) return FE_DATA;    // the entry is not ours any more
     ff_setclus(v, ent, first);
-    put32(ent + DE_SIZE, f.size);
-    put16(ent + DE_TIME, t.time);
-    put16(ent + DE_DATE, t.date);
-    put16(ent + DE_ADATE, t.date);
-    ent[DE_ATTR] |= ATTR_ARCHIVE;
+    put32(ent + DIR_SIZE, f.size);
+    put16(ent + DIR_TIME, t.time);
+    put16(ent + DIR_DATE, t.date);
+    put16(ent + DIR_ADATE, t.date);
+    ent[DIR_ATTR] |= ATTR_ARCHIVE;
     if (int e = ff_putslot(v, f.slot, ent)) return e;
     if (int e = ff_sync(v)) return e;
 
@@ -484,12 +484,12 @@ int ff_close(fffile &f, dostime t) {
 int ff_remove(ffdrive &d, uint32_t dir, const uint8_t name[11]) {
     ffvol v;
     if (int e = ff_mount(d, &v)) return e;
-    uint8_t ent[DE_LEN];
+    uint8_t ent[DIR_LEN];
     ffslot s;
     if (int e = ff_lookup(v, dir, name, ent, &s)) return e;
-    if (ent[DE_ATTR] & (ATTR_DIR | ATTR_RDONLY)) return FE_ACCESS;
-    uint32_t first = ff_entclus(v, ent), size = get32(ent + DE_SIZE);
-    ent[0] = DE_FREE;
+    if (ent[DIR_ATTR] & (ATTR_DIR | ATTR_RDONLY)) return FE_ACCESS;
+    uint32_t first = ff_entclus(v, ent), size = get32(ent + DIR_SIZE);
+    ent[DIR_NAME] = DIR_DELETED;
     if (int e = ff_putslot(v, s, ent)) return e;
     if (int e = ff_sync(v)) return e;
     if (first < 2) return FE_OK;
@@ -503,7 +503,7 @@ int ff_remove(ffdrive &d, uint32_t dir, const uint8_t name[11]) {
 int ff_mkdir(ffdrive &d, uint32_t dir, const uint8_t name[11], dostime t) {
     ffvol v;
     if (int e = ff_mount(d, &v)) return e;
-    uint8_t ent[DE_LEN];
+    uint8_t ent[DIR_LEN];
     ffslot s;
     int e = ff_lookup(v, dir, name, ent, &s);
     if (e == FE_OK) return FE_ACCESS;
@@ -517,7 +517,7 @@ int ff_mkdir(ffdrive &d, uint32_t dir, const uint8_t name[11], dostime t) {
     static const uint8_t dot[11] = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     static const uint8_t dotdot[11] = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     ff_makeentry(clus.data(), dot, ATTR_DIR, c, 0, t);
-    ff_makeentry(clus.data() + DE_LEN, dotdot, ATTR_DIR, dir, 0, t);
+    ff_makeentry(clus.data() + DIR_LEN, dotdot, ATTR_DIR, dir, 0, t);
     e = ff_devwrite(v, ff_clustlba(v, c), v.spc, clus.data());
     if (!e) e = ff_sync(v);
     if (!e) e = ff_setfat(v, c, fatent_eoc(v.fatbits));

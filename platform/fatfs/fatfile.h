@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/fatfs/fatdir.h"
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 enum { FF_READ = 0, FF_WRITE = 1, FF_RDWR = 2 };
 

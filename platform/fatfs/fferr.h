@@ -1,19 +1,22 @@
 // The FAT12/FAT16 driver behind DOS's image drives (and the builder of the demo disk).
 // The program's own FAT access is not here: it stays in index/, reading through diskio.
 //
-// The driver's results are DOS error numbers, so that the DOS services pass them on.
+// The driver's results are DOS error numbers, so that the DOS services pass them on;
+// the builder of file systems in memory (fatbuild.h) gives the same.
 #pragma once
 
+#include "platform/doserr.h"
 #include "platform/media/criterr.h"
 
 enum {
     FE_OK = 0,
-    FE_NOFILE = 2,         // no such file
-    FE_NOPATH = 3,         // no such directory
-    FE_ACCESS = 5,         // a directory or read-only entry, a full root directory
-    FE_DATA = 13,          // the file system is damaged (a loop, a chain off the disk)
-    FE_DEVICE = 19,        // + critical-error code: the device failed
-    FE_EXISTS = 80,        // the name is taken
+    FE_NOFILE = DOSERR_NOFILE,       // no such file
+    FE_NOPATH = DOSERR_NOPATH,       // no such directory, or a name that is no 8.3 name
+    FE_ACCESS = DOSERR_ACCESS,       // a directory or read-only entry, a full root directory
+    FE_DATA = DOSERR_DATA,           // the file system is damaged (a loop, a chain off the disk)
+    FE_DEVICE = DOSERR_DEVICE,       // + critical-error code: the device failed
+    FE_FULL = DOSERR_DISKFULL,       // no room for the clusters asked for
+    FE_EXISTS = DOSERR_EXISTS,       // the name is taken
 };
 
 // The DOS error of a failed medium access.

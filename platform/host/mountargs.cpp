@@ -5,6 +5,7 @@
 #include "platform/host/optable.h"
 #include "platform/dos.h"
 #include "platform/dos/drives_table.h"
+#include "platform/host/outputs.h"
 #include "platform/host/reportargs.h"
 #include "platform/machine.h"
 
@@ -126,6 +127,10 @@ int host_mountall(hostcmd &c) {
         return rc;
     }
     dos_setdrive(first);
+    if (int rc = host_checkoutputs(c.o)) {
+        dos_reset();
+        return rc;
+    }
     if (int rc = report_finish(c.o, c.rest, c.nrest)) {
         dos_reset();
         return rc;

@@ -127,6 +127,9 @@ std::string readlist(const std::string &path, std::string *text) {
     struct stat sb;
     if (stat(path.c_str(), &sb) != 0) return strerror(errno);
     if (S_ISDIR(sb.st_mode)) return "is a directory";
+    // A fifo would hold the start up until someone writes to it, a device would be read
+    // without end: a list is a file.
+    if (!S_ISREG(sb.st_mode)) return "not a regular file";
     std::ifstream f(path, std::ios::binary);
     if (!f) return strerror(errno);
     std::vector<char> buf(1 << 16);
@@ -311,16 +314,8 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     }
     if (letter >= 0) dos_setdrive(letter);
     // The map written over a drive's own image would destroy what it pictures.
-    struct stat ms;
-    if (!st.mapfile.empty() && stat(st.mapfile.c_str(), &ms) == 0) {
-        for (int d = 0; d < 26; d++) {
-            const drvent *e = drv_get(d);
-            struct stat is;
-            if (e && e->kind == DRV_IMAGE && stat(e->path.c_str(), &is) == 0 && is.st_dev == ms.st_dev &&
-                is.st_ino == ms.st_ino)
-                return host_refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
-        }
-    }
+    if (int d = st.mapfile.empty() ? -1 : drv_imagenamed(st.mapfile.c_str()); d >= 0)
+        return host_refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
     *nrest = 1;
     rest[1] = nullptr;
     // The report is for the user's terminal as it is; the screen is never drawn.

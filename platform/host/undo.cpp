@@ -4,6 +4,7 @@
 // its sectors put back and others not (a FAT without its directory entry) is worse than
 // either state. Each sector put back is read back from the medium like any other write.
 #include "platform/machine.h"
+#include "platform/media/imagelock.h"
 #include "platform/media/journal.h"
 #include "platform/media/readback.h"
 
@@ -47,6 +48,11 @@ int openimage(image &im, std::string &why) {
     int fd = open(im.path.c_str(), O_RDWR | O_CLOEXEC | (S_ISBLK(st.st_mode) ? O_EXCL : 0));
     if (fd < 0) {
         why = strerror(errno);
+        return 1;
+    }
+    if (image_lock(fd) == LOCK_HELD) {
+        close(fd);
+        why = "it is open in another VORBIX";
         return 1;
     }
     off_t end = S_ISBLK(st.st_mode) ? lseek(fd, 0, SEEK_END) : st.st_size;

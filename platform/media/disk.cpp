@@ -51,7 +51,8 @@ void disk_close(disk &dk) {
         cache_drop(dk.id);
         close(dk.fd);
     }
-    dk.fd = -1;
+    if (dk.dfd >= 0) close(dk.dfd);
+    dk.fd = dk.dfd = -1;
     dk.mem.clear();
     dk.mem.shrink_to_fit();
     dk.length = 0;

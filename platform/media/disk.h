@@ -14,6 +14,8 @@ struct disk {
     uint64_t length = 0;           // bytes of the drive the medium really holds
     int writable = 0;              // opened for writing
     uint32_t id = 0;               // cache tag, unique per opened disk
+    int dfd = -1;                  // the file again, for direct reads of writes (readback.cpp):
+                                   // -1 not opened yet, -2 the host refused it
 };
 
 // MEDIA_OK or a media failure (criterr.h). A range that reaches past the medium is

@@ -1,36 +1,48 @@
 // Streams of the run-time library over DOS handles. Text streams write LF as CR LF and
-// read CR LF as LF; no other byte changes (a lone CR and 0x1A are data).
+// read CR LF as LF; no other byte changes (a lone CR and 0x1A are data). Each stream
+// writes through a buffer of its own size (the files' is large, so that a byte put is a
+// store and a DOS write carries many sectors), flushed when full, on a seek, a read,
+// fflush and close; a binary write larger than the buffer goes to DOS in one piece.
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/dos/hooks.h"
 #include "platform/rtl.h"
 
-enum { RT_BUFSIZE = 512, RT_NFILES = 20, DOSERR_DISKFULL = 39 };
+enum { RT_BUFSIZE = 512, RT_FILEBUF = 32768, RT_NFILES = 20 };
+// The most one DOS write takes: 127 sectors of 512 bytes.
+constexpr uint16_t RT_BIGWRITE = 65024;
 
 struct rtfile {
+    rtputview put{};                  // room, text, wlen, wbuf: the inline put's view
     int inuse = 0;
     int handle = -1;
-    int text = 1, rd = 0, wr = 0, append = 0, unbuf = 0;
+    int rd = 0, wr = 0, append = 0, unbuf = 0;
     int eof = 0, err = 0;
     int push = -1;                    // a byte read ahead by the CR LF test
     int rpos = 0, rlen = 0;
-    int wlen = 0;
+    int wsize = 0;                    // bytes of the write buffer
     uint8_t rbuf[RT_BUFSIZE] = {};
-    uint8_t wbuf[RT_BUFSIZE] = {};
 };
+static_assert(std::is_standard_layout_v<rtfile>, "rt_fputc reads the first member");
+// put.room, the bytes rt_fputc may store without a look at the rest, is never more than
+// the buffer has room for, and 0 while bytes are read ahead or the stream is unbuffered.
+
+static uint8_t g_outbuf[RT_BUFSIZE], g_errbuf[RT_BUFSIZE];
+static uint8_t g_filebufs[RT_NFILES][RT_FILEBUF];
 
 // The standard streams are ready before any constructor runs: text, unbuffered.
-static rtfile g_out{.inuse = 1, .handle = 1, .wr = 1, .unbuf = 1};
-static rtfile g_err{.inuse = 1, .handle = 2, .wr = 1, .unbuf = 1};
+static rtfile g_out{.put = {0, 1, 0, g_outbuf}, .inuse = 1, .handle = 1, .wr = 1, .unbuf = 1, .wsize = RT_BUFSIZE};
+static rtfile g_err{.put = {0, 1, 0, g_errbuf}, .inuse = 1, .handle = 2, .wr = 1, .unbuf = 1, .wsize = RT_BUFSIZE};
 static rtfile g_pool[RT_NFILES];
 rtfile *rt_stdout = &g_out;
 rtfile *rt_stderr = &g_err;
 
 static void stdsetup() {
-    g_out = rtfile{.inuse = 1, .handle = 1, .wr = 1, .unbuf = 1};
-    g_err = rtfile{.inuse = 1, .handle = 2, .wr = 1, .unbuf = 1};
+    g_out = rtfile{.put = {0, 1, 0, g_outbuf}, .inuse = 1, .handle = 1, .wr = 1, .unbuf = 1, .wsize = RT_BUFSIZE};
+    g_err = rtfile{.put = {0, 1, 0, g_errbuf}, .inuse = 1, .handle = 2, .wr = 1, .unbuf = 1, .wsize = RT_BUFSIZE};
 }
 
 static void streams_reset() {
@@ -46,19 +58,25 @@ static void flushstd() {
 // Told by DOS of a reset and of a child about to run.
 [[maybe_unused]] static const int hooked = (dos_hooks = doshooks{streams_reset, flushstd}, 0);
 
-static int flushw(rtfile *f) {
-    if (f->wlen == 0) return 0;
+// n bytes to the handle in one DOS write (at the end of the file in append mode).
+static int writeout(rtfile *f, const uint8_t *p, uint16_t n) {
     if (f->append) dos_seek(f->handle, SEEK_FROMEND, 0, nullptr);
     uint16_t done = 0;
-    int e = dos_write(f->handle, f->wbuf, uint16_t(f->wlen), &done);
-    int short_ = !e && done < f->wlen;
-    f->wlen = 0;
+    int e = dos_write(f->handle, p, n, &done);
+    int short_ = !e && done < n;
     if (e || short_) {
         if (short_) rt_errno = DOSERR_DISKFULL;
         f->err = 1;
         return -1;
     }
     return 0;
+}
+
+static int flushw(rtfile *f) {
+    if (f->put.wlen == 0) return 0;
+    int n = f->put.wlen;
+    f->put.wlen = 0;
+    return writeout(f, f->put.wbuf, uint16_t(n));
 }
 
 // Gives back what was read ahead, so the handle's position is the stream's.
@@ -70,9 +88,10 @@ static void dropread(rtfile *f) {
 }
 
 static int rawget(rtfile *f) {
+    f->put.room = 0;
     if (f->push >= 0) { int c = f->push; f->push = -1; return c; }
     if (f->rpos < f->rlen) return f->rbuf[f->rpos++];
-    if (f->wlen && flushw(f)) return -1;
+    if (f->put.wlen && flushw(f)) return -1;
     uint16_t done = 0;
     if (dos_read(f->handle, f->rbuf, RT_BUFSIZE, &done)) { f->err = 1; return -1; }
     f->rpos = 0;
@@ -83,7 +102,7 @@ static int rawget(rtfile *f) {
 
 static int getone(rtfile *f) {
     int c = rawget(f);
-    if (c == '\r' && f->text) {
+    if (c == '\r' && f->put.text) {
         int n = rawget(f);
         if (n == '\n') return '\n';
         if (n >= 0) f->push = n;
@@ -94,13 +113,35 @@ static int getone(rtfile *f) {
 
 static int putraw(rtfile *f, uint8_t c) {
     if (f->rlen || f->push >= 0) dropread(f);
-    f->wbuf[f->wlen++] = c;
-    if (f->wlen == RT_BUFSIZE) return flushw(f);
+    f->put.wbuf[f->put.wlen++] = c;
+    if (f->put.wlen == f->wsize) return flushw(f);
     return 0;
 }
 
+// A binary write: into the buffer, or past it when it would only be filled and emptied.
+// The bytes taken.
+static size_t putbinary(rtfile *f, const uint8_t *p, size_t total) {
+    if (f->rlen || f->push >= 0) dropread(f);
+    size_t i = 0;
+    while (i < total) {
+        size_t left = total - i;
+        if (f->put.wlen == 0 && left >= size_t(f->wsize)) {
+            uint16_t n = left < RT_BIGWRITE ? uint16_t(left) : RT_BIGWRITE;
+            if (writeout(f, p + i, n)) break;
+            i += n;
+            continue;
+        }
+        size_t room = size_t(f->wsize - f->put.wlen), k = left < room ? left : room;
+        memcpy(f->put.wbuf + f->put.wlen, p + i, k);
+        f->put.wlen += int(k);
+        i += k;
+        if (f->put.wlen == f->wsize && flushw(f)) break;
+    }
+    return i;
+}
+
 static int putone(rtfile *f, uint8_t c) {
-    if (c == '\n' && f->text && putraw(f, '\r')) return -1;
+    if (c == '\n' && f->put.text && putraw(f, '\r')) return -1;
     return putraw(f, c);
 }
 
@@ -128,10 +169,12 @@ rtfile *rt_fopen(const char *path, const char *mode) {
     *f = rtfile{};
     f->inuse = 1;
     f->handle = h;
-    f->text = strchr(mode, 'b') == nullptr;
+    f->put.text = strchr(mode, 'b') == nullptr;
     f->rd = mode[0] == 'r' || plus;
     f->wr = mode[0] != 'r' || plus;
     f->append = mode[0] == 'a';
+    f->wsize = RT_FILEBUF;
+    f->put.wbuf = g_filebufs[f - g_pool];
     return f;
 }
 
@@ -160,9 +203,14 @@ size_t rt_fwrite(const void *buf, size_t size, size_t n, rtfile *f) {
     if (!f || !f->inuse || !f->wr || size == 0) return 0;
     const uint8_t *p = static_cast<const uint8_t *>(buf);
     size_t total = size * n, i = 0;
-    for (; i < total; i++)
-        if (putone(f, p[i])) break;
+    if (!f->put.text) {
+        i = putbinary(f, p, total);
+    } else {
+        for (; i < total; i++)
+            if (putone(f, p[i])) break;
+    }
     if (f->unbuf && i == total && flushw(f)) return 0;
+    f->put.room = f->unbuf ? 0 : f->wsize - 1 - f->put.wlen;
     return i / size;
 }
 
@@ -184,7 +232,7 @@ int rt_fputs(const char *s, rtfile *f) {
     return rt_fwrite(s, 1, n, f) == n ? 0 : -1;
 }
 
-int rt_fputc(int ch, rtfile *f) {
+int rt_fputslow(int ch, rtfile *f) {
     uint8_t c = uint8_t(ch);
     return rt_fwrite(&c, 1, 1, f) == 1 ? c : -1;
 }
@@ -211,7 +259,7 @@ long rt_ftell(rtfile *f) {
     if (!f || !f->inuse) return -1;
     uint32_t pos;
     if (dos_seek(f->handle, SEEK_FROMCUR, 0, &pos)) return -1;
-    return long(pos) - (f->rlen - f->rpos) - (f->push >= 0) + f->wlen;
+    return long(pos) - (f->rlen - f->rpos) - (f->push >= 0) + f->put.wlen;
 }
 
 int rt_fseek(rtfile *f, long off, int whence) {
@@ -227,6 +275,7 @@ void rt_setunbuffered(rtfile *f) {
     if (!f || !f->inuse) return;
     flushw(f);
     f->unbuf = 1;
+    f->put.room = 0;
 }
 
 int rt_vfprintf(rtfile *f, const char *fmt, va_list ap) {

@@ -124,7 +124,7 @@ inline const std::vector<uint8_t> &blank()
         l.spt = 8;
         l.heads = 1;
         l.media = 0xFE;
-        fatvol v;
+        fbvol v;
         static const char text[] = "VORBIX finds this text.\r\n";
         if (fb_format(img, l, "VORBIX10", "FUZZ", 0x12345678u, &v) ||
             fb_writefile(v, "FIND.TXT", text, sizeof text - 1, fb_time(2001, 2, 3, 4, 5, 6)))

@@ -121,27 +121,27 @@ TEST(FatBuild, OtherLayoutsAreSound) {
         bool fat16 = clusters >= 4085;
         l.fatsecs = (uint16_t)(((clusters + 2) * (fat16 ? 4 : 3) / 2 + r.secsize - 1) / r.secsize);
         std::vector<uint8_t> img;
-        fatvol v;
+        fbvol v;
         fbtime t = fb_time(2001, 2, 3, 4, 5, 6);
-        ASSERT_EQ(fb_format(img, l, "TESTOEM", "LAYOUT", 1234, &v), FB_OK);
+        ASSERT_EQ(fb_format(img, l, "TESTOEM", "LAYOUT", 1234, &v), FE_OK);
         EXPECT_EQ(v.fatbits, fat16 ? 16 : 12);
-        ASSERT_EQ(fb_mkdir(v, "D1", t), FB_OK);
-        ASSERT_EQ(fb_mkdir(v, "D1\\D2", t), FB_OK);
-        EXPECT_EQ(fb_mkdir(v, "D1", t), FB_EXISTS);
-        EXPECT_EQ(fb_mkdir(v, "NONE\\X", t), FB_NOTFOUND);
-        EXPECT_EQ(fb_writefile(v, "BAD NAME.TXT", "x", 1, t), FB_BADNAME);
+        ASSERT_EQ(fb_mkdir(v, "D1", t), FE_OK);
+        ASSERT_EQ(fb_mkdir(v, "D1\\D2", t), FE_OK);
+        EXPECT_EQ(fb_mkdir(v, "D1", t), FE_EXISTS);
+        EXPECT_EQ(fb_mkdir(v, "NONE\\X", t), FE_NOPATH);
+        EXPECT_EQ(fb_writefile(v, "BAD NAME.TXT", "x", 1, t), FE_NOPATH);
         std::string text(3 * r.secsize * r.spc + 17, 'q');
         for (int i = 0; i < 150; i++) {                   // more entries than one cluster holds
             char name[32];
             snprintf(name, sizeof name, "D1\\D2\\F%03d.TXT", i);
-            ASSERT_EQ(fb_writefile(v, name, text.data(), (uint32_t)(i % 3 ? 10 : text.size()), t), FB_OK) << name;
+            ASSERT_EQ(fb_writefile(v, name, text.data(), (uint32_t)(i % 3 ? 10 : text.size()), t), FE_OK) << name;
         }
         uint32_t b = v.nextfree + 10;
         const uint32_t cl[] = {b + 3, b, b + 7, b + 1};
-        ASSERT_EQ(fb_writefile(v, "JUMPY.BIN", text.data(), (uint32_t)text.size(), t, cl), FB_OK);
-        EXPECT_EQ(fb_writefile(v, "CLASH.BIN", "x", 1, t, cl), FB_FULL);   // clusters in use
-        ASSERT_EQ(fb_delete(v, "D1\\D2\\F001.TXT"), FB_OK);
-        EXPECT_EQ(fb_delete(v, "D1\\D2\\F001.TXT"), FB_NOTFOUND);
+        ASSERT_EQ(fb_writefile(v, "JUMPY.BIN", text.data(), (uint32_t)text.size(), t, cl), FE_OK);
+        EXPECT_EQ(fb_writefile(v, "CLASH.BIN", "x", 1, t, cl), FE_FULL);   // clusters in use
+        ASSERT_EQ(fb_delete(v, "D1\\D2\\F001.TXT"), FE_OK);
+        EXPECT_EQ(fb_delete(v, "D1\\D2\\F001.TXT"), FE_NOFILE);
         std::string path = dir + "/layout.img";
         vxwritefile(path, std::string((char *)img.data(), img.size()));
         std::string fsck = runout("fsck.fat -n " + path + " 2>&1; echo rc=$?");
@@ -163,13 +163,13 @@ namespace {
 TEST(FatBuild, FreeSlotInALoopingDirectoryEnds) {
     fatlayout l;                                          // the 1.44 MB floppy
     std::vector<uint8_t> img;
-    fatvol v;
+    fbvol v;
     fbtime t = fb_time(2003, 4, 5, 6, 7, 8);
-    ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FB_OK);
-    ASSERT_EQ(fb_mkdir(v, "LOOP", t), FB_OK);
+    ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FE_OK);
+    ASSERT_EQ(fb_mkdir(v, "LOOP", t), FE_OK);
     for (int i = 0; i < 14; i++) {                        // with . and .. its cluster is full
         std::string name = "LOOP\\F" + std::to_string(i) + ".TXT";
-        ASSERT_EQ(fb_writefile(v, name.c_str(), "", 0, t), FB_OK) << name;
+        ASSERT_EQ(fb_writefile(v, name.c_str(), "", 0, t), FE_OK) << name;
     }
     const uint8_t *root = img.data() + v.rootsec * 512;
     ASSERT_EQ(std::string((const char *)root, 11), "LOOP       ");
@@ -181,8 +181,8 @@ TEST(FatBuild, FreeSlotInALoopingDirectoryEnds) {
         e[0] = (uint8_t)w;
         e[1] = (uint8_t)(w >> 8);
     }
-    EXPECT_EQ(fb_writefile(v, "LOOP\\MORE.TXT", "x", 1, t), FB_BADFS);
-    EXPECT_EQ(fb_mkdir(v, "LOOP\\SUB", t), FB_BADFS);
+    EXPECT_EQ(fb_writefile(v, "LOOP\\MORE.TXT", "x", 1, t), FE_DATA);
+    EXPECT_EQ(fb_mkdir(v, "LOOP\\SUB", t), FE_DATA);
 }
 
 }  // namespace

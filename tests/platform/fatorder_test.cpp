@@ -20,7 +20,7 @@ struct recorder final : secdev {
     std::string log;
     int syncs = 0, failsync = -1;
     uint64_t count = 1;
-    recorder(std::vector<uint8_t> &image, const fatvol &v)
+    recorder(std::vector<uint8_t> &image, const fbvol &v)
         : img(image), fatsec(v.l.res), rootsec(v.rootsec), datasec(v.datasec) {
         secsize = v.l.secsize;
         sectors = (uint32_t)(image.size() / secsize);
@@ -47,11 +47,11 @@ const uint8_t NAME[11] = {'F', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'B', 'I', 'N'}
 
 struct FatOrder : ::testing::Test {
     std::vector<uint8_t> img;
-    fatvol v;
+    fbvol v;
     dostime t = fb_time(2004, 5, 6, 7, 8, 10);
     void SetUp() override {
         fatlayout l;                                 // the 1.44 MB floppy
-        ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FB_OK);
+        ASSERT_EQ(fb_format(img, l, "TESTOEM", nullptr, 1, &v), FE_OK);
     }
 };
 

@@ -81,15 +81,21 @@ TEST(journalsession, FaultyWritesShowWriteFault) {
     };
     for (const row &w : rows) {
         SCOPED_TRACE(w.opts);
-        std::string dir = vxtempdir(), img = floppy(dir);
+        std::string dir = vxtempdir(), img = floppy(dir), journal = dir + "/j.vxj";
+        std::string before = vxreadfile(img);
         vxsession s;
-        s.args = {"--drive", "A:=" + img + "," + w.opts};
+        s.args = {"--journal", journal, "--drive", "A:=" + img + "," + w.opts};
         s.keys = "<A-w><C-s>40<Enter>>y<C-s>19<Enter><lt>ywy";
         s.ini = "signon off\nwrite on\n";
         vxresult r = vxrun(s);
         EXPECT_EQ(r.code, 4) << r.err;
         EXPECT_EQ(loghas(r.log, "*w write sector? Yes Write Fault"), w.fault) << r.log;
         EXPECT_TRUE(loghas(r.log, "*w write sector? Yes"));
+        // The journal holds what the medium really got (a shifted write: the sector it
+        // landed on), so the undo leaves the image as it was.
+        undone u = undo(dir, "--undo " + q(journal));
+        EXPECT_EQ(u.rc, 0) << u.err;
+        EXPECT_TRUE(vxreadfile(img) == before) << u.out;
     }
 }
 

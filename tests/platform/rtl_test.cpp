@@ -190,6 +190,43 @@ TEST_F(RtlTest, LinesPositionsAndModes) {
     for (const row &r : texts) EXPECT_STREQ(rt_strerror(r.num), r.text) << r.num;
 }
 
+// Binary writes of every size around the buffer, single bytes between them, a seek back
+// that rewrites bytes still in the buffer and one already written, and appends: the file
+// holds the bytes in order, and ftell agrees with it all along.
+TEST_F(RtlTest, BufferedBinaryWritesLandInOrder) {
+    std::string path = dir + "/big.bin", want;
+    rtfile *f = rt_fopen(path.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    uint32_t seed = 7;
+    for (size_t n : {1u, 511u, 32767u, 32768u, 32769u, 70000u, 3u, 65024u, 200000u}) {
+        std::string chunk(n, 0);
+        for (char &c : chunk) c = char((seed = seed * 1103515245 + 12345) >> 16);
+        ASSERT_EQ(rt_fwrite(chunk.data(), 1, n, f), n) << n;
+        want += chunk;
+        ASSERT_EQ(rt_fputc('\n', f), '\n');               // no CR in a binary stream
+        want += '\n';
+        ASSERT_EQ(rt_ftell(f), long(want.size())) << n;
+    }
+    ASSERT_EQ(rt_fseek(f, 5, 0), 0);
+    rt_fputs("HEAD", f);
+    want.replace(5, 4, "HEAD");
+    ASSERT_EQ(rt_fseek(f, 0, 2), 0);
+    for (int i = 0; i < 40000; i++) rt_fputc('z', f);
+    want += std::string(40000, 'z');
+    ASSERT_EQ(rt_fseek(f, -3, 2), 0);                      // inside what the buffer held
+    rt_fputc('!', f);
+    want[want.size() - 3] = '!';
+    EXPECT_EQ(rt_fclose(f), 0);
+    EXPECT_TRUE(vxreadfile(path) == want);
+    f = rt_fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::string tail(100000, 't');
+    ASSERT_EQ(rt_fwrite(tail.data(), 1, tail.size(), f), tail.size());
+    rt_fputc('.', f);
+    EXPECT_EQ(rt_fclose(f), 0);
+    EXPECT_TRUE(vxreadfile(path) == want + tail + ".");
+}
+
 // Host fd 1 (or 2) replaced for the duration of a test.
 struct fdswap {
     int saved, which;

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,41 @@ TEST_F(VerifyTest, FaultyWritesAreWriteFaults) {
         std::string want = before;
         if (r.landed >= 0) want.replace((size_t)r.landed * SEC, SEC, data);
         EXPECT_TRUE(readall(img) == want) << "the bytes did not land where expected";
+    }
+}
+
+// The puts between two flushes are read back at the flush: a sector put twice is held
+// as last put (no fault for the bytes it held before), and a fault anywhere in a run of
+// sectors, or in one of several runs, fails the flush.
+TEST_F(VerifyTest, ThePutsOfOneFlushAreCheckedTogether) {
+    struct put { uint32_t lba, count; char fill; };
+    struct row {
+        const char *opts;
+        std::vector<put> puts;
+        int rc;
+    };
+    const row rows[] = {
+        {"", {{40, 4, 'a'}, {41, 1, 'b'}, {60, 2, 'c'}}, MEDIA_OK},
+        {"wfault=shift", {{40, 4, 'a'}}, MEDIA_WRITEFAULT},
+        {"wfault=drop", {{40, 1, 'a'}, {60, 8, 'c'}}, MEDIA_WRITEFAULT},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.opts);
+        vxwritefile(img, before);
+        dos_reset();
+        ASSERT_EQ(drive_mount('A', img.c_str(), r.opts, err, sizeof err), 0) << err;
+        std::string want = before;
+        for (const put &p : r.puts) {
+            std::string data((size_t)p.count * SEC, p.fill);
+            ASSERT_EQ(drv_put(0, p.lba, p.count, data.data()), MEDIA_OK);
+            want.replace((size_t)p.lba * SEC, data.size(), data);
+        }
+        EXPECT_EQ(drv_sync(0), r.rc);
+        EXPECT_EQ(drv_sync(0), MEDIA_OK) << "a fault is reported once";
+        dos_reset();
+        if (r.rc == MEDIA_OK) {
+            EXPECT_TRUE(readall(img) == want);
+        }
     }
 }
 

@@ -80,6 +80,20 @@ TEST(Cmdline, AMapNamedWithAtIsToldApart)
 }
 
 // The map is never written over an image that is mounted, under any name.
+// A list or a ddrescue map is a regular file: a fifo would hold the start until someone
+// writes to it, a device would be read without end.
+TEST(Cmdline, ListsAreRegularFiles)
+{
+    std::string d = vxtempdir(), fifo = d + "/list";
+    ASSERT_EQ(vxsh("mkfifo '" + fifo + "'"), 0);
+    for (const std::string &list : {"@" + fifo, fifo, std::string("@/dev/zero"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(list);
+        rptresult r = report({"--owners", list, img()});
+        EXPECT_EQ(r.code, 64) << dump(r);
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Cmdline, MapOverAnImageIsRefused)
 {
     std::string dir = vxtempdir(), i = vxmkfat(dir, "x.img", 1474560, "");

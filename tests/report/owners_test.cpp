@@ -233,3 +233,23 @@ TEST(Owners, ControlBytesInNamesAreEscapedEverywhere)
 }
 
 } // namespace
+
+namespace {
+
+// A name holding a backslash: the four characters \x07 must not read like the BEL byte
+// another name holds, in either form of the output.
+TEST(Owners, ABackslashInANameIsNoEscape)
+{
+    std::string dir = vxtempdir(), img = vxmkfat(dir, "b.img", 1474560, "");
+    itest::mt(img, "cd '" + dir + "'; echo a > a; echo b > b; mcopy -i \"$I\" a ::A.TXT; mcopy -i \"$I\" b ::B.TXT");
+    vxpatch(img, 19 * 512, std::string("\x07       ", 8));       // A.TXT: a BEL byte
+    vxpatch(img, 19 * 512 + 32, "\\x07    ");                     // B.TXT: four characters
+    rptresult o = report({"--owners", "33-34", img});
+    ASSERT_EQ(o.rows.size(), 2u) << dump(o);
+    EXPECT_EQ(o.rows[0][4], "\\\\x07.TXT");
+    EXPECT_EQ(o.rows[1][4], "\\\\x5Cx07.TXT");
+    rptresult j = report({"--owners", "34", "--json", img});
+    EXPECT_NE(j.out.find("\"owner\":\"\\\\\\\\x5Cx07.TXT\""), std::string::npos) << j.out;
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 // Image drives as sector devices of the FAT driver. A failure goes through the
 // critical-error path (INT 24h, the extended error) at once, as inside a DOS call.
-#include "platform/dos/fatdrive.h"
+#include "platform/dos/imagedev.h"
 
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 // The driver's state of an image drive (0 = A:), its device set to the drive as it is
 // mounted now. Mounting and unmounting a letter start it anew (fatdrive_reset).

@@ -1,5 +1,5 @@
 // The volume: boot record, device access, FAT entries, chains and allocation.
-#include "platform/fatfs/fatvol.h"
+#include "platform/fatfs/ffvol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,14 +27,16 @@ void ffseen::add(uint32_t c) {
 }
 
 uint32_t ff_entclus(const ffvol &v, const uint8_t *ent) {
-    uint32_t c = get16(ent + DE_CLUS);
-    return v.fatbits == 32 ? c | (uint32_t)get16(ent + DE_CLUSHI) << 16 : c;
+    uint32_t c = get16(ent + DIR_CLUS);
+    return v.fatbits == 32 ? c | (uint32_t)get16(ent + DIR_CLUSHI) << 16 : c;
 }
 
 void ff_setclus(const ffvol &v, uint8_t *ent, uint32_t c) {
-    put16(ent + DE_CLUS, c);
-    if (v.fatbits == 32) put16(ent + DE_CLUSHI, c >> 16);
+    put16(ent + DIR_CLUS, c);
+    if (v.fatbits == 32) put16(ent + DIR_CLUSHI, c >> 16);
 }
+
+#include <cstring>
 
 int ff_mount(ffdrive &d, ffvol *v) {
     ffvol n;
@@ -102,10 +104,39 @@ int ff_devread(ffvol &v, uint32_t lba, uint32_t n, void *buf) {
     return rc ? fe_device(rc) : FE_OK;
 }
 
+namespace {
+
+// 1 when every copy holds the bytes of the first one's entries, -1 when one differs or
+// cannot be read. With mirroring off the other copies are not the FAT: nothing to agree.
+// Read in runs of sectors: a FAT32 copy is megabytes long.
+int copiesagree(ffvol &v) {
+    if (!v.mirror) return 1;
+    uint32_t used = fatent_off(v.maxclust, v.fatbits) + (v.fatbits == 32 ? 4 : 2);
+    uint32_t nsec = (used + v.secsize - 1) / v.secsize;
+    constexpr uint32_t RUN = 64;
+    std::vector<uint8_t> first((size_t)RUN * v.secsize), other(first.size());
+    for (uint32_t i = 0; i < nsec; i += RUN) {
+        uint32_t k = std::min(RUN, nsec - i);
+        uint64_t len = std::min<uint64_t>((uint64_t)k * v.secsize, used - (uint64_t)i * v.secsize);
+        if (v.dev->read(v.fatsec + i, k, first.data())) return -1;
+        for (uint32_t copy = 1; copy < v.nfats; copy++) {
+            if (v.dev->read(v.fatsec + copy * v.fatsecs + i, k, other.data())) return -1;
+            if (std::memcmp(first.data(), other.data(), len) != 0) return -1;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
 int ff_devwrite(ffvol &v, uint32_t lba, uint32_t n, const void *buf) {
+    if (!v.agreed) v.agreed = v.drv->agreedat == v.dev->changes() ? 1 : copiesagree(v);
+    if (v.agreed < 0) return FE_DATA;
     bool current = v.dev->changes() == v.seen;
+    bool alike = v.drv->agreedat == v.dev->changes() || current;
     int rc = v.dev->write(lba, n, buf);
     if (current) v.seen = v.dev->changes();       // the change is ours: the view still holds
+    v.drv->agreedat = !rc && alike ? v.dev->changes() : 0;
     return rc ? fe_device(rc) : FE_OK;
 }
 

@@ -24,6 +24,10 @@ struct ffdrive {
     std::set<uint32_t> reserved;
     uint32_t nextfree = 2;         // where the allocator looks first
     int hinted = 0;                // nextfree was taken from FAT32's FSInfo record
+    // The medium's secdev::changes when the FAT copies were last known alike (0: not
+    // known): the driver's own writes keep them alike, so a drive with megabytes of FAT
+    // is compared once, not at every call that writes.
+    uint64_t agreedat = 0;
 };
 
 // The clusters a walk has visited: a short list while the walk is short (most chains
@@ -60,6 +64,7 @@ struct ffvol {
     // those flushed since FSInfo was last written.
     int64_t freedelta = 0;
     uint64_t seen = 0;             // dev->changes() that this view is up to date with
+    int agreed = 0;                // the FAT copies: 0 not compared yet, 1 alike, -1 differ
     // Sectors of the first FAT read or changed since the view was taken; the changed
     // ones go to every copy at ff_flushfat.
     std::map<uint32_t, std::vector<uint8_t>> fat;
@@ -75,6 +80,9 @@ int ff_refresh(ffvol &v, bool *again = nullptr);
 
 // Device access of the driver: FE_OK or the DOS error of the device failure. Writes
 // keep the view up to date with the driver's own change; none is flushed until ff_sync.
+// A view's first write compares the FAT copies: where they differ, what the driver
+// would copy over them may be no FAT at all (a boot record claiming 255 copies on a
+// floppy has them run over the root and the files), so nothing is written: FE_DATA.
 int ff_devread(ffvol &v, uint32_t lba, uint32_t n, void *buf);
 int ff_devwrite(ffvol &v, uint32_t lba, uint32_t n, const void *buf);
 int ff_sync(ffvol &v);
