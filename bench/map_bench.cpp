@@ -124,6 +124,19 @@ long verify(const std::string &dir, const std::string &img, const std::string &s
         for (long d = first; d < first + group && d <= last; d++, n++) u += used.count(d) > 0;
         if ((2 * u < n && col != "eeeeee") || (2 * u > n && col == "eeeeee")) wrong++;
     }
+    // the legend's summary against fsstat's FAT and fls's files (every file of the image
+    // has a byte, so a cluster)
+    long nclust = -1, nused = -1, nfree = -1, nfiles = -1;
+    size_t sum = s.find("<text", s.find("<g id=\"legend\">"));
+    sscanf(s.c_str() + s.find('>', sum) + 1, "%ld clusters: %ld used (%*[^)]), %ld free", &nclust, &nused, &nfree);
+    sscanf(s.c_str() + s.find('>', s.find("<text", sum + 1)) + 1, "%ld files", &nfiles);
+    long flsfiles = atol(shout("fls -r '" + img + "' | grep '^[+ ]*r/r [0-9]*:' | grep -vc 'Volume Label Entry'").c_str());
+    long maxclust = 0;
+    sscanf(fs.c_str() + fs.find("Total Cluster Range: "), "Total Cluster Range: 2 - %ld", &maxclust);
+    long tclust = maxclust - 1, tused = (long)used.size();
+    printf("  legend: %ld clusters, %ld used, %ld free, %ld files; fsstat and fls: %ld, %ld, %ld, %ld\n", nclust, nused,
+           nfree, nfiles, tclust, tused, tclust - tused, flsfiles);
+    if (nclust != tclust || nused != tused || nfree != tclust - tused || nfiles != flsfiles) wrong++;
     // the legend's parts: label, base colour
     std::map<std::string, std::string> parts;
     size_t head = s.find("the directories that hold the most clusters", s.find("<g id=\"legend\">"));

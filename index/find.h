@@ -14,6 +14,11 @@ typedef int (*findfn)(const uint8_t *block, const uint8_t *pat, uint16_t len, ui
 int memfind(const uint8_t *block, const uint8_t *pat, uint16_t len, uint16_t patlen);
 // As memfind, a..z equal to A..Z; every other byte matches only itself.
 int memfindi(const uint8_t *block, const uint8_t *pat, uint16_t len, uint16_t patlen);
+// The bytes of the data being searched, as far as they are known: the compare routines
+// anchor on the pattern's byte least seen. A search starts with findforget and counts
+// samples of what it reads with findlearn; what they find does not depend on them.
+void findforget();
+void findlearn(const uint8_t *data, uint32_t n);
 
 // Converts the escapes of a NUL-ended text in place (\0 \\ \a \b \f \n \r \t \v, \xHH);
 // returns the length of the result, which is followed by a NUL and may hold NULs itself.

@@ -18,6 +18,9 @@
 // the erase after it must leave whole (main/findcmds.cpp).
 int findkeep;
 
+// Every this many sectors one is counted for the compare routines' choice of anchor.
+enum { FINDSAMPLE = 64 };
+
 // A failed read: the error is shown; after "Drive Not Ready" the user may stop. 1 goes on.
 static int readfailed(int r, int display)
 {
@@ -56,6 +59,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
     uint32_t medium = dos_mediumsectors(diskinfo.drive - 1);
     int wrapped = 0;
     int found = -1;
+    findforget();
     for (;;) {
         if (display) countshow(count);
         int r = diskio(MOVE_SECTOR, 1, sec);
@@ -82,6 +86,7 @@ int finddisk(const uint8_t *pat, uint16_t m, findfn cmp)
             countmoved(count);
         } else {
             if (sector == 0) carry = 0;     // the search wrapped
+            if (done % FINDSAMPLE == 0) findlearn(sec, ss);
             int o = cmp(sec - carry, pat, (uint16_t)(carry + ss), m);
             if (o >= carry) {
                 found = o - carry;

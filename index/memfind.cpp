@@ -1,8 +1,11 @@
 // The compare routines of find. Each candidate start is tried in increasing order; the
 // scan for candidates runs on one byte of the pattern (the anchor) with memchr, so a
-// sector without that byte costs one fast pass. The anchor avoids the fill bytes that
-// crowd most sectors (zeros, 0xF6, 0xFF, blanks) and, ignoring case, the letters, which
-// would need two scans.
+// sector without that byte costs one fast pass. The anchor is the pattern's byte seen
+// least in the data being searched (findlearn counts samples of it), so that a text of
+// letters in a disk of text stops memchr about as rarely as any other text; ignoring
+// case, a letter counts as both its cases, which are scanned together. Before any
+// sample is counted the anchor avoids the fill bytes that crowd most sectors (zeros,
+// 0xF6, 0xFF, blanks) and, ignoring case, the letters.
 #include "index/find.h"
 #include <cstring>
 
@@ -16,20 +19,66 @@ static inline int isletter(uint8_t c)
     return (uint8_t)(upper(c) - 'A') < 26;
 }
 
+static struct {
+    uint32_t seen[256];         // bytes of the samples, by value
+    uint32_t samples;           // bytes counted in all
+    uint32_t generation;        // counts changed since an anchor was chosen
+    const uint8_t *pat;         // the last pattern an anchor was chosen for
+    uint16_t m;
+    int nocase;
+    uint32_t chosenat;
+    uint16_t anchor;
+} fs;
+
+void findforget()
+{
+    memset(fs.seen, 0, sizeof fs.seen);
+    fs.samples = 0;
+    fs.generation++;
+}
+
+void findlearn(const uint8_t *data, uint32_t n)
+{
+    // Halved when they grow large, so the counts follow the data and never overflow.
+    if (fs.samples > (1u << 30)) {
+        for (uint32_t &s : fs.seen) s >>= 1;
+        fs.samples >>= 1;
+    }
+    for (uint32_t i = 0; i < n; i++) fs.seen[data[i]]++;
+    fs.samples += n;
+    fs.generation++;
+}
+
 static inline int rank(uint8_t c, int nocase)
 {
     if (nocase && isletter(c)) return 2;
     return c == 0x00 || c == 0xFF || c == 0xF6 || c == ' ';
 }
 
-static inline uint16_t anchor(const uint8_t *pat, uint16_t m, int nocase)
+// How often a candidate at byte c of the pattern is to be expected: its count in the
+// samples (both cases of a letter when ignoring case), else the fill-byte rank.
+static inline uint64_t cost(uint8_t c, int nocase)
 {
-    if (rank(pat[0], nocase) == 0) return 0;
+    if (!fs.samples) return (uint64_t)rank(c, nocase);
+    uint64_t n = fs.seen[c];
+    if (nocase && isletter(c)) n = fs.seen[upper(c)] + fs.seen[upper(c) | 0x20];
+    return n;
+}
+
+static uint16_t anchor(const uint8_t *pat, uint16_t m, int nocase)
+{
+    if (pat == fs.pat && m == fs.m && nocase == fs.nocase && fs.chosenat == fs.generation) return fs.anchor;
     uint16_t best = 0;
-    for (uint16_t i = 0; i < m; i++) {
-        if (rank(pat[i], nocase) < rank(pat[best], nocase)) best = i;
-        if (rank(pat[best], nocase) == 0) break;
+    uint64_t least = cost(pat[0], nocase);
+    for (uint16_t i = 1; i < m && least; i++) {
+        uint64_t c = cost(pat[i], nocase);
+        if (c < least) best = i, least = c;
     }
+    fs.pat = pat;
+    fs.m = m;
+    fs.nocase = nocase;
+    fs.chosenat = fs.generation;
+    fs.anchor = best;
     return best;
 }
 

@@ -62,6 +62,7 @@ int findreport(const dosreport *r)
     uint8_t *sec = work + m;
     uint16_t carry = 0;         // bytes before sec that belong to the sectors just read
     uint32_t unread = 0, n = rptsectors;
+    findforget();
     for (uint32_t s = 0; s < n && !outfailed(); s++) {
         if (diskio(READ_SECTOR, (int32_t)s, sec) != 0) {
             if (!unread++) outmsg("sector %lu cannot be read: %s", (unsigned long)s, lasterr.message ? lasterr.message : "");
@@ -69,6 +70,7 @@ int findreport(const dosreport *r)
             carry = 0;
             continue;
         }
+        if (s % 64 == 0) findlearn(sec, ss);   // for the choice of anchor, as finddisk
         uint8_t *from = sec - carry;
         uint32_t len = carry + ss;
         uint64_t base = (uint64_t)s * ss - carry;

@@ -69,12 +69,17 @@ int naive(const std::string &b, const std::string &p, int nocase)
     return -1;
 }
 
-// Small alphabets make many false starts and both cases of the anchor.
+// Small alphabets make many false starts and both cases of the anchor; the samples of
+// the data, none or of changing bias, move the anchor over every byte of the pattern.
 TEST(FindCompare, AgreesWithTheObviousSearch)
 {
     std::mt19937 rng(17);
     const std::string alphabet = std::string("aAbB\0 \xF6", 7);
+    findforget();
     for (int i = 0; i < 20000; i++) {
+        if (i % 50 == 0) findforget();
+        std::string sample(rng() % 8, alphabet[rng() % alphabet.size()]);
+        findlearn((const uint8_t *)sample.data(), (uint32_t)sample.size());
         std::string b(rng() % 24, 0), p(1 + rng() % 4, 0);
         for (char &c : b) c = alphabet[rng() % alphabet.size()];
         for (char &c : p) c = alphabet[rng() % alphabet.size()];
