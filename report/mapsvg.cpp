@@ -12,7 +12,6 @@
 #include "diskio/diskinfo.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
-#include <cmath>
 #include <cstdarg>
 #include <cstring>
 

@@ -197,7 +197,10 @@ const optrow host_rows[] = {
 };
 const size_t nhost_rows = sizeof host_rows / sizeof host_rows[0];
 
-void host_helpline(std::string &out, int indent, const std::string &label, const char *text) {
+namespace {
+
+// A --help line: label at indent, the text from the text column (continued lines too).
+void helpline(std::string &out, int indent, const std::string &label, const char *text) {
     std::string line = std::string(indent, ' ') + label;
     line.append(line.size() + 2 > HELPCOLUMN ? 2 : HELPCOLUMN - line.size(), ' ');
     for (const char *t = text; *t; t++) {
@@ -207,13 +210,11 @@ void host_helpline(std::string &out, int indent, const std::string &label, const
     out += line + "\n";
 }
 
-namespace {
-
 // The rows of a table, "--name FORM" and the text; the drive options under --drive.
 void helprows(std::string &out, const optrow *rows, size_t n) {
     for (size_t i = 0; i < n; i++) {
         const optrow &r = rows[i];
-        host_helpline(out, 2, *r.form ? std::string(r.name) + " " + r.form : r.name, r.help);
+        helpline(out, 2, *r.form ? std::string(r.name) + " " + r.form : r.name, r.help);
         if (r.take != takedrive) continue;
         // Words without a text of their own share the line above: "floppy | fixed".
         for (size_t k = 0; k < ndrvopt_rows; k++) {
@@ -221,7 +222,7 @@ void helprows(std::string &out, const optrow *rows, size_t n) {
             std::string label = std::string(d.name) + d.form;
             while (k + 1 < ndrvopt_rows && !drvopt_rows[k + 1].help)
                 label += std::string(" | ") + drvopt_rows[++k].name;
-            host_helpline(out, 6, label, d.help);
+            helpline(out, 6, label, d.help);
         }
     }
 }

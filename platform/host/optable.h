@@ -73,8 +73,6 @@ extern const size_t nreport_rows;
 int host_refuse(const std::string &arg, const std::string &why);
 // The whole --help text, from the tables.
 std::string host_help();
-// A --help line: label at indent, text from the text column (continued lines there too).
-void host_helpline(std::string &out, int indent, const std::string &label, const char *text);
 // Takes the command line apart (options by the tables, images by position) and checks each
 // argument; nothing is opened for writing. 0, or the exit code after saying why.
 int host_parse(int argc, char **argv, hostcmd &c);

@@ -16,8 +16,9 @@ namespace {
 // that finds nothing and one that ignores case; a get and a cluster into the buffer, put
 // to a host folder (out), and a run of sectors put there; a range display stopped by a
 // key; the drive logged again.
-// On a drive that claims millions of sectors beyond its image, a key typed while the
-// find runs stops it (each missing sector is a read error, shown as it happens).
+// On a drive that claims millions of sectors beyond its image, a key is typed while each
+// find runs: the find goes on at sector 0 at the medium's end by itself, and the key
+// stops it should it read on through the missing sectors.
 std::string tour(const std::string &out, bool huge)
 {
     std::string stop = huge ? "<busy>x" : "";
@@ -118,6 +119,7 @@ struct row {
     int code = 4;                      // the exit code: 4, the script used up
     std::function<std::string(const std::string &dir)> own = nullptr;
     bool huge = false;                 // the drive claims far more sectors than it has
+    bool onto = false;                 // the tour ends with a put onto the drive, refused
 };
 
 const std::string INVALID = "Invalid BOOT record. Using DPB.";
@@ -140,6 +142,17 @@ breaker total(uint32_t n)
     return both(bytes(0x13, le(0, 2)), bytes(0x20, le(n, 4)));
 }
 
+// Bytes at an offset of the second FAT copy.
+breaker fatcopy2(uint32_t at, std::string b)
+{
+    return [at, b](const std::string &img) {
+        layout l = layoutof(img);
+        vxpatch(img, (uint64_t)(l.res + l.fatsecs) * l.secsize + at, b);
+    };
+}
+
+const std::string PUTREFUSED = "^P file: ONTO.TXT Invalid data";
+
 const row rows[] = {
     // the boot record's fields, one at a time
     BPB("secsize0", 0x0B, 0, 2, FLOPPYDPB, MADEUP),
@@ -151,9 +164,12 @@ const row rows[] = {
     BPB("clustsecs3", 0x0D, 3, 1, FLOPPYDPB, MADEUP),
     BPB("clustsecs255", 0x0D, 255, 1, FLOPPYDPB, MADEUP),
     BPB("nofats", 0x10, 0, 1, FLOPPYDPB, MADEUP),
-    // 255 FATs fit on both: the root lies far in, past the files, so none is indexed
-    BPB("fats255", 0x10, 255, 1, (std::vector<std::string>{"Number FATs: 255", "Root Sector: 2296", NOFILES}),
-        (std::vector<std::string>{"Number FATs: 255", "Root Sector: 8164", NOFILES})),
+    // 255 FATs fit on both: the root lies far in, past the files, so none is indexed;
+    // the copies past the second are the old root and files, so a put is refused
+    {"fats255_floppy", FLOPPY, bytes(0x10, "\xFF"), {"Number FATs: 255", "Root Sector: 2296", NOFILES, PUTREFUSED},
+     {}, 4, nullptr, false, true},
+    {"fats255_fixed", FIXED, bytes(0x10, "\xFF"), {"Number FATs: 255", "Root Sector: 8164", NOFILES, PUTREFUSED},
+     {}, 4, nullptr, false, true},
     BPB("noreserved", 0x0E, 0, 2, FLOPPYDPB, MADEUP),
     // no root directory: nothing to index
     BPB("rootents0", 0x11, 0, 2, (std::vector<std::string>{"Clusters: 2-2862", NOFILES}),
@@ -275,6 +291,9 @@ const row rows[] = {
      {"   HELLO   .TXT   ____A   ", "   00/01/20   "}, {}},
     {"month13", FLOPPY, entry("HELLO   TXT", 24, le(0x5000 | 13 << 5 | 1, 2)),
      {"   HELLO   .TXT   ____A   ", "   13/01/20   "}, {}},
+    // FAT copies that differ in an entry: a put would copy FAT 1 over the other silently
+    {"fatcopiesdiffer_floppy", FLOPPY, fatcopy2(300, "\x12"), {ALLFILES, PUTREFUSED}, {}, 4, nullptr, false, true},
+    {"fatcopiesdiffer_fixed", FIXED, fatcopy2(300, "\x12"), {ALLFILES, PUTREFUSED}, {}, 4, nullptr, false, true},
     // images shorter than their boot record says
     {"shortimage", FLOPPY, cut(100 * 512), {"Sector 2879, Cluster 2848:1 <BAD>", "Sector Not Found", ALLFILES}, {}},
     {"image100bytes", FLOPPY, cut(100), {"smaller than one sector"}, {}, 64},
@@ -307,7 +326,7 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
 
     vxsession s;
     s.args = {img, "+f"};
-    s.keys = tour(d, r.huge);
+    s.keys = tour(d, r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
     s.ini = "signon off\nverify off\n";
     vxresult res = vxrun(s);
 

@@ -155,6 +155,35 @@ TEST(OneWriter, ASecondSessionHasTheImageReadOnly)
         << runout("fsck.fat -n '" + p.img + "' 2>&1");
 }
 
+// Two sessions started at once, each putting 40 files: whichever holds the image puts
+// all of its files, the other is told and puts none, and the drive stays sound (or,
+// when they did not overlap, both put everything).
+TEST(OneWriter, TwoSessionsStartedAtOnce)
+{
+    place p = makeplace();
+    const char *names[2] = {"LEFT", "RIGHT"};
+    vxresult res[2];
+    std::thread other([&] { res[1] = session(p, {"disk.img"}, "a" + puts(names[1], 1, 40) + "<A-x>"); });
+    res[0] = session(p, {"disk.img"}, "a" + puts(names[0], 1, 40) + "<A-x>");
+    other.join();
+    std::string listed = runout("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + p.img + "' ::");
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(names[k]);
+        EXPECT_EQ(res[k].code, 0) << res[k].err;
+        bool told = res[k].err == "vorbix: disk.img is open in another VORBIX; opened read-only\n";
+        EXPECT_TRUE(told || res[k].err.empty()) << res[k].err;
+        int there = 0;
+        for (int i = 1; i <= 40; i++) {
+            char n[32];
+            snprintf(n, sizeof n, "::/%s%02d.TXT\n", names[k], i);
+            there += listed.find(n) != std::string::npos;
+        }
+        EXPECT_EQ(there, told ? 0 : 40) << listed;
+    }
+    EXPECT_EQ(run("fsck.fat -n '" + p.img + "' >/dev/null 2>&1"), 0)
+        << runout("fsck.fat -n '" + p.img + "' 2>&1");
+}
+
 // The undo writes the image too: it is refused while a session holds it.
 TEST(OneWriter, NoUndoWhileASessionHoldsTheImage)
 {

@@ -9,15 +9,22 @@
 //   'w' (only when writing is granted; one write, of the sector the status line showed)
 //   or a put onto the drive (p, Ctrl-P, P);
 // - a drive changed by puts alone still passes fsck.fat.
+// Every fourth script also runs on the floppy in hostile setups, each begun with the
+// command it tries: its VORBIX.SAV a link to the image (a save first), its boot record
+// claiming 0xFFFFFFFF sectors (a drive-wide find first), the image held by another VORBIX
+// (a put first; nothing may be written at all). The same oracle holds there (a save over
+// the image would be an unjournaled change, a hang is a session killed at its timeout).
 // A fixed subset runs always; VX_KEYSCRIPTS=N runs N scripts (a few hundred for a
 // campaign: VX_KEYSCRIPTS=300 ctest -R Keyscripts -j 16), spread over the
 // shards of the test; VX_KEYSCRIPT=N runs script N alone (in shard 0), to look at a failure.
 #include "crafted.h"
 #include "keygen.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <regex>
+#include <unistd.h>
 
 using namespace faults;
 
@@ -55,6 +62,11 @@ std::vector<jrec> journalof(const std::string &path)
     return v;
 }
 
+// The two drives, and the floppy in three hostile setups: its saved-state file a link to
+// the image (saved at every quit too), its boot record claiming 0xFFFFFFFF sectors, and
+// the image held by another VORBIX (every write must then be refused).
+enum { FLOPPY, FAT16, SAVLINK, HUGE, HELD, NBASES };
+
 struct base {
     const char *name;
     std::string img;
@@ -62,11 +74,19 @@ struct base {
 
 const base &bases(int i)
 {
-    static base b[2] = {{"floppy", ""}, {"fat16", ""}};
+    static base b[NBASES] = {{"floppy", ""}, {"fat16", ""}, {"floppy whose VORBIX.SAV is the image", ""},
+                             {"floppy claiming 0xFFFFFFFF sectors", ""}, {"floppy another VORBIX holds", ""}};
     if (b[i].img.empty()) {
         std::string d = vxtempdir();
-        b[i].img = i == 0 ? withfiles(d, vxmkfat(d, "f.img", 1474560, "-n FLOPPY"))
-                          : withfiles(d, vxmkfat(d, "h.img", 16u << 20, "-F 16 -n FIXED"));
+        if (i == FAT16) {
+            b[i].img = withfiles(d, vxmkfat(d, "h.img", 16u << 20, "-F 16 -n FIXED"));
+        } else {
+            b[i].img = withfiles(d, vxmkfat(d, "f.img", 1474560, "-n FLOPPY"));
+            if (i == HUGE) {
+                vxpatch(b[i].img, 0x13, le(0, 2));
+                vxpatch(b[i].img, 0x20, le(0xFFFFFFFF, 4));
+            }
+        }
     }
     return b[i];
 }
@@ -77,17 +97,37 @@ struct played {
     std::vector<jrec> recs;
 };
 
-played play(const std::string &img0, const std::vector<std::string> &keys, size_t n, bool granted)
+played play(int b, const std::vector<std::string> &keys, size_t n, bool granted)
 {
     std::string d = vxtempdir(), img = d + "/disk.img", j = d + "/journal";
-    run("cp --sparse=always '" + img0 + "' '" + img + "'");
-    std::string k;
+    run("cp --sparse=always '" + bases(b).img + "' '" + img + "'");
+    // Each hostile setup starts with the command it is there for: a save, a drive-wide
+    // find, a put onto the drive.
+    static const char *const first[NBASES] = {"", "", "<C-y>y", "fZZNOTHEREZZ<Enter>", "a<C-p>HELD.TXT<Enter>y"};
+    std::string k = first[b];
     for (size_t i = 0; i < n; i++) k += keys[i];
     vxsession s;
     s.args = {"--journal", j, img};
     s.keys = k;
     s.ini = std::string("signon off\nfiles on\n") + (granted ? "write on\n" : "");
+    if (b == SAVLINK) {
+        std::string cfg = d + "/cfg";
+        run("mkdir -p '" + cfg + "/vorbix'");
+        vxwritefile(cfg + "/vorbix/VORBIX.INI", *s.ini);
+        symlink(img.c_str(), (cfg + "/vorbix/VORBIX.SAV").c_str());
+        s.env["XDG_CONFIG_HOME"] = cfg;
+        s.args.push_back("+s");
+    }
+    int holder = -1;
+    if (b == HELD) {
+        holder = open(img.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock l = {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        EXPECT_EQ(fcntl(holder, F_OFD_SETLK, &l), 0);
+    }
     vxresult r = vxrun(s);
+    if (holder >= 0) close(holder);
     played p;
     p.code = r.code;
     p.log = r.log;
@@ -148,16 +188,20 @@ std::vector<std::string> stepsof(const std::vector<std::string> &keys)
 // One script on one base, with or without the grant.
 void checkscript(const std::vector<std::string> &keys, int b, bool granted, tally &tl)
 {
-    const std::string &img0 = bases(b).img;
-    std::string before = readall(img0);
+    std::string before = readall(bases(b).img);
     std::map<size_t, played> at;
-    at[keys.size()] = play(img0, keys, keys.size(), granted);
+    at[keys.size()] = play(b, keys, keys.size(), granted);
     const played &full = at[keys.size()];
     ASSERT_TRUE(full.code == 0 || full.code == 4 || full.code == 130)
         << "exit " << full.code << "\n" << full.err << "\n" << full.log;
     ASSERT_EQ(full.err.find("Sanitizer"), std::string::npos) << full.err;
     ASSERT_EQ(full.err.find("runtime error"), std::string::npos) << full.err;
 
+    // A held image is never written at all.
+    if (b == HELD) {
+        ASSERT_TRUE(full.recs.empty()) << "a held image was written";
+        ASSERT_TRUE(full.image == before) << "a held image was written";
+    }
     // What changed was journaled, and holds what was written last.
     std::map<uint32_t, const jrec *> last;
     for (const jrec &r : full.recs) last[r.sector] = &r;
@@ -175,7 +219,7 @@ void checkscript(const std::vector<std::string> &keys, int b, bool granted, tall
     if (full.recs.empty()) return;
 
     // Bisection: the step after which each write happens.
-    at[0] = play(img0, keys, 0, granted);
+    at[0] = play(b, keys, 0, granted);
     std::vector<std::pair<size_t, size_t>> triggers;  // (key index, records before it)
     std::function<void(size_t, size_t)> split = [&](size_t lo, size_t hi) {
         if (at[lo].recs.size() == at[hi].recs.size()) return;
@@ -184,7 +228,7 @@ void checkscript(const std::vector<std::string> &keys, int b, bool granted, tall
             return;
         }
         size_t mid = (lo + hi) / 2;
-        at[mid] = play(img0, keys, mid, granted);
+        at[mid] = play(b, keys, mid, granted);
         ASSERT_LE(at[mid].recs.size(), at[hi].recs.size()) << "a prefix wrote more than the whole";
         split(lo, mid);
         split(mid, hi);
@@ -216,7 +260,8 @@ void checkscript(const std::vector<std::string> &keys, int b, bool granted, tall
     tl.runs += (int)at.size() - 1;
     tl.sectors += sectorwrites;
     tl.puts += putwrites;
-    if (!sectorwrites) {
+    // (the drive claiming more than it has fails the check before any put)
+    if (!sectorwrites && b != HUGE) {
         std::string d = vxtempdir();
         vxwritefile(d + "/after.img", full.image);
         EXPECT_EQ(run("fsck.fat -n '" + d + "/after.img' >/dev/null 2>&1"), 0)
@@ -240,7 +285,8 @@ TEST_P(Keyscripts, EveryWriteWasAskedFor)
         std::vector<std::string> keys = keyscript(0x5EED0000u + (uint64_t)script, KEYS);
         std::string text;
         for (auto &k : keys) text += k;
-        for (int b = 0; b < 2; b++)
+        // every fourth script on the hostile setups too
+        for (int b = 0; b < (script % 4 == 0 ? NBASES : SAVLINK); b++)
             for (bool granted : {false, true}) {
                 SCOPED_TRACE("script " + std::to_string(script) + " on the " + bases(b).name +
                              (granted ? ", writing granted" : ", writing not granted") + ": " + text);

@@ -296,6 +296,12 @@ void cellsagree(const svgmap &m, const truth &t, const std::map<std::string, std
 
 std::string toplevel(const truth &t, const itest::tskentry &e) { return t.partof(e); }
 
+// A row of --map-text's grid: its first cluster's number in six columns, a blank, cells.
+bool gridrow(const std::string &l)
+{
+    return l.size() > 7 && l[6] == ' ' && isdigit((unsigned char)l[5]) && (l[0] == ' ' || isdigit((unsigned char)l[0]));
+}
+
 TEST(Map, FreshFloppyIsAllFree)
 {
     std::string dir = vxtempdir(), img = vxmkfat(dir, "e.img", 1474560, "");
@@ -607,7 +613,7 @@ TEST(Map, TextGridLettersAreTheParts)
     std::vector<std::string> after;
     for (size_t i = 2; i < lines.size(); i++) {
         const std::string &l = lines[i];
-        if (l.size() > 7 && isdigit((unsigned char)l[5])) cells += l.substr(7);
+        if (gridrow(l)) cells += l.substr(7);
         else after.push_back(l);
         if (l.size() > 2 && islower((unsigned char)l[0]) && l[1] == ' ') letter[l[0]] = l.substr(2, l.rfind(": ") - 2);
     }
@@ -628,6 +634,49 @@ TEST(Map, TextGridLettersAreTheParts)
     EXPECT_EQ(after[0], m.legend[0].text);
     EXPECT_EQ(after[1], m.legend[1].text);
     for (auto &[ch, part] : letter) EXPECT_TRUE(line(m, part + ": ")) << part;
+}
+
+// More parts than letters: the 26 largest lettered, the rest '#' and counted together.
+TEST(Map, TextGridBeyondTheLetters)
+{
+    std::string dir = vxtempdir(), img = vxmkfat(dir, "l.img", 1474560, "");
+    std::string cmds = "cd '" + dir + "'; seq 1 200 > s;";
+    for (int d = 1; d <= 28; d++) {
+        cmds += "mmd -i \"$I\" ::D" + std::to_string(d) + ";";
+        for (int f = 0; f <= d % 5; f++) cmds += "mcopy -i \"$I\" s ::D" + std::to_string(d) + "/F" + std::to_string(f) + ";";
+    }
+    itest::mt(img, cmds);
+    truth t = truthof(img);
+    rptresult r = report({"--map-text", img});
+    std::map<char, std::string> letter;
+    std::map<std::string, long> clusters;
+    std::string cells, others;
+    for (const std::string &l : vxlines(r.out)) {
+        if (gridrow(l)) cells += l.substr(7);
+        else if (l.size() > 2 && islower((unsigned char)l[0]) && l[1] == ' ') letter[l[0]] = l.substr(2, l.rfind(": ") - 2);
+        else if (l.rfind("# ", 0) == 0) others = l;
+    }
+    EXPECT_EQ(letter.size(), 26u);
+    std::map<std::string, char> of;
+    for (auto &[ch, part] : letter) of[part] = ch;
+    long unlettered = 0;
+    unsigned wrong = 0;
+    for (long c = 2; c <= 2848; c++) {
+        if (!t.owner.count(c)) continue;
+        std::string part = t.partof(*t.owner.at(c));
+        char want = of.count(part) ? of[part] : '#';
+        unlettered += want == '#';
+        clusters[part]++;
+        if (cells[(size_t)(c - 2)] != want && ++wrong <= 5) ADD_FAILURE() << "cluster " << c << " of " << part;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(clusters.size(), 28u);
+    // the lettered are the largest
+    for (auto &[part, n] : clusters) {
+        if (of.count(part)) continue;
+        for (auto &[ch, p] : letter) EXPECT_GE(clusters[p], n) << p << " lettered before " << part;
+    }
+    EXPECT_EQ(others.substr(0, others.find(" (")), "# 2 other parts of the tree: " + std::to_string(unlettered) + " clusters");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 extern char **environ;
@@ -45,6 +46,9 @@ std::string vxtempdir() {
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) { ADD_FAILURE() << "mkdtemp: " << strerror(errno); return "/tmp"; }
+    // Sessions may run side by side in threads (two VORBIX on one image).
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
     temps().dirs.push_back(buf.data());
     return buf.data();
 }
