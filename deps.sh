@@ -17,4 +17,5 @@ vx_install() {
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${need[@]}"
 }
-VX_BUILD_DEPS=(cmake:cmake g++:g++ ninja:ninja-build pkg/libncurses-dev:libncurses-dev)
+VX_BUILD_DEPS=(cmake:cmake g++:g++ ninja:ninja-build pkg/libncurses-dev:libncurses-dev
+  pkg/libblkid-dev:libblkid-dev)

@@ -142,6 +142,8 @@ struct dosreport {
     int inbytes;
     uint64_t origin;           // byte position of the drive's first sector in what the map
                                // describes (the partition's offset in its disk)
+    const char *partname;      // the drive is a partition: which one, of what disk
+                               // ("partition 5 of disk.img"), else nullptr
     const char *mapfile;       // --map FILE: a host path for the SVG, or nullptr
     int maptext;               // --map-text: the map as text on standard output
 };

@@ -27,9 +27,11 @@ static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint
     if (hasplace) {
         outnum(sec);
         outnum(off);
+        if (onpartition()) outnum(diskorigin() + (uint64_t)sec * diskinfo.secsize + off);
     } else {
         outnone();
         outnone();
+        if (onpartition()) outnone();
     }
     if (cluster) outnum(cluster);
     else outnone();
@@ -269,7 +271,7 @@ static int lastunread(uint32_t total, uint8_t *buf)
 
 int checkreport(int json)
 {
-    outstart(checkcols, NCHECKCOLS, json);
+    reportstart(checkcols, NCHECKCOLS, 2, json);
     int n = 0;
     uint8_t *b = (uint8_t *)alloc(1, diskinfo.secsize);
     uint8_t *t = b ? (uint8_t *)alloc(1, diskinfo.secsize) : nullptr;
@@ -303,7 +305,7 @@ int checkreport(int json)
 // A drive that cannot be logged: its boot record alone, and why logging failed.
 int checkunlogged(int json, int drive, const char *why)
 {
-    outstart(checkcols, NCHECKCOLS, json);
+    reportstart(checkcols, NCHECKCOLS, 2, json);
     enum { MAXSECTOR = 4096 };
     uint8_t *b = (uint8_t *)alloc(1, MAXSECTOR);
     if (!b) {

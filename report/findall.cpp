@@ -25,6 +25,7 @@ void hit(uint64_t at)
     outnum(s);
     outnum(at % ss);
     outnum(at);
+    if (onpartition()) outnum(diskorigin() + at);
     outtext(regionof(s, region));
     uint16_t c = svsectclust(s);
     if (c) {
@@ -49,7 +50,7 @@ int findreport(const dosreport *r)
     uint16_t m = unescape(text);
     const uint8_t *pat = (const uint8_t *)text;
     findfn cmp = r->nocase ? memfindi : memfind;
-    outstart(cols, 6, r->json);
+    reportstart(cols, 6, 2, r->json);
 
     uint16_t ss = diskinfo.secsize;
     // The sector is read behind the bytes carried over from the sectors before it, so a

@@ -12,6 +12,7 @@ static void sectorrow(uint32_t s)
 {
     char region[12];
     outnum(s);
+    if (onpartition()) outnum(diskorigin() + (uint64_t)s * diskinfo.secsize);
     outtext(regionof(s, region));
     uint16_t c = svsectclust(s);
     if (c) {
@@ -27,10 +28,29 @@ static void sectorrow(uint32_t s)
     outend();
 }
 
+static void beyond(uint64_t a, uint64_t b, uint64_t n)
+{
+    outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)a, (unsigned long long)b,
+           (unsigned long long)n);
+}
+
+// Every sector a list of sectors asks for lies past the drive's end: the list is for
+// another drive, a mistake of the command line.
+static bool allbeyond(const dosreport *r, uint64_t n)
+{
+    if (r->inbytes || !r->nranges) return false;
+    for (uint32_t i = 0; i < r->nranges; i++)
+        if (r->ranges[i].first < n) return false;
+    for (uint32_t i = 0; i < r->nranges; i++)
+        beyond(r->ranges[i].first, r->ranges[i].last, n);
+    return true;
+}
+
 int ownersreport(const dosreport *r)
 {
-    outstart(cols, 5, r->json);
     uint64_t n = sv.nsectors < rptsectors ? sv.nsectors : rptsectors, ss = diskinfo.secsize;
+    if (allbeyond(r, n)) return RPT_BADLIST;
+    reportstart(cols, 5, 0, r->json);
     uint64_t total = 0, done = 0;
     for (uint32_t i = 0; i < r->nranges; i++) total += r->ranges[i].last - r->ranges[i].first + 1;
     if (r->inbytes) total = total / ss + r->nranges;
@@ -48,10 +68,7 @@ int ownersreport(const dosreport *r)
             nextfree = b + 1;
         }
         if (b >= n) {
-            if (a >= n) outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)a,
-                               (unsigned long long)b, (unsigned long long)n);
-            else outmsg("sectors %llu-%llu lie beyond the drive's %llu sectors", (unsigned long long)n,
-                        (unsigned long long)b, (unsigned long long)n);
+            beyond(a >= n ? a : n, b, n);
             if (a >= n) continue;
             b = n - 1;
         }

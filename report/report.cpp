@@ -51,6 +51,34 @@ const char *regionof(uint32_t s, char *buf)
     return svsectclust(s) ? "data" : "unused";
 }
 
+static const dosreport *current;
+
+int onpartition() { return current && current->partname; }
+
+uint64_t diskorigin() { return current ? current->origin : 0; }
+
+void reportstart(const char *const *cols, int n, int after, int json)
+{
+    enum { MAXCOLS = 16 };
+    static const char *withdisk[MAXCOLS];
+    if (!onpartition() || n + 1 > MAXCOLS) {
+        outstart(cols, n, json);
+        return;
+    }
+    if (!json) {
+        char line[300];
+        rt_snprintf(line, sizeof line, "# drive %c: is %s, from byte %llu of the disk", 'A' + dos_getdrive(),
+                    current->partname, (unsigned long long)current->origin);
+        outline(line);
+    }
+    int k = 0;
+    for (int i = 0; i < n; i++) {
+        withdisk[k++] = cols[i];
+        if (i == after) withdisk[k++] = "diskbyte";
+    }
+    outstart(withdisk, k, json);
+}
+
 // The pending error as one line: its message and details.
 static void errline(char *buf, size_t size)
 {
@@ -81,6 +109,7 @@ static void onmedium(int kind)
 
 int report(const dosreport *r)
 {
+    current = r;
     // What the program's own routines print goes to the screen, which a report never
     // shows; the report itself goes to standard output.
     setio(2);

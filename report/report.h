@@ -7,6 +7,8 @@
 struct dosreport;
 
 enum { RPT_NOTHING = 0, RPT_FOUND = 1, RPT_FAILED = 2 };
+// The request cannot be meant for this drive (the command line's exit code).
+enum { RPT_BADLIST = 64 };
 
 // The whole run of one report, on a program just reset (programreset, as every run starts).
 int report(const dosreport *r);
@@ -25,5 +27,12 @@ const char *ownertext(uint16_t c);
 // The region of a sector: "BOOT", "FAT 1", "FAT 2", ..., "ROOT", "data", or "unused"
 // for the sectors after the last whole cluster; into buf (12 bytes at least).
 const char *regionof(uint32_t s, char *buf);
+// The drive is a partition of a whole disk, and where it begins there in bytes.
+int onpartition();
+uint64_t diskorigin();
+// outstart for a report whose places have a byte on the disk: on a partition, the
+// "diskbyte" column goes after column after, and a header line says which partition the
+// drive is (not in JSON).
+void reportstart(const char *const *cols, int n, int after, int json);
 // The text of a diskio error code.
 const char *diskmsgtext(int code);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// There is a terminal (/dev/tty) and TERM names a type that cannot show the screen: 1.
+int term_check();
 int term_open(int *rows);          // 0 when the terminal is ours; *rows: its height when 25..50
 int term_active();                 // a terminal is attached (also while suspended)
 void term_close();                 // give it back as it was found (idempotent)

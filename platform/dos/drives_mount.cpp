@@ -6,6 +6,7 @@
 #include "platform/dos/imagedev.h"
 #include "platform/dos/mount.h"
 #include "platform/fatfs/bootrec.h"
+#include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/mbr.h"
 #include "platform/bios/hostmsg.h"
@@ -90,10 +91,80 @@ bool layoutfields(const uint8_t *boot) {
     return boot_fieldsok(r);
 }
 
+// Partition n of the table whose kind the whole disk was recognised as: the MBR's
+// primary entries (with the checks of a table that is not one), its logical partitions,
+// or a GPT's entries. 0, or 1 with the reason.
+int partition(int fd, const diskid &whole, int n, uint64_t size, mbrpart *pt, char *err, size_t errlen) {
+    uint8_t mbr[512];
+    if (pread(fd, mbr, 512, 0) != 512) {
+        snprintf(err, errlen, "cannot read the partition table");
+        return 1;
+    }
+    bool gpt = whole.kind == ID_PARTED && whole.gpt;
+    if (!gpt && n <= 4) {
+        if ((mbr[0] == 0xEB || mbr[0] == 0xE9) && layoutfields(mbr)) {
+            snprintf(err, errlen, "sector 0 holds a FAT boot record, not a partition table");
+            return 1;
+        }
+        return mbr_entry(mbr, n, pt, err, errlen);
+    }
+    if (!gpt && (mbr[510] != 0x55 || mbr[511] != 0xAA)) {
+        snprintf(err, errlen, "no partition table (no 55AA signature in sector 0)");
+        return 1;
+    }
+    std::vector<partent> list;
+    if (part_list(fd, size, gpt, &list, err, errlen)) return 1;
+    for (const partent &e : list)
+        if (e.num == n) {
+            *pt = mbrpart{e.type, e.first, e.count};
+            return 0;
+        }
+    snprintf(err, errlen, "the disk has no partition %d", n);
+    return 1;
+}
+
+// Where the drive lies on the medium (a partition, or all of it), and whether what it
+// holds is refused: a file system of another kind, a container, a partitioned disk given
+// whole. Only a positive recognition refuses, and force opens even that. 0, or 1 with why.
+int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
+    diskid whole, inner;
+    identify(fd, 0, p->filesize, 1, &whole);
+    if (!o.part) {
+        if (o.force) return 0;
+        if (whole.kind == ID_PARTED) {
+            snprintf(err, errlen, "%s: mount its partitions with part=N", whole.what);
+            return 1;
+        }
+        return id_refused(whole, err, errlen) ? 1 : 0;
+    }
+    if (!o.force && whole.kind == ID_CONTAINER) return id_refused(whole, err, errlen) ? 1 : 0;
+    mbrpart pt;
+    if (partition(fd, whole, o.part, p->filesize, &pt, err, errlen)) return 1;
+    if ((uint64_t)pt.first * 512 >= p->filesize) {
+        snprintf(err, errlen, "partition %d starts beyond the end of the disk", o.part);
+        return 1;
+    }
+    p->base = (uint64_t)pt.first * 512;
+    p->devsize = (uint64_t)pt.count * 512;
+    p->hidden = pt.first;
+    char why[200];
+    uint64_t left = p->filesize - p->base;
+    identify(fd, p->base, p->devsize < left ? p->devsize : left, 0, &inner);
+    if (!o.force && id_refused(inner, why, sizeof why)) {
+        snprintf(err, errlen, "partition %d: %s", o.part, why);
+        return 1;
+    }
+    return 0;
+}
+
 int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errlen) {
     struct stat st;
     if (stat(path, &st) != 0) {
         snprintf(err, errlen, "%s", strerror(errno));
+        return 1;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        snprintf(err, errlen, "a directory; use --folder X:=%s", path);
         return 1;
     }
     if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
@@ -119,28 +190,7 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
         rc = 1;
     }
     p->devsize = p->filesize;
-    if (!rc && o.part) {
-        uint8_t mbr[512];
-        mbrpart pt;
-        char why[128];
-        if (pread(fd, mbr, 512, 0) != 512) {
-            snprintf(err, errlen, "cannot read the partition table");
-            rc = 1;
-        } else if ((mbr[0] == 0xEB || mbr[0] == 0xE9) && layoutfields(mbr)) {
-            snprintf(err, errlen, "sector 0 holds a FAT boot record, not a partition table");
-            rc = 1;
-        } else if (mbr_entry(mbr, o.part, &pt, why, sizeof why)) {
-            snprintf(err, errlen, "%s", why);
-            rc = 1;
-        } else if ((uint64_t)pt.first * 512 >= p->filesize) {
-            snprintf(err, errlen, "partition %d starts beyond the end of the disk", o.part);
-            rc = 1;
-        } else {
-            p->base = (uint64_t)pt.first * 512;
-            p->devsize = (uint64_t)pt.count * 512;
-            p->hidden = pt.first;
-        }
-    }
+    if (!rc) rc = findpart(fd, o, p, err, errlen);
     if (!rc) {
         ssize_t r = pread(fd, p->boot, sizeof p->boot, (off_t)p->base);
         p->bootlen = r > 0 ? (int)r : 0;

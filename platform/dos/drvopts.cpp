@@ -32,11 +32,16 @@ int takefixed(drvopts *o, const std::string &, const char *, char *, size_t) { r
 int takenoioctl(drvopts *o, const std::string &, const char *, char *, size_t) { return o->noioctl = 1, 0; }
 int takenotready(drvopts *o, const std::string &, const char *, char *, size_t) { return o->notready = 1, 0; }
 int takenoverify(drvopts *o, const std::string &, const char *, char *, size_t) { return o->noverify = 1, 0; }
+int takeforce(drvopts *o, const std::string &, const char *, char *, size_t) { return o->force = 1, 0; }
+
+// A GPT has 128 entries as a rule; a bigger table is rare but allowed.
+const unsigned long PARTMAX = 4096;
 
 int takepart(drvopts *o, const std::string &, const char *val, char *err, size_t errlen) {
     const char *end;
     unsigned long n;
-    if (!number(val, &end, 4, &n) || *end || n < 1) return reason(err, errlen, "part=N takes a partition number 1..4");
+    if (!number(val, &end, PARTMAX, &n) || *end || n < 1)
+        return reason(err, errlen, "part=N takes a partition number: 1..4 primary, 5.. logical, or a GPT entry");
     o->part = (int)n;
     return 0;
 }
@@ -77,7 +82,10 @@ const drvoptrow drvopt_rows[] = {
     {"ro",       DOPT_WORD,  "",               "write-protected medium", takero},
     {"floppy",   DOPT_WORD,  "",               "removable or not (default: by size)", takefloppy},
     {"fixed",    DOPT_WORD,  "",               nullptr, takefixed},
-    {"part",     DOPT_VALUE, "=N",             "partition N (1..4) of an MBR-partitioned disk", takepart},
+    {"part",     DOPT_VALUE, "=N",             "partition N of a partitioned disk: 1..4 primary, 5..\n"
+                                               "logical in chain order, or GPT entry N", takepart},
+    {"force",    DOPT_WORD,  "",               "open it as the sectors it has, whatever file system or\n"
+                                               "partition table it is recognised as", takeforce},
     {"noioctl",  DOPT_WORD,  "",               "the driver has no get-device-parameters IOCTL", takenoioctl},
     {"notready", DOPT_WORD,  "",               "no medium in the drive", takenotready},
     {"bad",      DOPT_VALUE, "=A[-B][:CODE]",  "sectors A..B fail with critical error CODE (default 4)", takebad},

@@ -10,6 +10,7 @@ struct badrange { uint32_t first, last; int code; };
 
 struct drvopts {
     int ro = 0, floppy = 0, fixed = 0, part = 0, noioctl = 0, notready = 0;
+    int force = 0;                 // opened whatever else the disk is recognised as
     std::vector<badrange> bad;
     int noverify = 0;              // writes are not read back
     int wfault = 0;                // WFAULT_*: writes go wrong on purpose (tests)

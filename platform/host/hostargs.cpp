@@ -131,10 +131,12 @@ int host_parse(int argc, char **argv, hostcmd &c) {
             c.reqs.push_back(r);
             continue;
         }
+        struct stat st;
+        if (!value && !hostdone && !optionform(a) && stat(a, &st) == 0 && S_ISDIR(st.st_mode))
+            return host_refuse(a, std::string("a directory; use --folder X:=") + a);
         // Not an option form and not there, but written like a file name: a missing image.
         if (!value && !hostdone && !optionform(a) && !valueoption(a) &&
             (std::strchr(a, '/') || std::strchr(a, '.'))) {
-            struct stat st;
             return host_refuse(a, stat(a, &st) == 0 ? "not an image file or block device" : "no such image file");
         }
         value = takesnext(a);

@@ -70,6 +70,14 @@ int bios_start(const hostopts *o, char *err, size_t errlen) {
     };
     // Typed in the order the two options were given.
     if (o->keysfilefirst ? filekeysq() || textkeys() : textkeys() || filekeysq()) return 1;
+    if (!o->headless && term_check()) {
+        const char *tn = std::getenv("TERM");
+        std::snprintf(err, errlen,
+                      "the terminal type '%s' cannot show VORBIX's screen; set TERM (for example "
+                      "TERM=xterm-256color), or use --headless with --keys",
+                      tn ? tn : "");
+        return 1;
+    }
     if (slog_open(o->screenlog, err, errlen) != 0) return 1;
     // With the log on standard output, DOS's standard output is the screen, not the log.
     files_setlogstdout(o->screenlog && std::strcmp(o->screenlog, "-") == 0);

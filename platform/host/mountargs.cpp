@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -34,7 +35,13 @@ int checkall(hostcmd &c) {
                 return host_refuse(r.arg, strerror(e));
             }
             if (!S_ISDIR(st.st_mode)) return host_refuse(r.arg, "not a directory");
-        } else if (drive_check(r.path.c_str(), r.opts.c_str(), why, sizeof why)) {
+            continue;
+        }
+        struct stat st;
+        if (stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return host_refuse(r.arg, "a directory; use --folder " + std::string(1, r.letter >= 0 ? (char)('A' + r.letter) : 'X') +
+                                          ":=" + r.path);
+        if (drive_check(r.path.c_str(), r.opts.c_str(), why, sizeof why)) {
             return host_refuse(r.arg, why);
         }
     }
@@ -45,7 +52,7 @@ int checkall(hostcmd &c) {
 int giveletters(hostcmd &c) {
     for (hostreq &r : c.reqs) {
         if (r.letter >= 0) continue;
-        int d = r.floppysize ? 0 : 2;
+        int d = r.from >= 0 ? r.from : r.floppysize ? 0 : 2;
         while (d < 26 && c.used[d]) d++;
         if (d >= 26) return host_refuse(r.arg, "no free drive letter");
         c.used[d] = true;
@@ -83,9 +90,18 @@ int changedirs(hostcmd &c) {
     return 0;
 }
 
+// The drives made of whole disks' partitions, and the partitions left out.
+void listparts(const hostcmd &c) {
+    for (const hostreq &r : c.reqs) {
+        if (!r.partline.empty()) fprintf(stderr, "%c: %s\n", 'A' + r.letter, r.partline.c_str());
+        for (const std::string &s : r.skipped) fprintf(stderr, "   %s\n", s.c_str());
+    }
+}
+
 }  // namespace
 
 int host_mountall(hostcmd &c) {
+    if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;
     if (int rc = giveletters(c)) return rc;
     if (int rc = lognotimage(c)) return rc;
@@ -122,6 +138,7 @@ int host_mountall(hostcmd &c) {
         }
         first = d;
     }
+    listparts(c);
     if (int rc = changedirs(c)) {
         dos_reset();
         return rc;

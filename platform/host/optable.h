@@ -37,6 +37,9 @@ struct hostreq {                   // one drive to mount, in command-line order
     int letter;                    // 0 = A:, -1: the next free one
     int floppysize;                // a positional image of a floppy size
     std::string path, opts, arg;   // arg: the argument, for messages
+    int from = -1;                 // letter == -1: the first letter to try (-1: by size)
+    std::string partline;          // a partition of a whole disk: its start-up line
+    std::vector<std::string> skipped;  // after it: the disk's partitions left out
 };
 
 struct hostcmd {                   // the command line as parsed, before anything is opened
@@ -76,6 +79,9 @@ std::string host_help();
 // Takes the command line apart (options by the tables, images by position) and checks each
 // argument; nothing is opened for writing. 0, or the exit code after saying why.
 int host_parse(int argc, char **argv, hostcmd &c);
+// Whole disks given without part=: each request for one becomes a request for each of its
+// FAT partitions, in the order DOS gives them letters. 0, or the exit code after saying why.
+int host_wholedisks(hostcmd &c);
 // Checks what is to be mounted, mounts it, and hands the reports their request. 0, or the
 // exit code after saying why (nothing stays mounted then).
 int host_mountall(hostcmd &c);

@@ -32,6 +32,7 @@ struct {
     dosreport r{};
     std::vector<dosrange> ranges;
     std::string text, mapfile, arg;    // arg: the report option, for messages
+    std::string partname;
     int json = 0, nocase = 0;
 } st;
 
@@ -313,6 +314,9 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
         if (drv_kind(letter) == DRV_NONE) return host_refuse(std::string("drive ") + a, "nothing is mounted on that letter");
     }
     if (letter >= 0) dos_setdrive(letter);
+    // The demo disk is there to try the editor on, not to report on.
+    const drvent *e = drv_get(dos_getdrive());
+    if (!e || e->demo) return host_refuse(st.arg, "a report needs an image");
     // The map written over a drive's own image would destroy what it pictures.
     if (int d = st.mapfile.empty() ? -1 : drv_imagenamed(st.mapfile.c_str()); d >= 0)
         return host_refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
@@ -327,8 +331,15 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     st.r.ranges = st.ranges.data();
     st.r.nranges = (uint32_t)st.ranges.size();
     st.r.mapfile = st.mapfile.empty() ? nullptr : st.mapfile.c_str();
-    const drvent *e = drv_get(dos_getdrive());
-    st.r.origin = e && e->kind == DRV_IMAGE ? e->dk.base : 0;
+    st.r.origin = e->kind == DRV_IMAGE ? e->dk.base : 0;
+    st.partname.clear();
+    if (e->kind == DRV_IMAGE && e->o.part) {
+        // The header line takes printable ASCII only.
+        st.partname = "partition " + std::to_string(e->o.part) + " of " + e->path;
+        for (char &ch : st.partname)
+            if ((unsigned char)ch < 0x20 || (unsigned char)ch > 0x7E) ch = '?';
+    }
+    st.r.partname = st.partname.empty() ? nullptr : st.partname.c_str();
     dos_setreport(&st.r);
     return 0;
 }

@@ -50,7 +50,8 @@ TEST_F(DrivesTest, OptionsAndTheirErrors) {
         {"rw", "unknown drive option 'rw'"},
         {"ro,", "empty drive option"},
         {"part=0", "part=N"},
-        {"part=5", "part=N"},
+        {"part=4097", "part=N"},
+        {"part=5", "no partition 5"},      // nor a logical one
         {"part=x", "part=N"},
         {"part=1", "partition table"},     // a floppy's boot record is no partition table
         {"bad=", "bad=A"},
@@ -74,7 +75,7 @@ TEST_F(DrivesTest, PathErrors) {
     EXPECT_EQ(drive_mount('A', (dir + "/none.img").c_str(), "", err, sizeof err), 1);
     EXPECT_NE(std::string(err).find("No such file"), std::string::npos) << err;
     EXPECT_EQ(drive_mount('A', dir.c_str(), "", err, sizeof err), 1);
-    EXPECT_NE(std::string(err).find("not an image"), std::string::npos) << err;
+    EXPECT_NE(std::string(err).find("a directory; use --folder"), std::string::npos) << err;
     run("truncate -s 0 " + dir + "/empty.img");
     EXPECT_EQ(drive_mount('A', (dir + "/empty.img").c_str(), "", err, sizeof err), 1);
     EXPECT_NE(std::string(err).find("empty"), std::string::npos) << err;

@@ -36,6 +36,11 @@ const badline badlines[] = {
     {{"--check", "IMG", "a:", "a:"},        "a report reads one drive"},
     {{"--map", "/no/such/dir/m.svg", "IMG"}, "no such directory to write the map into"},
     {{"--map", "/tmp", "IMG"},              "names a directory, not a file"},
+    // not the demo disk: a report with no image is a mistake
+    {{"--check"},                           "--check: a report needs an image"},
+    {{"--map-text"},                        "--map-text: a report needs an image"},
+    // a list for another, bigger drive
+    {{"--owners", "2880-2899", "IMG"},      "sectors 2880-2899 lie beyond the drive's 2880 sectors"},
 };
 
 void PrintTo(const badline &b, std::ostream *os)

@@ -15,6 +15,7 @@ namespace rtest {
 struct rptresult {
     int code = -1;
     std::string out, err;
+    std::string note;                             // the "# drive C: is partition ..." line
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;   // tab-separated fields, header excluded
 };
@@ -44,8 +45,10 @@ inline rptresult report(const std::vector<std::string> &args, const std::map<std
     t.out = r.out;
     t.err = r.err;
     std::vector<std::string> lines = vxlines(r.out);
-    for (size_t i = 0; i < lines.size(); i++) {
-        if (i == 0 && lines[0][0] != '{') t.header = fields(lines[0]);
+    size_t first = 0;
+    if (!lines.empty() && lines[0][0] == '#') t.note = lines[first++];
+    for (size_t i = first; i < lines.size(); i++) {
+        if (i == first && lines[i][0] != '{') t.header = fields(lines[i]);
         else t.rows.push_back(fields(lines[i]));
     }
     return t;

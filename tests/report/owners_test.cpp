@@ -1,6 +1,7 @@
 // --owners: the region, cluster and owner of sectors, against The Sleuth Kit on images
 // made by mkfs.fat and mtools; the forms of the list, and ddrescue maps.
 #include "fixture.h"
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -191,6 +192,13 @@ TEST(Owners, DdrescueMapOfThePartition)
     rptresult r = report({"--drive", "c:=" + img + ",part=1", "--owners", dir + "/rescue.map"});
     EXPECT_EQ(r.code, 1) << dump(r);
     EXPECT_EQ(column(r, 0), (std::vector<std::string>{"100", "101", "102", "200"})) << dump(r);
+    // beside each sector of the partition, its byte on the whole disk
+    EXPECT_EQ(r.header[1], "diskbyte");
+    EXPECT_EQ(column(r, 1), (std::vector<std::string>{std::to_string(base + 512 * 100), std::to_string(base + 512 * 101),
+                                                      std::to_string(base + 512 * 102), std::to_string(base + 512 * 200)}));
+    char real[4096];
+    ASSERT_TRUE(realpath(img.c_str(), real));
+    EXPECT_EQ(r.note, "# drive C: is partition 1 of " + std::string(real) + ", from byte " + std::to_string(base) + " of the disk");
     // not a map: refused with the line that is wrong
     vxwritefile(dir + "/bad.map", "0x0 ?\n0x0 0x200 x\n");
     r = report({"--owners", dir + "/bad.map", img});

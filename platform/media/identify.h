@@ -1,0 +1,37 @@
+// What an image, a device or a partition of one holds, looked at read-only before it is
+// mounted: a FAT file system, another file system, a partition table, a disk-image
+// container, or nothing anyone can name (random bytes, a wiped boot sector: a damaged
+// FAT disk is opened as it is, since repairing those is what the editor is for).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum {
+    ID_NOTHING,                    // nothing recognised: opened as the sectors it has
+    ID_FAT,                        // FAT12 or FAT16 (fatbits says which)
+    ID_FAT32,
+    ID_OTHERFS,                    // another file system, swap, an encrypted volume, ...
+    ID_CONTAINER,                  // qcow2, VHD, VMDK, VDI, EWF: not raw sectors at all
+    ID_PARTED,                     // sector 0 holds an MBR or GPT partition table
+};
+
+struct diskid {
+    int kind = ID_NOTHING;
+    int fatbits = 0;               // ID_FAT, ID_FAT32: 12, 16 or 32
+    int gpt = 0;                   // ID_PARTED: a GPT (else an MBR)
+    char shortname[24] = "";       // "FAT16", "NTFS", "ext4", "qcow2"
+    char what[64] = "";            // "an NTFS file system", "a qcow2 disk image"
+    char todo[96] = "";            // ID_CONTAINER: what to do with it
+};
+
+// Looks at the bytes [off, off + size) of fd. whole: they are a whole file or device, so
+// containers and partition tables are looked for too. 0, or 1 when they cannot be read.
+int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id);
+
+// Whether a FAT32 drive is mounted (until the driver reads FAT32, it is named and refused).
+// The one place that decides it.
+inline bool fat32_mounts() { return false; }
+
+// Whether a drive identified so is refused (unless the user forces it), with the line
+// that says why: "an NTFS file system; VORBIX works on FAT12 and FAT16 drives".
+bool id_refused(const diskid &id, char *why, size_t whylen);
