@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/imagedev.h"
 #include "platform/fatfs/fatdir.h"
 #include "platform/fatfs/fatfile.h"
@@ -79,6 +80,18 @@ static void fathandle(int d0, const std::shared_ptr<fffile> &f, int mode, hentry
     h->fat = f;
 }
 
+// A call that writes holds the drive: one flush of the device at its end (drv_hold).
+template <class F> static int flushed(int d0, F call) {
+    drv_hold(d0);
+    int e = call();
+    int rc = drv_release(d0);
+    if (rc && !e) {
+        crit_raise(d0, media_crit(rc), 1);
+        e = fe_device(rc);
+    }
+    return e;
+}
+
 static int fat_open(const dloc &dir, const dname &name, int mode, hentry *h) {
     if (name_isdots(name.dos)) return DOSERR_NOFILE;
     auto f = std::make_shared<fffile>();
@@ -92,8 +105,9 @@ static int fat_open(const dloc &dir, const dname &name, int mode, hentry *h) {
 static int fat_create(const dloc &dir, const dname &name, uint16_t attr, hentry *h) {
     if (name_isdots(name.dos)) return DOSERR_ACCESS;
     auto f = std::make_shared<fffile>();
-    if (int e = ff_create(fatdrive_of(dir.d0), dir.clus, name.dos.data(), (uint8_t)attr, now(),
-                          f.get()))
+    if (int e = flushed(dir.d0, [&] {
+            return ff_create(fatdrive_of(dir.d0), dir.clus, name.dos.data(), (uint8_t)attr, now(), f.get());
+        }))
         return e;
     fathandle(dir.d0, f, OPEN_RDWR, h);
     return 0;
@@ -101,12 +115,12 @@ static int fat_create(const dloc &dir, const dname &name, uint16_t attr, hentry 
 
 static int fat_remove(const dloc &dir, const dname &name) {
     if (name_isdots(name.dos)) return DOSERR_NOFILE;
-    return ff_remove(fatdrive_of(dir.d0), dir.clus, name.dos.data());
+    return flushed(dir.d0, [&] { return ff_remove(fatdrive_of(dir.d0), dir.clus, name.dos.data()); });
 }
 
 static int fat_mkdir(const dloc &dir, const dname &name) {
     if (name_isdots(name.dos)) return DOSERR_ACCESS;
-    return ff_mkdir(fatdrive_of(dir.d0), dir.clus, name.dos.data(), now());
+    return flushed(dir.d0, [&] { return ff_mkdir(fatdrive_of(dir.d0), dir.clus, name.dos.data(), now()); });
 }
 
 static int fat_program(const dloc &dir, const dname &name, std::string *) {
@@ -152,7 +166,7 @@ static int fat_truncate(hentry &h) {
 
 static int fat_close(hentry &h) {
     if (!h.fat) return 0;
-    int e = ff_close(*h.fat, now());
+    int e = flushed(h.d0, [&] { return ff_close(*h.fat, now()); });
     h.fat.reset();
     return e;
 }
