@@ -152,6 +152,10 @@ std::string vxmkimage(const std::string &dir, const std::string &name, const vxi
         b.sources.clear();
         b.names.clear();
     };
+    // mkfs.fat puts FAT32's FSInfo in sector 1.
+    bool fat32 = plan.mkfs.find("-F 32") != std::string::npos;
+    size_t sarg = plan.mkfs.find("-S ");
+    uint32_t secsize = sarg == std::string::npos ? 512 : (uint32_t)std::stoul(plan.mkfs.substr(sarg + 3));
     int n = 0;
     for (const vxfile &f : plan.files) {
         bool isdir = !f.path.empty() && f.path.back() == '/';
@@ -164,6 +168,10 @@ std::string vxmkimage(const std::string &dir, const std::string &name, const vxi
             } else if (f.op == vxfile::REMOVE) {
                 sh += (isdir ? "mrd" : "mdel") + i + target + "\n";
                 if (isdir) dirs.erase(upper(p));
+                // On FAT32 mtools goes on where FSInfo's hint says, past the hole: the
+                // hint made unknown sends it back to the start, into the hole.
+                if (fat32) sh += "printf '\\377\\377\\377\\377' | dd of=" + shq(img) + " bs=1 seek=" +
+                                 std::to_string(secsize + 492) + " conv=notrunc 2>/dev/null\n";
             } else {
                 mkdirs(f.path);
             }
