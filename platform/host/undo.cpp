@@ -55,9 +55,8 @@ int openimage(image &im, std::string &why) {
         why = "it is open in another VORBIX";
         return 1;
     }
-    off_t end = S_ISBLK(st.st_mode) ? lseek(fd, 0, SEEK_END) : st.st_size;
-    im.dk.fd = fd;
-    im.dk.length = end > 0 ? (uint64_t)end : 0;
+    disk_attach(im.dk, fd);
+    im.dk.length = disk_size(im.dk);
     im.dk.writable = 1;
     im.dk.id = disk_newid();
     return 0;

@@ -15,19 +15,23 @@ namespace {
 
 // The tour: the boot sector, a FAT sector, the root, cluster 2 and the last sector in
 // the views; the statistics; the listings; the moves through the index; a drive-wide find
-// that finds nothing and one that ignores case; a get and a cluster into the buffer, put
-// to a host folder (out), and a run of sectors put there; a range display stopped by a
-// key; the drive logged again.
+// that finds nothing and one that ignores case; a get, a cluster and a sector into the
+// buffer, put to the home (~/, short to type wherever the temporary directory is), and a
+// sector put there; a range display stopped by a key; the drive logged again.
+// The puts ask for a file name only when they have something to write: the appended
+// sector makes sure the buffer holds bytes (a get or a cluster may read nothing), and a
+// run of one sector from the current one always lies on the drive. Without the question
+// the letters of the host path would run as commands.
 // On a drive that claims millions of sectors beyond its image, a key is typed while each
 // find runs: the find goes on at sector 0 at the medium's end by itself, and the key
 // stops it should it read on through the missing sectors.
-std::string tour(const std::string &out, bool huge)
+std::string tour(bool huge)
 {
     std::string stop = huge ? "<busy>x" : "";
     return "sb<S-F5><C-j><S-F2>sf<S-F2><S-F3>H<S-F4><S-F1>S2<Enter><S-F4><S-F3>E<S-F2>"
            "<BS><F1><F2><F3><F10>SUB\\INNER.TXT<Enter><C-t>jJ<C-t><C-Home><C-End><S-Right><S-Left>mM"
-           "fZZNOTHEREZZ<Enter>" + stop + "\\inner<Enter>" + stop + "g3<Enter>A<C-p>" + out +
-           "/OUT.BIN<Enter>P<Esc>3<Enter>" + out + "/SECTS.BIN<Enter>r<busy>q<C-l>H<S-F4><BS>";
+           "fZZNOTHEREZZ<Enter>" + stop + "\\inner<Enter>" + stop + "g3<Enter>Aa<C-p>~/OUT.BIN<Enter>"
+           "P<Esc>1<Enter>~/SECTS.BIN<Enter>r<busy>q<C-l>H<S-F4><BS>";
 }
 
 enum { FLOPPY, FIXED, OWN };
@@ -328,7 +332,8 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
 
     vxsession s;
     s.args = {img, "+f"};
-    s.keys = tour(d, r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
+    s.keys = tour(r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
+    s.env["HOME"] = d;
     s.ini = "signon off\nverify off\n";
     vxresult res = vxrun(s);
 
@@ -341,6 +346,11 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
     EXPECT_EQ(res.err.find("Sanitizer"), std::string::npos) << res.err;
     EXPECT_EQ(res.err.find("runtime error"), std::string::npos) << res.err;
     EXPECT_EQ(changed(before, readall(img)), "") << "sectors the session changed";
+    if (r.code == 4) {
+        // Both puts took their file names, so the keys were still in step there.
+        EXPECT_NE(vxreadfile(d + "/OUT.BIN"), "") << res.log;
+        EXPECT_NE(vxreadfile(d + "/SECTS.BIN"), "") << res.log;
+    }
     for (const std::string &t : r.has) EXPECT_TRUE(loghas(res.log + res.err, t));
     for (const std::string &t : r.hasnot)
         EXPECT_EQ(res.log.find(t), std::string::npos) << "\"" << t << "\" in\n" << res.log;
@@ -427,7 +437,8 @@ TEST_P(RandomDamage, ViewsIndexFindAndGetEndCleanly)
         std::string before = readall(img);
         vxsession s;
         s.args = {img, "+f"};
-        s.keys = tour(d, true);
+        s.keys = tour(true);
+        s.env["HOME"] = d;
         s.ini = "signon off\nverify off\n";
         vxresult res = vxrun(s);
         // The script used up, a 'q' when the keys fell out of step, or a drive that cannot

@@ -38,11 +38,8 @@ std::string quote(const std::string &s) {
     return q + "'";
 }
 
-}  // namespace
-
-std::string vxtempdir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vxtest-XXXXXX";
+std::string maketemp(const std::string &base) {
+    std::string tmpl = base + "/vxtest-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) { ADD_FAILURE() << "mkdtemp: " << strerror(errno); return "/tmp"; }
@@ -52,6 +49,15 @@ std::string vxtempdir() {
     temps().dirs.push_back(buf.data());
     return buf.data();
 }
+
+}  // namespace
+
+std::string vxtempdir() {
+    const char *base = std::getenv("TMPDIR");
+    return maketemp(base && *base ? base : "/tmp");
+}
+
+std::string vxshorttempdir() { return maketemp("/tmp"); }
 
 int vxsh(const std::string &cmd) { return run(cmd); }
 
@@ -99,7 +105,9 @@ long vxlastsector(const std::string &log) {
 
 vxresult vxrun(const vxsession &s) {
     vxresult r;
-    std::string tmp = vxtempdir();
+    // The session's own home, configuration and working directories are short host paths
+    // like a user's, so the program names its files by their paths whatever TMPDIR is.
+    std::string tmp = vxshorttempdir();
     r.dir = s.dir.empty() ? tmp + "/cwd" : s.dir;
     std::string config = tmp + "/config";
     r.configdir = config + "/vorbix";

@@ -45,6 +45,10 @@ vxresult vxrun(const std::vector<std::string> &args, const std::string &keys,
 // A fresh directory under the system's temporary directory, removed when the test
 // program ends (kept when VX_KEEP_TEMP is set, for a look after a failure).
 std::string vxtempdir();
+// The same under /tmp, whatever TMPDIR says, for a host path that DOS must see as it is:
+// a DOS path holds 79 characters and a typed name 64, and TMPDIR may be longer than that.
+// A session's home, configuration and working directories are made this way.
+std::string vxshorttempdir();
 
 // Runs a shell command (for mkfs.fat, mtools, fsstat ...); returns its exit status.
 int vxsh(const std::string &cmd);
