@@ -33,8 +33,11 @@ std::string runout(const std::string &cmd) {
 std::string mkfat(const std::string &dir, const std::string &name, uint64_t bytes,
                   const std::string &mkfsargs) {
     std::string path = dir + "/" + name;
+    // The same image on every run: mkfs.fat draws the volume serial from the clock, and
+    // where a test damages the boot record those bytes can decide what the image looks like.
+    std::string serial = mkfsargs.find("-i ") == std::string::npos ? "-i 20010101 " : "";
     std::string cmd = "rm -f '" + path + "' && truncate -s " + std::to_string(bytes) + " '" + path +
-                      "' && mkfs.fat " + mkfsargs + " '" + path + "' >/dev/null 2>&1";
+                      "' && mkfs.fat " + serial + mkfsargs + " '" + path + "' >/dev/null 2>&1";
     return run(cmd) == 0 ? path : "";
 }
 
