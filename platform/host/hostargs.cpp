@@ -80,11 +80,12 @@ int takeoption(hostcmd &c, int &i, std::vector<const optrow *> &seen) {
     o.val = nullptr;
     const optrow *row = findrow(o.name);
     if (!row) return host_refuse(o.token, "unknown host option (see --help)");
-    if (row->kind == OPT_FLAG) {
+    if (row->kind == OPT_FLAG || (row->kind == OPT_MAYBE && !o.hasval)) {
         if (o.hasval) return host_refuse(o.token, "takes no value");
         o.shown = o.token;
     } else {
         if (o.hasval) o.val = eq + 1;
+        else if (row->kind == OPT_MAYBE) o.val = nullptr;
         else if (i + 1 >= c.argc) return host_refuse(o.token, row->missing);
         else o.val = c.argv[++i];
         std::string spaced = o.name + " " + o.val;

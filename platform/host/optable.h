@@ -15,6 +15,7 @@ enum {
     OPT_TEXT,      // any text (the next argument even when it begins with --)
     OPT_FILE,      // a file name: not empty, and not an option when it is the next argument
     OPT_VALUE,     // a value, not an option when it is the next argument (write --x=VALUE)
+    OPT_MAYBE,     // a value only as --x=VALUE; alone, none (val null)
 };
 
 // How the refusals after the value is taken name the argument.
