@@ -1,4 +1,4 @@
-// The back-end of image drives: the FAT12/FAT16 file system of the image, through the
+// The back-end of image drives: the FAT12, FAT16 or FAT32 file system of the image, through the
 // FAT driver. Directories are read anew at every call (nothing kept that a sector write
 // could make stale); an open file keeps its place in the chain only while the drive
 // reports no write since.
@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/driveops.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/imagedev.h"
 #include "platform/fatfs/fatdir.h"
 #include "platform/fatfs/fatfile.h"
@@ -14,13 +15,13 @@
 
 namespace vxf {
 
-static void fatentry(const uint8_t *ent, uint32_t slot, dentry *e) {
+static void fatentry(const ffvol &v, const uint8_t *ent, uint32_t slot, dentry *e) {
     memcpy(e->name.data(), ent + DIR_NAME, 11);
     if (e->name[0] == DIR_E5NAME) e->name[0] = DIR_DELETED;
     e->attr = ent[DIR_ATTR];
     e->time = get16(ent + DIR_TIME);
     e->date = get16(ent + DIR_DATE);
-    e->clus = get16(ent + DIR_CLUS);
+    e->clus = ff_entclus(v, ent);
     e->size = get32(ent + DIR_SIZE);
     e->index = slot;
 }
@@ -55,12 +56,12 @@ static int fat_list(const dloc &dir, uint32_t from, const listfn &fn) {
     return ff_slots(v, dir.clus, from, false, [&](const uint8_t *ent, const ffslot &s) {
         if (!fatlive(ent)) return true;
         dentry e;
-        fatentry(ent, s.index, &e);
+        fatentry(v, ent, s.index, &e);
         return fn(e);
     });
 }
 
-static int fat_resume(int d0, uint16_t clus, dloc *dir) {
+static int fat_resume(int d0, uint32_t clus, dloc *dir) {
     *dir = dloc{};
     dir->ops = &fat_drive;
     dir->d0 = d0;
@@ -72,11 +73,23 @@ static int fat_resume(int d0, uint16_t clus, dloc *dir) {
 static void fathandle(int d0, const std::shared_ptr<fffile> &f, int mode, hentry *h) {
     h->d0 = d0;
     h->mode = mode;
-    h->start = (uint16_t)f->disk;
+    h->start = f->disk;
     h->size = f->size;
     h->pos = 0;
     h->attr = f->attr;
     h->fat = f;
+}
+
+// A call that writes holds the drive: one flush of the device at its end (drv_hold).
+template <class F> static int flushed(int d0, F call) {
+    drv_hold(d0);
+    int e = call();
+    int rc = drv_release(d0);
+    if (rc && !e) {
+        crit_raise(d0, media_crit(rc), 1);
+        e = fe_device(rc);
+    }
+    return e;
 }
 
 static int fat_open(const dloc &dir, const dname &name, int mode, hentry *h) {
@@ -92,8 +105,9 @@ static int fat_open(const dloc &dir, const dname &name, int mode, hentry *h) {
 static int fat_create(const dloc &dir, const dname &name, uint16_t attr, hentry *h) {
     if (name_isdots(name.dos)) return DOSERR_ACCESS;
     auto f = std::make_shared<fffile>();
-    if (int e = ff_create(fatdrive_of(dir.d0), dir.clus, name.dos.data(), (uint8_t)attr, now(),
-                          f.get()))
+    if (int e = flushed(dir.d0, [&] {
+            return ff_create(fatdrive_of(dir.d0), dir.clus, name.dos.data(), (uint8_t)attr, now(), f.get());
+        }))
         return e;
     fathandle(dir.d0, f, OPEN_RDWR, h);
     return 0;
@@ -101,12 +115,12 @@ static int fat_create(const dloc &dir, const dname &name, uint16_t attr, hentry 
 
 static int fat_remove(const dloc &dir, const dname &name) {
     if (name_isdots(name.dos)) return DOSERR_NOFILE;
-    return ff_remove(fatdrive_of(dir.d0), dir.clus, name.dos.data());
+    return flushed(dir.d0, [&] { return ff_remove(fatdrive_of(dir.d0), dir.clus, name.dos.data()); });
 }
 
 static int fat_mkdir(const dloc &dir, const dname &name) {
     if (name_isdots(name.dos)) return DOSERR_ACCESS;
-    return ff_mkdir(fatdrive_of(dir.d0), dir.clus, name.dos.data(), now());
+    return flushed(dir.d0, [&] { return ff_mkdir(fatdrive_of(dir.d0), dir.clus, name.dos.data(), now()); });
 }
 
 static int fat_program(const dloc &dir, const dname &name, std::string *) {
@@ -152,7 +166,7 @@ static int fat_truncate(hentry &h) {
 
 static int fat_close(hentry &h) {
     if (!h.fat) return 0;
-    int e = ff_close(*h.fat, now());
+    int e = flushed(h.d0, [&] { return ff_close(*h.fat, now()); });
     h.fat.reset();
     return e;
 }

@@ -73,6 +73,7 @@ int drvwrite(int d0, uint32_t lba, uint32_t count, const void *buf, bool flush) 
     if (c < 0) c = drv_badcode(e, lba, count);
     if (c >= 0) return media_fail(c);
     drv_touch(*e);
+    e->unsynced = 1;
     return wguard_write(*e, lba, count, buf, flush);
 }
 
@@ -92,7 +93,20 @@ int drv_sync(int d0) {
     drvent *e = drv_get(d0);
     if (!e || e->kind != DRV_IMAGE) return MEDIA_UNIT;
     if (e->o.notready) return MEDIA_NOTREADY;
+    if (e->held) return wguard_check(*e);
+    e->unsynced = 0;
     return wguard_sync(*e);
+}
+
+void drv_hold(int d0) {
+    if (drvent *e = drv_get(d0)) e->held++;
+}
+
+int drv_release(int d0) {
+    drvent *e = drv_get(d0);
+    if (!e || e->held <= 0) return MEDIA_OK;
+    if (--e->held || !e->unsynced) return MEDIA_OK;
+    return drv_sync(d0);
 }
 
 uint64_t drv_changes(int d0) {

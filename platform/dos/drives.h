@@ -20,7 +20,13 @@ uint16_t drv_secsize(int d0);              // bytes per logical sector (512..409
 int drv_read(int d0, uint32_t lba, uint32_t count, void *buf);
 int drv_write(int d0, uint32_t lba, uint32_t count, const void *buf);   // flushed
 int drv_put(int d0, uint32_t lba, uint32_t count, const void *buf);     // not yet flushed
-int drv_sync(int d0);
+int drv_sync(int d0);              // to the medium, and read back (writeguard.h)
+// A DOS call that writes holds its drive: the file system's flushes inside it only
+// order the writes (each is on the device and read back before the next is issued),
+// and the device's own flush comes once, when the call lets go. drv_release gives
+// MEDIA_OK or the failure of that flush.
+void drv_hold(int d0);
+int drv_release(int d0);
 // Counts the writes to a drive (sector writes of the editor and the file system's own):
 // what a caller remembered of the drive holds while the count is unchanged.
 uint64_t drv_changes(int d0);

@@ -7,14 +7,14 @@
 #include "platform/dos.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 // Sectors written since the drive's last flush and not read back yet (writeguard.cpp).
 struct unverified {
-    std::map<uint32_t, size_t> at;         // sector -> where its bytes begin in data
+    struct run { uint32_t lba, count; size_t at; };   // sectors lba.. at data[at]; disjoint
+    std::vector<run> runs;
     std::vector<uint8_t> data;
 };
 
@@ -32,6 +32,8 @@ struct drvent {
     uint32_t nsectors = 0;
     uint8_t params[38] = {};       // the device parameter block (default parameters)
     uint64_t changes = 0;          // writes so far (drv_changes)
+    int held = 0;                  // DOS calls holding the drive (drv_hold)
+    int unsynced = 0;              // written since the device last flushed
     unverified pending;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/media/journal.h"
 #include "platform/media/readback.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,38 +15,71 @@ namespace {
 // flushes is checked in pieces of this size instead of being held whole.
 constexpr size_t HOLD = 8u << 20;
 
-void keep(drvent &e, uint32_t lba, uint32_t count, const uint8_t *p) {
-    unverified &u = e.pending;
-    for (uint32_t i = 0; i < count; i++, p += e.secsize) {
-        auto [it, fresh] = u.at.try_emplace(lba + i, u.data.size());
-        if (fresh) u.data.insert(u.data.end(), p, p + e.secsize);
-        else std::memcpy(u.data.data() + it->second, p, e.secsize);
+// Sectors after the last run held and next to it in data extend it; others begin a run.
+void append(unverified &u, uint32_t lba, uint32_t count, const uint8_t *p, size_t ss) {
+    if (!u.runs.empty()) {
+        unverified::run &r = u.runs.back();
+        if (r.lba + r.count == lba && r.at + r.count * ss == u.data.size()) {
+            r.count += count;
+            u.data.insert(u.data.end(), p, p + count * ss);
+            return;
+        }
     }
+    u.runs.push_back({lba, count, u.data.size()});
+    u.data.insert(u.data.end(), p, p + count * ss);
 }
 
-// Reads back every run of the sectors held and forgets them. MEDIA_WRITEFAULT when one
-// sector differs or cannot be read.
-int check(drvent &e) {
+// The bytes of a write, as the medium must hold them at the flush: a sector written
+// again since the last flush is held as last written.
+void keep(drvent &e, uint32_t lba, uint32_t count, const uint8_t *p) {
     unverified &u = e.pending;
-    int rc = MEDIA_OK;
-    std::vector<uint8_t> got;
-    for (auto it = u.at.begin(); it != u.at.end() && rc == MEDIA_OK;) {
-        auto end = std::next(it);
-        uint32_t first = it->first, n = 1;
-        while (end != u.at.end() && end->first == first + n) ++end, ++n;
-        got.resize((size_t)n * e.secsize);
-        if (disk_readback(e.dk, (uint64_t)first * e.secsize, got.size(), got.data()) != MEDIA_OK)
-            rc = MEDIA_WRITEFAULT;
-        for (size_t k = 0; rc == MEDIA_OK && it != end; ++it, k++)
-            if (std::memcmp(got.data() + k * e.secsize, u.data.data() + it->second, e.secsize))
-                rc = MEDIA_WRITEFAULT;
-        it = end;
+    const size_t ss = e.secsize;
+    // Room once for all a flush may hold: a long write is not copied as it grows.
+    if (u.data.capacity() < HOLD && u.data.size() + count * ss > (64u << 10)) u.data.reserve(HOLD + (64u << 10));
+    auto holding = [&](uint32_t s) -> unverified::run * {
+        for (unverified::run &r : u.runs)
+            if (s >= r.lba && s - r.lba < r.count) return &r;
+        return nullptr;
+    };
+    bool again = false;
+    for (const unverified::run &r : u.runs) again |= r.lba < lba + count && lba < r.lba + r.count;
+    if (!again) {
+        append(u, lba, count, p, ss);
+        return;
     }
-    u = unverified{};
-    return rc;
+    for (uint32_t i = 0; i < count; i++, p += ss) {
+        unverified::run *r = holding(lba + i);
+        if (r) std::memcpy(u.data.data() + r->at + (lba + i - r->lba) * ss, p, ss);
+        else append(u, lba + i, 1, p, ss);
+    }
 }
 
 }  // namespace
+
+// Reads back the sectors held, each contiguous stretch of them with one read, and
+// forgets them. MEDIA_WRITEFAULT when one sector differs or cannot be read.
+int wguard_check(drvent &e) {
+    unverified &u = e.pending;
+    const size_t ss = e.secsize;
+    std::sort(u.runs.begin(), u.runs.end(),
+              [](const unverified::run &a, const unverified::run &b) { return a.lba < b.lba; });
+    int rc = MEDIA_OK;
+    std::vector<verifypart> parts;
+    for (size_t i = 0; i < u.runs.size() && rc == MEDIA_OK;) {
+        uint32_t first = u.runs[i].lba, end = first;
+        parts.clear();
+        for (; i < u.runs.size() && u.runs[i].lba == end; i++) {
+            const unverified::run &r = u.runs[i];
+            parts.push_back({(size_t)(r.lba - first) * ss, r.count * ss, u.data.data() + r.at});
+            end += r.count;
+        }
+        rc = disk_verifyparts(e.dk, (uint64_t)first * ss, (size_t)(end - first) * ss, parts.data(), parts.size());
+    }
+    u.runs.clear();
+    u.data.clear();
+    if (u.data.capacity() > (1u << 20)) std::vector<uint8_t>().swap(u.data);   // a long write's
+    return rc;
+}
 
 int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool flush) {
     uint64_t off = (uint64_t)lba * e.secsize;
@@ -57,11 +91,11 @@ int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool 
     if (e.o.wfault == WFAULT_SHIFT && e.dk.writable)
         to = lba + count < e.nsectors ? off + e.secsize : off >= e.secsize ? off - e.secsize : off;
     // The demo disk lives in memory: nothing of it outlives the program to be undone.
-    bool ondisk = e.dk.fd >= 0;
+    bool ondisk = e.dk.kind != DISK_MEMORY;
     if (ondisk && journal_active() && e.dk.writable) {
         std::vector<uint8_t> old(n);
         if (int rc = disk_read(e.dk, to, n, old.data())) return rc;
-        if (int rc = journal_add(e.path.c_str(), e.dk.base + to, (uint32_t)(to / e.secsize), e.secsize,
+        if (int rc = journal_add(e.path.c_str(), e.dk.fd, e.dk.base + to, (uint32_t)(to / e.secsize), e.secsize,
                                  count, old.data(), buf))
             return rc;
     }
@@ -75,11 +109,11 @@ int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool 
     if (!e.o.noverify) keep(e, lba, count, static_cast<const uint8_t *>(buf));
     if (flush) return wguard_sync(e);
     // The direct reads write out what is pending in their range before they read.
-    return e.pending.data.size() >= HOLD ? check(e) : MEDIA_OK;
+    return e.pending.data.size() >= HOLD ? wguard_check(e) : MEDIA_OK;
 }
 
 int wguard_sync(drvent &e) {
     int rc = disk_sync(e.dk);
-    int v = e.pending.at.empty() ? MEDIA_OK : check(e);
+    int v = e.pending.runs.empty() ? MEDIA_OK : wguard_check(e);
     return rc ? rc : v;
 }

@@ -13,3 +13,5 @@ int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool 
 // Everything written so far reaches the medium and is read back: MEDIA_OK, or
 // MEDIA_WRITEFAULT when the device failed to flush or a sector differs.
 int wguard_sync(drvent &e);
+// The same without the device's flush: what is pending is written out and read back.
+int wguard_check(drvent &e);

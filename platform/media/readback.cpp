@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,14 +56,32 @@ int toggledread(disk &dk, uint64_t first, size_t len, uint8_t *mem, uint64_t nee
     return rc;
 }
 
-// 1 read directly, 0 the file system does not allow it, -1 the read failed.
-int directread(disk &dk, uint64_t off, size_t n, uint8_t *out) {
+// The buffer of direct reads: aligned, and kept, so that the read-back of a long write
+// does not fault in fresh pages each time.
+struct {
+    uint8_t *p = nullptr;
+    size_t cap = 0;
+    std::vector<uint8_t> plain;    // the reads where direct reads are refused
+} rb;
+
+uint8_t *alignedbuf(size_t len) {
+    if (len > rb.cap) {
+        if (rb.p) munmap(rb.p, rb.cap);
+        // Mapped with its pages in place: one call instead of a fault per page.
+        void *m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        rb.p = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
+        rb.cap = rb.p ? len : 0;
+    }
+    return rb.p;
+}
+
+// 1 read directly (*view: the bytes), 0 the file system does not allow it, -1 failed.
+int directread(disk &dk, uint64_t off, size_t n, const uint8_t **view) {
     uint64_t at = dk.base + off, first = at / ALIGN * ALIGN;
     uint64_t end = (at + n + ALIGN - 1) / ALIGN * ALIGN;
     size_t len = (size_t)(end - first);
-    void *mem = std::aligned_alloc(ALIGN, len);
-    if (!mem) return -1;
-    uint8_t *m = static_cast<uint8_t *>(mem);
+    uint8_t *m = alignedbuf(len);
+    if (!m) return -1;
     uint64_t need = at + n - first;
     int rc;
     int fd = directfd(dk);
@@ -72,21 +91,20 @@ int directread(disk &dk, uint64_t off, size_t n, uint8_t *out) {
     } else {
         rc = toggledread(dk, first, len, m, need);
     }
-    if (rc > 0) std::memcpy(out, m + (at - first), n);
-    std::free(mem);
+    *view = m + (at - first);
     return rc;
 }
 
-}  // namespace
-
-int disk_readback(disk &dk, uint64_t off, size_t n, void *buf) {
+// The bytes [off, off+n) as the medium holds them, in a buffer of this file valid until
+// the next read-back: MEDIA_OK, or a failure.
+int mediumview(disk &dk, uint64_t off, size_t n, const uint8_t **view) {
     if (off > dk.length || n > dk.length - off) return MEDIA_NOTFOUND;
-    uint8_t *out = static_cast<uint8_t *>(buf);
-    if (dk.fd < 0) {
-        if (n) std::memcpy(out, dk.mem.data() + off, n);
+    if (dk.kind == DISK_MEMORY) {
+        *view = dk.mem.data() + off;
         return MEDIA_OK;
     }
-    int d = directread(dk, off, n, out);
+
+    int d = directread(dk, off, n, view);
     if (d > 0) return MEDIA_OK;
     if (d < 0) return MEDIA_READFAULT;
     uint64_t at = dk.base + off;
@@ -94,13 +112,33 @@ int disk_readback(disk &dk, uint64_t off, size_t n, void *buf) {
                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
     cache_drop(dk.id);
     posix_fadvise(dk.fd, (off_t)at, (off_t)n, POSIX_FADV_DONTNEED);
-    ssize_t r = readfull(dk.fd, out, n, at);
+    rb.plain.resize(n);
+    ssize_t r = readfull(dk.fd, rb.plain.data(), n, at);
+    *view = rb.plain.data();
     return r == (ssize_t)n ? MEDIA_OK : MEDIA_READFAULT;
 }
 
-int disk_verify(disk &dk, uint64_t off, size_t n, const void *want) {
+}  // namespace
+
+int disk_readback(disk &dk, uint64_t off, size_t n, void *buf) {
+    const uint8_t *view;
+    int rc = mediumview(dk, off, n, &view);
+    if (rc == MEDIA_OK && n) std::memcpy(buf, view, n);
+    return rc;
+}
+
+int disk_verifyparts(disk &dk, uint64_t off, size_t n, const verifypart *parts, size_t nparts) {
     if (n == 0) return MEDIA_OK;
-    std::vector<uint8_t> got(n);
-    if (disk_readback(dk, off, n, got.data()) != MEDIA_OK) return MEDIA_WRITEFAULT;
-    return std::memcmp(got.data(), want, n) == 0 ? MEDIA_OK : MEDIA_WRITEFAULT;
+    const uint8_t *view;
+    if (mediumview(dk, off, n, &view) != MEDIA_OK) return MEDIA_WRITEFAULT;
+    for (size_t i = 0; i < nparts; i++)
+        if (parts[i].at > n || parts[i].n > n - parts[i].at ||
+            std::memcmp(view + parts[i].at, parts[i].want, parts[i].n) != 0)
+            return MEDIA_WRITEFAULT;
+    return MEDIA_OK;
+}
+
+int disk_verify(disk &dk, uint64_t off, size_t n, const void *want) {
+    verifypart all{0, n, static_cast<const uint8_t *>(want)};
+    return disk_verifyparts(dk, off, n, &all, 1);
 }

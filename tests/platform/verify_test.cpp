@@ -77,6 +77,8 @@ TEST_F(VerifyTest, ThePutsOfOneFlushAreCheckedTogether) {
     };
     const row rows[] = {
         {"", {{40, 4, 'a'}, {41, 1, 'b'}, {60, 2, 'c'}}, MEDIA_OK},
+        {"", {{40, 4, 'a'}, {45, 1, 'd'}, {44, 1, 'e'}, {41, 2, 'b'}, {39, 1, 'f'}}, MEDIA_OK},
+        {"wfault=shift", {{40, 4, 'a'}, {45, 1, 'd'}, {44, 1, 'e'}}, MEDIA_WRITEFAULT},
         {"wfault=shift", {{40, 4, 'a'}}, MEDIA_WRITEFAULT},
         {"wfault=drop", {{40, 1, 'a'}, {60, 8, 'c'}}, MEDIA_WRITEFAULT},
     };
