@@ -4,8 +4,10 @@
 // its sectors put back and others not (a FAT without its directory entry) is worse than
 // either state. Each sector put back is read back from the medium like any other write.
 #include "platform/machine.h"
+#include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/journal.h"
+#include "platform/media/nbd.h"
 #include "platform/media/readback.h"
 
 #include <cerrno>
@@ -55,10 +57,23 @@ int openimage(image &im, std::string &why) {
         why = "it is open in another VORBIX";
         return 1;
     }
+    // The journal of a container holds sectors of the disk inside: put back through qemu.
     disk_attach(im.dk, fd);
     im.dk.length = disk_size(im.dk);
-    im.dk.writable = 1;
-    im.dk.id = disk_newid();
+    diskid id;
+    identify(fd, 0, im.dk.length, 1, &id);
+    if (id.kind == ID_CONTAINER && id.qemu[0]) {
+        disk_close(im.dk);
+        char e[256];
+        if (nbd_open(im.dk, im.path.c_str(), id.qemu, 1, e, sizeof e)) {
+            why = e;
+            return 1;
+        }
+    }
+    if (im.dk.kind != DISK_NBD) {
+        im.dk.writable = 1;
+        im.dk.id = disk_newid();
+    }
     return 0;
 }
 

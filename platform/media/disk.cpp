@@ -1,6 +1,6 @@
 // Disk back-ends: reads of image files and devices go through the read-ahead cache,
 // writes go to the medium at once and are flushed before they count as done. Each kind
-// of medium is one row of operations.
+// of medium is one row of operations; the containers have theirs in nbd.cpp.
 #include "platform/media/disk.h"
 
 #include <cerrno>
@@ -75,7 +75,8 @@ const diskback fileback = {"file", fdread, fdput, fdsync, filesize, sec512, fdcl
 const diskback devback = {"device", fdread, fdput, fdsync, devsize, devsecsize, fdclose};
 }  // namespace
 
-const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback};
+extern const diskback nbd_back;
+const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback, &nbd_back};
 
 uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
 
@@ -109,6 +110,7 @@ void disk_close(disk &dk) {
     dk.mem.clear();
     dk.mem.shrink_to_fit();
     dk.kind = DISK_MEMORY;
+    dk.nbd = nullptr;
     dk.length = 0;
     dk.writable = 0;
 }

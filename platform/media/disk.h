@@ -1,5 +1,5 @@
 // Disk back-ends of the drive table: an image file or block device (through the bounded
-// read-ahead cache) or a disk held in memory. Everything
+// read-ahead cache), a disk held in memory, or a container served over NBD (nbd.h). Everything
 // above (the cache, the journal, read-back verify, partitions, the drives) sees one kind
 // of disk. Offsets are bytes within the drive.
 #pragma once
@@ -10,7 +10,9 @@
 #include "platform/media/criterr.h"
 
 // The kinds of medium; each has its row in the table of back-ends (disk.cpp).
-enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_KINDS };
+enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_NBD, DISK_KINDS };
+
+struct nbdconn;
 
 struct disk {
     int kind = DISK_MEMORY;        // set by disk_attach for a host file or device
@@ -22,6 +24,7 @@ struct disk {
     uint32_t id = 0;               // cache tag, unique per opened disk
     int dfd = -1;                  // the file again, for direct reads of writes (readback.cpp):
                                    // -1 not opened yet, -2 the host refused it
+    nbdconn *nbd = nullptr;        // DISK_NBD: the server and the connection to it
 };
 
 // What each kind of medium does. Offsets are bytes of the medium (base included), the
