@@ -2,6 +2,7 @@
 // writes go to the medium at once and are flushed before they count as done. Each kind
 // of medium is one row of operations; the containers have theirs in nbd.cpp.
 #include "platform/media/disk.h"
+#include "platform/media/nbd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -84,6 +85,11 @@ void disk_attach(disk &dk, int fd) {
     struct stat st;
     dk.fd = fd;
     dk.kind = fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) ? DISK_DEVICE : DISK_FILE;
+}
+
+int disk_hostfd(const disk &dk) {
+    if (dk.kind == DISK_NBD) return nbd_hostfd(dk);
+    return dk.kind == DISK_MEMORY ? -1 : dk.fd;
 }
 
 uint64_t disk_size(disk &dk) { return disk_back(dk).size(dk); }

@@ -45,9 +45,9 @@ inline const diskback &disk_back(const disk &dk) { return *disk_backs[dk.kind]; 
 void disk_attach(disk &dk, int fd);
 uint64_t disk_size(disk &dk);      // bytes of the whole medium
 uint32_t disk_secsize(disk &dk);
-// A disk on a host file or device: the descriptor the host's own calls (locks, fstat)
-// apply to, or -1.
-inline int disk_hostfd(const disk &dk) { return dk.kind == DISK_FILE || dk.kind == DISK_DEVICE ? dk.fd : -1; }
+// The host file the disk lives in (the image, the device, the container): the descriptor
+// the host's own calls (fstat, the identity of the file) apply to, or -1 in memory.
+int disk_hostfd(const disk &dk);
 
 // MEDIA_OK or a media failure (criterr.h). A range that reaches past the medium is
 // "sector not found".

@@ -28,6 +28,7 @@ struct nbdconn {
     nbd_handle *h = nullptr;
     pid_t watch = -1;              // the watchdog
     int stop = -1;                 // write end of its pipe: closing it stops the server
+    int file = -1;                 // the container, read-only: what the host calls it
     // Read-ahead: one window of the disk, filled on a miss, kept equal to the disk by the
     // writes that pass through it.
     std::vector<uint8_t> win;
@@ -248,6 +249,7 @@ void nclose(disk &dk) {
     if (!dk.nbd) return;
     remember(dk.nbd, false);
     stopserver(dk.nbd);
+    if (dk.nbd->file >= 0) close(dk.nbd->file);
     delete dk.nbd;
     dk.nbd = nullptr;
 }
@@ -256,6 +258,8 @@ void nclose(disk &dk) {
 
 extern const diskback nbd_back;
 const diskback nbd_back = {"nbd", nread, nput, nsync, nsize, nsecsize, nclose};
+
+int nbd_hostfd(const disk &dk) { return dk.nbd ? dk.nbd->file : -1; }
 
 int nbd_readdirect(disk &dk, uint64_t at, size_t n, void *buf) {
     return rawread(dk.nbd, at, n, static_cast<uint8_t *>(buf));
@@ -343,6 +347,7 @@ int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *er
         return 1;
     }
     remember(c, true);
+    c->file = open(rp, O_RDONLY | O_CLOEXEC);
     dk.kind = DISK_NBD;
     dk.fd = -1;
     dk.nbd = c;

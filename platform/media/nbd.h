@@ -15,3 +15,5 @@
 int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *err, size_t errlen);
 // The bytes as the container holds them now, past the read-ahead buffer.
 int nbd_readdirect(disk &dk, uint64_t at, size_t n, void *buf);
+// The container file's own descriptor (read-only), or -1.
+int nbd_hostfd(const disk &dk);

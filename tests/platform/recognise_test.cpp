@@ -52,7 +52,7 @@ const char CONVERT[] = "; convert it with qemu-img convert -O raw";
 
 const given inputs[] = {
     {"fat32", [](const std::string &d) { return made(d, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\""); },
-     "a FAT32 file system"},
+     nullptr},
     {"exfat", [](const std::string &d) { return made(d, "ex.img", "truncate -s 8M \"$F\"; mkfs.exfat \"$F\""); },
      "an exFAT file system"},
     {"ntfs", [](const std::string &d) { return made(d, "nt.img", "truncate -s 8M \"$F\"; mkntfs -Q -F -q \"$F\""); },

@@ -50,6 +50,12 @@ std::string maketemp(const std::string &base) {
     return buf.data();
 }
 
+// The test program's own state directory, set before any test runs.
+struct statehome {
+    statehome() { setenv("XDG_STATE_HOME", (maketemp("/tmp") + "/state").c_str(), 1); }
+};
+const statehome thestatehome;
+
 }  // namespace
 
 std::string vxtempdir() {
@@ -115,7 +121,9 @@ vxresult vxrun(const vxsession &s) {
     if (s.ini) vxwritefile(r.configdir + "/VORBIX.INI", *s.ini);
     std::string logpath = tmp + "/screen.log", errpath = tmp + "/stderr";
 
-    std::vector<std::string> argv = {VX_BINARY, "--headless", "--screen-log", logpath};
+    std::vector<std::string> argv = s.wrap;
+    for (const char *a : {VX_BINARY, "--headless", "--screen-log"}) argv.push_back(a);
+    argv.push_back(logpath);
     if (s.keys) { argv.push_back("--keys"); argv.push_back(*s.keys); }
     for (auto &a : s.args) argv.push_back(a);
 
@@ -129,6 +137,8 @@ vxresult vxrun(const vxsession &s) {
     for (const char *drop : {"INIT", "PROMPT", "COMSPEC"}) env.erase(drop);
     env["HOME"] = tmp;
     env["XDG_CONFIG_HOME"] = config;
+    env["XDG_STATE_HOME"] = tmp + "/state";
+    r.statedir = tmp + "/state/vorbix";
     env["SHELL"] = "/bin/sh";
     env["TERM"] = "dumb";
     for (auto &kv : s.env) env[kv.first] = kv.second;
@@ -151,7 +161,8 @@ vxresult vxrun(const vxsession &s) {
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0); dup2(out, 1); dup2(err, 2);
         setsid();  // no controlling terminal: the session can never reach a real one
-        execve(cargv[0], cargv.data(), cenv.data());
+        if (s.wrap.empty()) execve(cargv[0], cargv.data(), cenv.data());
+        else execvpe(cargv[0], cargv.data(), cenv.data());
         _exit(127);
     }
     int status = 0;
