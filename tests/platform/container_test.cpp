@@ -160,7 +160,7 @@ TEST(Container, ReadOnlyRefusesWritesAndLeavesTheFile) {
     s.ini = "signon off\nwrite on\n";
     s.dir = dir;
     vxresult r = vxrun(s);
-    EXPECT_TRUE(loghas(r.log, "write not enabled"));
+    EXPECT_TRUE(loghas(r.log, "Write Protected Disk"));
     EXPECT_EQ(vxreadfile(dir + "/disk.img"), stored);
 }
 
