@@ -28,8 +28,12 @@ static void freetables()
     clustmap = nullptr;
 }
 
+namespace {
+
 // Record numbers stay below the bad and end marks they share the map with.
 enum { MAXRECORDS = 0xFFF0 };
+
+}  // namespace
 
 // The table is sized from the FAT's end marks, one for each file of a sound disk; on a
 // damaged one (a cross-link, a directory loop) the files outnumber them, and the table

@@ -18,8 +18,12 @@
 // the erase after it must leave whole (main/findcmds.cpp).
 int findkeep;
 
+namespace {
+
 // Every this many sectors one is counted for the compare routines' choice of anchor.
 enum { FINDSAMPLE = 64 };
+
+}  // namespace
 
 // A failed read: the error is shown; after "Drive Not Ready" the user may stop. 1 goes on.
 static int readfailed(int r, int display)

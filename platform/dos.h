@@ -31,7 +31,17 @@ int dos_getdrive();                        // 19h: default drive, 0 = A:
 void dos_version(int *major, int *minor);  // 30h: 6.22
 // 36h: drive 0 = default, 1 = A:. Returns AX: sectors per cluster, or 0xFFFF for an
 // invalid drive (or a critical error, after the handler ran).
+// On a FAT32 drive the values are clipped to at most 2 GB (see 7303h).
 uint16_t dos_freespace(int drive, uint16_t *avail, uint16_t *bytespersec, uint16_t *total);
+// 7303h Get Extended Free Space: root is "C:\\" (or "" for the default drive). 0, or the
+// DOS error. Sectors are counted in 32 bits (a count past 2^32 is not reached: no drive
+// of ours has more sectors than that).
+struct dosfreeext {
+    uint32_t spc, bps, avail, total;           // clusters: free, all
+    uint32_t availsecs, totalsecs;             // the same in sectors
+    uint32_t availunits, totalunits;           // allocation units (clusters, uncompressed)
+};
+int dos_freespace_ext(const char *root, dosfreeext *out);
 int dos_ioctl_removable(int drive, int *removable);   // 4408h: drive 1 = A:; 1 removable
 int dos_ioctl_remote(int drive, uint16_t *dx);        // 4409h: DX, bit 12 set for remote
 // 440Dh CX=0860h: the 38-byte device parameter block (special-functions byte at 0, the

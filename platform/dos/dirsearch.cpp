@@ -18,6 +18,7 @@ enum {
     DS_SLOT = 13,     // next slot to look at (WORD)
     DS_CLUS = 15,     // a resumed search: its directory's number (FAT: first cluster) (WORD)
     DS_ID = 17,       // a kept-listing search: its number in the search table (DWORD)
+    DS_CLUSHI = 17,   // a resumed search: the high word of its directory's number (WORD)
 };
 static_assert(DS_ID + 4 == DTA_ATTR, "the search state fills the reserved bytes");
 
@@ -88,7 +89,7 @@ static int step(uint8_t *dta) {
     const driveops *ops = drive_backend(d0);
     if (!ops || !ops->resume) return DOSERR_NOMORE;
     dloc dir;
-    if (ops->resume(d0, uint16_t(get16(dta + DS_CLUS)), &dir)) return DOSERR_NOMORE;
+    if (ops->resume(d0, get16(dta + DS_CLUS) | get16(dta + DS_CLUSHI) << 16, &dir)) return DOSERR_NOMORE;
     int found = 0;
     int e = ops->list(dir, from, [&](const dentry &d) {
         // The next search starts at a 16-bit slot number: a (damaged) directory longer
@@ -125,6 +126,7 @@ int dos_findfirst(const char *pattern, uint16_t attr) {
     if (dir.ops->resume) {
         dta[DS_DRIVE] = uint8_t(dir.d0 + 1);
         put16(dta + DS_CLUS, dir.clus);
+        put16(dta + DS_CLUSHI, dir.clus >> 16);
     } else {
         keptsearch *slot = &g_kept[0];
         for (keptsearch &h : g_kept)
@@ -189,6 +191,7 @@ int dos_fcbfindfirst(const uint8_t *fcb) {
     ent[DIR_ATTR] = hit.attr;
     put16(ent + DIR_TIME, hit.time);
     put16(ent + DIR_DATE, hit.date);
+    put16(ent + DIR_CLUSHI, hit.clus >> 16);
     put16(ent + DIR_CLUS, hit.clus);
     put32(ent + DIR_SIZE, hit.size);
     return 0;

@@ -1,4 +1,4 @@
-// The back-end of image drives: the FAT12/FAT16 file system of the image, through the
+// The back-end of image drives: the FAT12, FAT16 or FAT32 file system of the image, through the
 // FAT driver. Directories are read anew at every call (nothing kept that a sector write
 // could make stale); an open file keeps its place in the chain only while the drive
 // reports no write since.
@@ -15,13 +15,13 @@
 
 namespace vxf {
 
-static void fatentry(const uint8_t *ent, uint32_t slot, dentry *e) {
+static void fatentry(const ffvol &v, const uint8_t *ent, uint32_t slot, dentry *e) {
     memcpy(e->name.data(), ent + DIR_NAME, 11);
     if (e->name[0] == DIR_E5NAME) e->name[0] = DIR_DELETED;
     e->attr = ent[DIR_ATTR];
     e->time = get16(ent + DIR_TIME);
     e->date = get16(ent + DIR_DATE);
-    e->clus = get16(ent + DIR_CLUS);
+    e->clus = ff_entclus(v, ent);
     e->size = get32(ent + DIR_SIZE);
     e->index = slot;
 }
@@ -56,12 +56,12 @@ static int fat_list(const dloc &dir, uint32_t from, const listfn &fn) {
     return ff_slots(v, dir.clus, from, false, [&](const uint8_t *ent, const ffslot &s) {
         if (!fatlive(ent)) return true;
         dentry e;
-        fatentry(ent, s.index, &e);
+        fatentry(v, ent, s.index, &e);
         return fn(e);
     });
 }
 
-static int fat_resume(int d0, uint16_t clus, dloc *dir) {
+static int fat_resume(int d0, uint32_t clus, dloc *dir) {
     *dir = dloc{};
     dir->ops = &fat_drive;
     dir->d0 = d0;
@@ -73,7 +73,7 @@ static int fat_resume(int d0, uint16_t clus, dloc *dir) {
 static void fathandle(int d0, const std::shared_ptr<fffile> &f, int mode, hentry *h) {
     h->d0 = d0;
     h->mode = mode;
-    h->start = (uint16_t)f->disk;
+    h->start = f->disk;
     h->size = f->size;
     h->pos = 0;
     h->attr = f->attr;

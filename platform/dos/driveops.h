@@ -22,7 +22,7 @@ struct dentry {
     name11 name{};
     uint8_t attr = 0;
     uint16_t time = 0, date = 0;
-    uint16_t clus = 0;            // FAT: first cluster
+    uint32_t clus = 0;            // FAT: first cluster
     uint32_t size = 0;
     uint32_t index = 0;           // slot in the directory (FAT) or place in the listing
     std::string host;             // host path of a folder or host entry
@@ -33,7 +33,7 @@ struct dentry {
 struct dloc {
     const driveops *ops = nullptr;
     int d0 = -1;                  // drive, 0 = A:; -1 for a host path
-    uint16_t clus = 0;            // FAT: first cluster, 0 = root directory; a search that
+    uint32_t clus = 0;            // FAT: first cluster, 0 = root directory; a search that
                                   // resumes from the DTA finds the directory by it
     uint32_t maxclust = 0;        // FAT: highest valid cluster of the volume
     std::string host;             // folder and host: the host directory
@@ -57,7 +57,7 @@ struct hentry {
     int fd = -1;                   // a host file: its descriptor
     int ownfd = 0;                 // closed with the handle (not for fd 1 and 2)
     int d0 = -1;                   // a FAT file: drive, first cluster, size and position
-    uint16_t start = 0;
+    uint32_t start = 0;
     uint32_t size = 0, pos = 0;
     uint8_t attr = 0;
     std::shared_ptr<fffile> fat;   // a FAT file: the driver's open file
@@ -82,7 +82,7 @@ struct driveops {
     // A directory again from its drive and number alone, for a search whose state is all
     // in the DTA (re-read at every step). nullptr: the back-end's searches are listed
     // once at find first and the listing kept.
-    int (*resume)(int d0, uint16_t clus, dloc *dir);
+    int (*resume)(int d0, uint32_t clus, dloc *dir);
     // Files by name. create makes the file or empties the one there is.
     int (*open)(const dloc &dir, const dname &name, int mode, hentry *h);
     int (*create)(const dloc &dir, const dname &name, uint16_t attr, hentry *h);

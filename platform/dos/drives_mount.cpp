@@ -290,7 +290,7 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     e.device = p.device;
     e.inuse = inuse;
     e.readonly = !writable;
-    e.dk.fd = fd;
+    disk_attach(e.dk, fd);
     e.dk.id = disk_newid();
     e.dk.writable = writable;
     e.dk.base = p.base;

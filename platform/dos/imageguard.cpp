@@ -20,7 +20,7 @@ int drv_imageof(const struct stat &st) {
     for (int d = 0; d < 26; d++) {
         const drvent &e = dos.drives[d];
         struct stat is;
-        if (e.kind != DRV_IMAGE || e.dk.fd < 0 || fstat(e.dk.fd, &is) != 0) continue;
+        if (e.kind != DRV_IMAGE || disk_hostfd(e.dk) < 0 || fstat(disk_hostfd(e.dk), &is) != 0) continue;
         if (same(st, is)) return d;
     }
     return -1;

@@ -91,11 +91,11 @@ int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool 
     if (e.o.wfault == WFAULT_SHIFT && e.dk.writable)
         to = lba + count < e.nsectors ? off + e.secsize : off >= e.secsize ? off - e.secsize : off;
     // The demo disk lives in memory: nothing of it outlives the program to be undone.
-    bool ondisk = e.dk.fd >= 0;
+    bool ondisk = e.dk.kind != DISK_MEMORY;
     if (ondisk && journal_active() && e.dk.writable) {
         std::vector<uint8_t> old(n);
         if (int rc = disk_read(e.dk, to, n, old.data())) return rc;
-        if (int rc = journal_add(e.path.c_str(), e.dk.base + to, (uint32_t)(to / e.secsize), e.secsize,
+        if (int rc = journal_add(e.path.c_str(), e.dk.fd, e.dk.base + to, (uint32_t)(to / e.secsize), e.secsize,
                                  count, old.data(), buf))
             return rc;
     }

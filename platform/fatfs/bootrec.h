@@ -1,6 +1,7 @@
-// The boot record of a FAT12/FAT16 volume, decoded once for every user (mounting, the
-// device parameters, free space, the file services): its fields, the layout derived
-// from them, and whether the layout and the geometry can be used, with the reason.
+// The boot record of a FAT12, FAT16 or FAT32 volume, decoded once for every user
+// (mounting, the device parameters, free space, the file services): its fields, the
+// layout derived from them, and whether the layout and the geometry can be used, with
+// the reason.
 #pragma once
 #include <cstdint>
 
@@ -31,16 +32,40 @@ enum {
 };
 // The BIOS parameter block as the device parameters hold it: its bytes from BPB_SECSIZE.
 enum { BPB_LEN = 31 };
+// The FAT32 fields that follow BPB_TOTAL32 where FAT12/16 has its extended fields. A
+// boot record has them when its 16-bit FAT size and its root entries are 0 and the
+// 32-bit FAT size is not.
+enum {
+    BPB_FATSECS32 = 0x24,          // (DWORD) sectors per FAT
+    BPB_EXTFLAGS = 0x28,           // (WORD) bit 7: only the active FAT is used; bits 0-3 it
+    BPB_FSVER = 0x2A,              // (WORD) version, 0
+    BPB_ROOTCLUS = 0x2C,           // (DWORD) first cluster of the root directory
+    BPB_FSINFO = 0x30,             // (WORD) sector of the FSInfo record
+    BPB_BKBOOT = 0x32,             // (WORD) sector of the backup boot record
+    BPB_LEN32 = 0x34 - 0x0B,       // the FAT32 parameter block's bytes from BPB_SECSIZE
+};
+enum { EXT_NOMIRROR = 0x80, EXT_ACTIVE = 0x0F };
+// The FSInfo record: its three signatures, the free count and where to look for a free
+// cluster first (0xFFFFFFFF in either: not known).
+enum {
+    FSI_LEADSIG = 0, FSI_STRUCSIG = 484, FSI_FREE = 488, FSI_NEXTFREE = 492, FSI_TRAILSIG = 508,
+};
+constexpr uint32_t FSI_LEAD = 0x41615252, FSI_STRUC = 0x61417272, FSI_TRAIL = 0xAA550000;
+constexpr uint32_t FSI_UNKNOWN = 0xFFFFFFFF;
 
 // Why a boot record cannot be used, in the order of the checks: the layout first (what
 // the places of the FATs, the root and the clusters are worked out from: each field on
 // its own, then whether they fit together), then the geometry (tracks and heads, which
-// only the device parameters need).
+// only the device parameters need), then FAT32's records beside the layout (the volume
+// is used without them: the FSInfo hints are not trusted, the backup is not looked at).
 enum {
     BOOT_OK = 0,
     BOOT_SECSIZE, BOOT_CLUSTER, BOOT_RESERVED, BOOT_NOFAT, BOOT_FATSIZE, BOOT_NOSECTORS,
-    BOOT_NODATA,           // the fields do not fit together; the last layout check
+    BOOT_NODATA,           // the fields do not fit together
+    BOOT_ROOTCLUS,         // FAT32: the root directory is off the data area; the last
+                           // layout check
     BOOT_TRACK, BOOT_HEADS,
+    BOOT_FSINFO, BOOT_BKBOOT, BOOT_FEWCLUST,
 };
 
 struct bootrec {
@@ -52,21 +77,27 @@ struct bootrec {
     uint16_t rootents = 0;
     uint32_t nsectors = 0;         // the 16-bit field, or the 32-bit one when it is 0
     uint8_t media = 0;
-    uint16_t fatsecs = 0, spt = 0, heads = 0;
+    uint32_t fatsecs = 0;          // the 16-bit field, or on FAT32 the 32-bit one
+    uint16_t spt = 0, heads = 0;
     uint32_t hidden = 0;
+    // FAT32 only (fat32 set: see BPB_FATSECS32)
+    int fat32 = 0;
+    uint16_t extflags = 0, fsver = 0, fsinfo = 0, bkboot = 0;
+    uint32_t rootclus = 0;
     // the layout, when layout is BOOT_OK
     uint32_t rootsec = 0, rootsecs = 0, datasec = 0;   // datasec: first sector of cluster 2
     uint32_t clusters = 0;         // clusters the data area holds
-    int fatbits = 0;               // 12 below 4085 clusters, else 16
+    int fatbits = 0;               // FAT32 by its fields; else 12 below 4085 clusters, 16
     // The highest cluster the driver uses: the data area's, cut to what the FAT has
-    // entries for and to the numbers FAT16 can give (a larger count is no reason to
-    // refuse the volume, only to leave its far end alone).
+    // entries for and to the numbers the FAT's width can give (a larger count is no
+    // reason to refuse the volume, only to leave its far end alone).
     uint32_t maxclust = 0;
     int layout = BOOT_OK;          // BOOT_OK or the first layout check that failed
     int geometry = BOOT_OK;        // BOOT_OK or the first geometry check that failed
+    int records = BOOT_OK;         // FAT32: BOOT_OK or the first check of its records
 };
 
-// Decodes the first 42 bytes of b (a boot record or a parameter image).
+// Decodes the boot record's first 52 bytes (a FAT12/16 parameter image needs only 42).
 void boot_decode(const uint8_t *b, bootrec *r);
 // Every layout field has a value the layout can be worked out from, whether or not they
 // fit together (a fixed drive keeps such fields as its parameters: logging then says

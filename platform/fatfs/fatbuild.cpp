@@ -75,7 +75,7 @@ int walk(drive &x, const char *path, uint32_t *dir, uint8_t name[11]) {
         int e = ff_lookup(x.v, *dir, name, ent, &s);
         if (e == FE_NOFILE || (!e && !(ent[DIR_ATTR] & ATTR_DIR))) return FE_NOPATH;
         if (e) return e;
-        *dir = get16(ent + DIR_CLUS);
+        *dir = ff_entclus(x.v, ent);
         start = sep + 1;
     }
 }

@@ -24,6 +24,7 @@ int ff_slots(ffvol &v, uint32_t dir, uint32_t from, bool pastend, const ffslotfn
         return (int)FE_OK;
     };
     bool stop = false;
+    dir = ff_dirclus(v, dir);                      // FAT32's root is a chain like any other
     if (dir == 0) {
         for (uint32_t s = from - from % per; s < v.rootents && !stop; s += per) {
             uint32_t count = v.rootents - s < per ? v.rootents - s : per;
@@ -88,10 +89,11 @@ int ff_putslot(ffvol &v, const ffslot &s, const uint8_t ent[DIR_LEN]) {
 
 int ff_freeslot(ffvol &v, uint32_t dir, ffslot *s) {
     bool unused = false, deleted = false;
-    uint32_t count = 0, last = dir;
+    const bool chained = ff_dirclus(v, dir) != 0;  // a subdirectory, or FAT32's root
+    uint32_t count = 0, last = ff_dirclus(v, dir);
     int e = ff_slots(v, dir, 0, true, [&](const uint8_t *x, const ffslot &at) {
         count = at.index + 1;
-        if (dir) last = (at.lba - v.datasec) / v.spc + 2;   // the cluster the slot is in
+        if (chained) last = (at.lba - v.datasec) / v.spc + 2;   // the cluster the slot is in
         if (x[DIR_NAME] == DIR_END) {
             *s = at;
             unused = true;
@@ -105,7 +107,7 @@ int ff_freeslot(ffvol &v, uint32_t dir, ffslot *s) {
     });
     if (e) return e;
     if (unused || deleted) return FE_OK;
-    if (dir == 0 || count + v.secsize / DIR_LEN * v.spc > FF_MAXSLOTS) return FE_ACCESS;
+    if (!chained || count + v.secsize / DIR_LEN * v.spc > FF_MAXSLOTS) return FE_ACCESS;
     // Grow: a zeroed cluster reaches the medium before the FAT links it in.
     uint32_t c;
     if (int e2 = ff_alloc(v, &c)) return e2;
@@ -113,7 +115,7 @@ int ff_freeslot(ffvol &v, uint32_t dir, ffslot *s) {
     std::vector<uint8_t> zero((size_t)v.clustbytes, 0);
     int rc = ff_devwrite(v, ff_clustlba(v, c), v.spc, zero.data());
     if (!rc) rc = ff_sync(v);
-    if (!rc) rc = ff_setfat(v, c, fatent_eoc(v.fat16));
+    if (!rc) rc = ff_setfat(v, c, fatent_eoc(v.fatbits));
     if (!rc) rc = ff_setfat(v, last, c);
     if (!rc) rc = ff_flushfat(v);
     if (!rc) rc = ff_sync(v);
@@ -138,5 +140,6 @@ void ff_makeentry(uint8_t ent[DIR_LEN], const uint8_t name[11], uint8_t attr, ui
     put16(ent + DIR_TIME, t.time);
     put16(ent + DIR_DATE, t.date);
     put16(ent + DIR_CLUS, first);
+    put16(ent + DIR_CLUSHI, first >> 16);          // 0 below FAT32's numbers
     put32(ent + DIR_SIZE, size);
 }

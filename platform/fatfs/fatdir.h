@@ -15,7 +15,7 @@ enum {
     DIR_CTIME = 14,                // (WORD) creation time
     DIR_CDATE = 16,                // (WORD) creation date
     DIR_ADATE = 18,                // (WORD) last access date
-    DIR_CLUSHI = 20,               // (WORD) high word of the first cluster: FAT32 only, 0 here
+    DIR_CLUSHI = 20,               // (WORD) high word of the first cluster: FAT32 only
     DIR_TIME = 22,                 // (WORD) time of the last write
     DIR_DATE = 24,                 // (WORD) date of the last write
     DIR_CLUS = 26,                 // (WORD) first cluster

@@ -24,18 +24,18 @@ int fresh(fffile &f) {
     if (f.lost) return FE_DATA;
     if (f.v.dev->changes() == f.v.seen) return FE_OK;
     const ffvol &v = f.v;
-    uint32_t was[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fat16};
+    uint32_t was[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fatbits};
     if (int e = ff_refresh(f.v)) return e;
     f.walked.clear();
-    f.seen.assign(f.v.maxclust / 8 + 1, 0);
-    uint32_t now[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fat16};
+    f.seen = ffseen(f.v.maxclust);
+    uint32_t now[] = {v.secsize, v.spc, v.fatsec, v.datasec, v.maxclust, (uint32_t)v.fatbits};
     if (std::memcmp(was, now, sizeof was) == 0) return FE_OK;
     f.lost = 1;
     return FE_DATA;
 }
 
-bool marked(const fffile &f, uint32_t c) { return f.seen[c >> 3] & (1u << (c & 7)); }
-void mark(fffile &f, uint32_t c) { f.seen[c >> 3] |= (uint8_t)(1u << (c & 7)); }
+bool marked(const fffile &f, uint32_t c) { return f.seen.has(c); }
+void mark(fffile &f, uint32_t c) { f.seen.add(c); }
 
 // The file's i-th cluster. The walk goes ahead of i (up to WALKAHEAD clusters, as far as
 // the chain is sound), so that reading a file in order reads its FAT sectors in a few
@@ -56,7 +56,7 @@ int clusterat(fffile &f, uint32_t i, uint32_t *c) {
                 n = f.disk;
             } else {
                 e = ff_getfat(f.v, f.walked.back(), &n);
-                if (!e && fatent_end(n, f.v.fat16)) e = FE_DATA;   // ends before the file does
+                if (!e && fatent_end(n, f.v.fatbits)) e = FE_DATA;   // ends before the file does
             }
             if (!e && (!ff_incluster(f.v, n) || marked(f, n))) e = FE_DATA;
             if (e) {
@@ -64,7 +64,7 @@ int clusterat(fffile &f, uint32_t i, uint32_t *c) {
                 return e;
             }
             mark(f, n);
-            f.walked.push_back((uint16_t)n);
+            f.walked.push_back(n);
         }
     }
     *c = f.walked[i];
@@ -196,7 +196,7 @@ int grow(fffile &f, uint32_t need, uint32_t *have) {
         uint32_t last, val;
         if (int e = clusterat(f, f.keep - 1, &last)) return e;
         if (int e = ff_getfat(f.v, last, &val)) return e;
-        if (!fatent_end(val, f.v.fat16)) return FE_DATA;
+        if (!fatent_end(val, f.v.fatbits)) return FE_DATA;
     }
     while (count < need) {
         uint32_t c;
@@ -275,11 +275,11 @@ void fillfile(fffile *f, ffvol &v, const uint8_t ent[DIR_LEN], const ffslot &s, 
     f->attr = ent[DIR_ATTR];
     f->mode = mode;
     f->size = get32(ent + DIR_SIZE);
-    f->disk = get16(ent + DIR_CLUS);
+    f->disk = ff_entclus(v, ent);
     f->keep = f->had = clusters(v, f->size);
     // A file of no bytes that still has clusters lets them go once it is written.
     if (f->size == 0 && f->disk >= 2) f->cut = 1;
-    f->seen.assign(v.maxclust / 8 + 1, 0);
+    f->seen = ffseen(v.maxclust);
 }
 
 }  // namespace
@@ -308,9 +308,9 @@ int ff_create(ffdrive &d, uint32_t dir, const uint8_t name[11], uint8_t attr, do
     if (e == FE_OK) {
         if (ent[DIR_ATTR] & (ATTR_DIR | ATTR_RDONLY)) return FE_ACCESS;
         // The entry forgets the chain before the chain is freed.
-        uint32_t old = get16(ent + DIR_CLUS), size = get32(ent + DIR_SIZE);
+        uint32_t old = ff_entclus(v, ent), size = get32(ent + DIR_SIZE);
         ent[DIR_ATTR] = attr;
-        put16(ent + DIR_CLUS, 0);
+        ff_setclus(v, ent, 0);
         put32(ent + DIR_SIZE, 0);
         put16(ent + DIR_TIME, t.time);
         put16(ent + DIR_DATE, t.date);
@@ -431,7 +431,7 @@ int commit(fffile &f, dostime t) {
         prev = c;
     }
     if (prev && (!f.added.empty() || f.cut))
-        if (int e = ff_setfat(v, prev, fatent_eoc(v.fat16))) return e;
+        if (int e = ff_setfat(v, prev, fatent_eoc(v.fatbits))) return e;
     if (!v.dirty.empty()) {
         if (int e = ff_flushfat(v)) return e;
         if (int e = ff_sync(v)) return e;
@@ -440,7 +440,7 @@ int commit(fffile &f, dostime t) {
     uint8_t ent[DIR_LEN];
     if (int e = ff_getslot(v, f.slot, ent)) return e;
     if (std::memcmp(ent, f.name, 11) != 0) return FE_DATA;    // the entry is not ours any more
-    put16(ent + DIR_CLUS, first);
+    ff_setclus(v, ent, first);
     put32(ent + DIR_SIZE, f.size);
     put16(ent + DIR_TIME, t.time);
     put16(ent + DIR_DATE, t.date);
@@ -458,7 +458,7 @@ int commit(fffile &f, dostime t) {
     f.keep += (uint32_t)f.added.size();
     f.had = f.keep;
     f.walked.clear();
-    f.seen.assign(v.maxclust / 8 + 1, 0);
+    f.seen = ffseen(v.maxclust);
     for (uint32_t c : f.added) ff_release(v, c);     // the FAT holds them now
     f.added.clear();
     f.cut = 0;
@@ -488,7 +488,7 @@ int ff_remove(ffdrive &d, uint32_t dir, const uint8_t name[11]) {
     ffslot s;
     if (int e = ff_lookup(v, dir, name, ent, &s)) return e;
     if (ent[DIR_ATTR] & (ATTR_DIR | ATTR_RDONLY)) return FE_ACCESS;
-    uint32_t first = get16(ent + DIR_CLUS), size = get32(ent + DIR_SIZE);
+    uint32_t first = ff_entclus(v, ent), size = get32(ent + DIR_SIZE);
     ent[DIR_NAME] = DIR_DELETED;
     if (int e = ff_putslot(v, s, ent)) return e;
     if (int e = ff_sync(v)) return e;
@@ -520,7 +520,7 @@ int ff_mkdir(ffdrive &d, uint32_t dir, const uint8_t name[11], dostime t) {
     ff_makeentry(clus.data() + DIR_LEN, dotdot, ATTR_DIR, dir, 0, t);
     e = ff_devwrite(v, ff_clustlba(v, c), v.spc, clus.data());
     if (!e) e = ff_sync(v);
-    if (!e) e = ff_setfat(v, c, fatent_eoc(v.fat16));
+    if (!e) e = ff_setfat(v, c, fatent_eoc(v.fatbits));
     if (!e) e = ff_flushfat(v);
     if (!e) e = ff_sync(v);
     ff_release(v, c);

@@ -30,8 +30,8 @@ struct fffile {
     // the clusters taken since ('added', reserved, not in the FAT yet).
     uint32_t disk = 0, keep = 0;
     uint32_t had = 0;              // clusters the file's size gave it on the medium
-    std::vector<uint16_t> walked;  // the medium's chain as far as walked
-    std::vector<uint8_t> seen;     // a bit per cluster of walked
+    std::vector<uint32_t> walked;  // the medium's chain as far as walked
+    ffseen seen;                   // the clusters of walked
     std::vector<uint32_t> added;
     int cut = 0;                   // the medium's chain goes on past keep: freed at close
     int written = 0;               // data or length changed: close updates the entry

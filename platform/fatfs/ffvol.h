@@ -1,5 +1,6 @@
-// A FAT12/FAT16 volume on a sector device: its layout from the boot record, the FAT
-// entries of every copy, chains walked with a bound, and cluster allocation.
+// A FAT12, FAT16 or FAT32 volume on a sector device: its layout from the boot record, the
+// FAT entries of every copy, chains walked with a bound, cluster allocation, and on FAT32
+// the FSInfo record's free count and hint kept up to date.
 //
 // The driver keeps nothing of the file system across calls unless the device says that
 // nothing was written since (secdev::changes): a sector the editor writes is seen by the
@@ -22,6 +23,25 @@ struct ffdrive {
     secdev *dev = nullptr;
     std::set<uint32_t> reserved;
     uint32_t nextfree = 2;         // where the allocator looks first
+    int hinted = 0;                // nextfree was taken from FAT32's FSInfo record
+    // The medium's secdev::changes when the FAT copies were last known alike (0: not
+    // known): the driver's own writes keep them alike, so a drive with megabytes of FAT
+    // is compared once, not at every call that writes.
+    uint64_t agreedat = 0;
+};
+
+// The clusters a walk has visited: a short list while the walk is short (most chains
+// are: directories, small files), a bit per cluster of the volume once it is long, so
+// that a walk on a volume of millions of clusters costs what the chain costs.
+struct ffseen {
+    uint32_t nclust = 0;           // clusters run up to nclust - 1
+    uint32_t few[16] = {}, nfew = 0;
+    std::vector<uint8_t> bits;
+    ffseen() = default;
+    explicit ffseen(uint32_t maxclust) : nclust(maxclust + 1) {}
+    void clear() { nfew = 0; bits.clear(); }
+    bool has(uint32_t c) const;
+    void add(uint32_t c);          // c < nclust
 };
 
 // The file system as one call (or one open file, while the medium is unchanged) sees it.
@@ -34,7 +54,15 @@ struct ffvol {
     uint32_t fatsec = 0, fatsecs = 0, nfats = 0;   // first FAT, its size, the copies
     uint32_t rootsec = 0, rootents = 0, datasec = 0;
     uint32_t maxclust = 0;         // clusters run from 2 to maxclust
-    int fat16 = 0;
+    int fatbits = 0;               // 12, 16 or 32
+    // FAT32: the root's first cluster; the FSInfo sector (0: none to keep); whether a
+    // change goes to every FAT copy or, with mirroring off, to the active one alone
+    // (fatsec is the copy that is read).
+    uint32_t rootclus = 0, fsinfo = 0;
+    int mirror = 1;
+    // Free clusters gained (or lost, below 0) by the FAT changes not yet flushed, and by
+    // those flushed since FSInfo was last written.
+    int64_t freedelta = 0;
     uint64_t seen = 0;             // dev->changes() that this view is up to date with
     int agreed = 0;                // the FAT copies: 0 not compared yet, 1 alike, -1 differ
     // Sectors of the first FAT read or changed since the view was taken; the changed
@@ -63,20 +91,27 @@ inline uint32_t ff_clustlba(const ffvol &v, uint32_t c) {
     return v.datasec + ((c - 2) << (v.clustshift - v.secshift));
 }
 inline bool ff_incluster(const ffvol &v, uint32_t c) { return c >= 2 && c <= v.maxclust; }
+// The first cluster of a directory the callers name by 0 (the root): FAT32's root is a
+// chain; 0 stays 0 for FAT12/16, whose root lies before the data area.
+inline uint32_t ff_dirclus(const ffvol &v, uint32_t dir) { return dir ? dir : v.rootclus; }
+// The first cluster in a directory entry (its high word only on FAT32), and setting it.
+uint32_t ff_entclus(const ffvol &v, const uint8_t *ent);
+void ff_setclus(const ffvol &v, uint8_t *ent, uint32_t c);
 
 // FAT entries, of the first copy when read; a change goes to every copy alike.
 int ff_getfat(ffvol &v, uint32_t c, uint32_t *val);
 int ff_setfat(ffvol &v, uint32_t c, uint32_t val);
-int ff_flushfat(ffvol &v);         // the changed FAT sectors to every copy (not synced)
+// The changed FAT sectors to every copy (not synced); on FAT32, FSInfo then.
+int ff_flushfat(ffvol &v);
 void ff_dropfat(ffvol &v);         // forgets the FAT sectors, changed ones too (a failure)
 
 // A chain walked with a bound: every cluster is visited at most once, so a loop, a
 // link off the data area, into a free or a bad cluster, ends the walk with FE_DATA.
 struct ffchain {
     ffvol *v = nullptr;
-    std::vector<uint8_t> seen;     // a bit per cluster
+    ffseen seen;
     uint32_t cur = 0;
-    explicit ffchain(ffvol &vol) : v(&vol), seen(vol.maxclust / 8 + 1) {}
+    explicit ffchain(ffvol &vol) : v(&vol), seen(vol.maxclust) {}
     int start(uint32_t first);     // FE_OK, or FE_DATA for a first cluster off the disk
     int next(uint32_t *c);         // the next cluster into cur and *c; *c = 0 at the end
 };

@@ -118,7 +118,9 @@ int host_mountall(hostcmd &c) {
     int first = -1;
     for (hostreq &r : c.reqs) {
         char letter = (char)('A' + r.letter);
-        int rc = r.kind == DRV_IMAGE ? drive_mount(letter, r.path.c_str(), r.opts.c_str(), why, sizeof why)
+        std::string opts = r.opts;
+        if (report_asked()) opts += opts.empty() ? "ro" : ",ro";
+        int rc = r.kind == DRV_IMAGE ? drive_mount(letter, r.path.c_str(), opts.c_str(), why, sizeof why)
                                      : drive_mount_folder(letter, r.path.c_str(), why, sizeof why);
         if (rc) {
             dos_reset();

@@ -198,6 +198,8 @@ int mapfile(const std::string &arg, const std::string &val) {
 
 }  // namespace
 
+int report_asked() { return st.r.kind != 0; }
+
 void report_reset_args() {
     st.r = dosreport{};
     st.ranges.clear();

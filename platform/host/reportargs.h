@@ -15,3 +15,6 @@ int report_finish(hostopts *o, char **rest, int *nrest);
 
 // Forgets the options taken so far (a new command line, tests).
 void report_reset_args();
+// A report was asked for: its drives are only read, so they are opened read-only and
+// hold no lock that would keep a session from writing.
+int report_asked();

@@ -1,9 +1,15 @@
-// The undo of a write journal: every sector recorded since the last undo is put back,
-// newest first. All of them are checked before the first is written: a sector that no
-// longer holds what was written stops the whole undo, since a file system with some of
-// its sectors put back and others not (a FAT without its directory entry) is worse than
-// either state. Each sector put back is read back from the medium like any other write.
+// The undo of a write journal: every sector recorded since the last undo gets back the
+// bytes it held before its first write. A sector's records, in order, tell every content
+// it can hold after any end of the session: its first old bytes and the bytes of each
+// write (the last one may never have gone out, and a write of several sectors may have
+// gone out in part). All sectors are checked before the first is written: one that holds
+// anything else was changed by someone else, and stops the whole undo, since a file
+// system with some of its sectors put back and others not (a FAT without its directory
+// entry) is worse than either state. The first old bytes are themselves a known content,
+// so an undo cut short is finished by running it again. Each sector put back is read
+// back from the medium like any other write.
 #include "platform/machine.h"
+#include "platform/bios/hostmsg.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/journal.h"
 #include "platform/media/readback.h"
@@ -12,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,21 +27,31 @@
 
 namespace {
 
-enum { PENDING, ALREADY, REFUSED };
-
 struct image {
     std::string path;
     disk dk;
 };
 
-struct sectorstate {               // one sector of one image while the undo is worked out
-    std::vector<uint8_t> now;      // what it will hold once the records so far are put back
-    int status = PENDING;
-    size_t oldest = 0;             // its oldest record
-    bool reported = false;
+struct sectorstate {               // one sector of one image
+    size_t first = 0, last = 0;    // its oldest and newest record
+    std::set<uint32_t> known;      // checksums of what it may hold
+    bool done = false;             // it already holds its first old bytes
 };
 
-int openimage(image &im, std::string &why) {
+std::string esc(const std::string &s) {
+    std::vector<char> buf(s.size() * 4 + 1);
+    host_escape(s.c_str(), buf.data(), buf.size());
+    return buf.data();
+}
+
+const jfile *identity(const jcontents &j, const std::string &path) {
+    const jfile *f = nullptr;
+    for (const jfile &x : j.files)
+        if (x.path == path) f = &x;
+    return f;
+}
+
+int openimage(image &im, const jfile *id, std::string &why) {
     struct stat st;
     if (stat(im.path.c_str(), &st) != 0) {
         why = strerror(errno);
@@ -50,14 +67,20 @@ int openimage(image &im, std::string &why) {
         why = strerror(errno);
         return 1;
     }
+    // What was opened, not what the path named a moment ago, must be the file written.
+    if (fstat(fd, &st) != 0 ||
+        (id && ((uint64_t)st.st_dev != id->dev || (uint64_t)st.st_ino != id->ino))) {
+        close(fd);
+        why = "it is not the file the journal was written for (it was replaced)";
+        return 1;
+    }
     if (image_lock(fd) == LOCK_HELD) {
         close(fd);
         why = "it is open in another VORBIX";
         return 1;
     }
-    off_t end = S_ISBLK(st.st_mode) ? lseek(fd, 0, SEEK_END) : st.st_size;
-    im.dk.fd = fd;
-    im.dk.length = end > 0 ? (uint64_t)end : 0;
+    disk_attach(im.dk, fd);
+    im.dk.length = disk_size(im.dk);
     im.dk.writable = 1;
     im.dk.id = disk_newid();
     return 0;
@@ -67,14 +90,19 @@ void closeall(std::vector<image> &imgs) {
     for (image &im : imgs) disk_close(im.dk);
 }
 
+void line(FILE *out, const jsector &r, const char *result) {
+    fprintf(out, "%s\t%u\t%llu\t%s\n", esc(r.path).c_str(), r.sector, (unsigned long long)r.offset, result);
+}
+
 }  // namespace
 
 int host_undo(const char *jpath, FILE *out, FILE *err) {
     jcontents j;
     char why[256];
+    std::string jshown = esc(jpath);
     int lr = journal_load(jpath, &j, why, sizeof why);
     if (lr) {
-        fprintf(err, "vorbix: --undo %s: %s\n", jpath, why);
+        fprintf(err, "vorbix: --undo %s: %s\n", jshown.c_str(), why);
         return lr == 1 ? EXIT_BADARGS : 2;
     }
     if (j.torn)
@@ -82,9 +110,10 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
                      "never went out, it is left alone\n", (unsigned long long)j.torn);
     fputs("image\tsector\toffset\tresult\n", out);
     if (j.recs.empty()) {
-        fprintf(err, "vorbix: undo: nothing to undo%s\n", j.undos ? " since the last undo" : "");
+        fprintf(err, "vorbix: undo: %s\n", j.undos ? "already undone" : "nothing to undo");
         return 0;
     }
+    if (j.begun) fprintf(err, "vorbix: undo: an undo of this journal was cut short: it is finished now\n");
 
     std::vector<image> imgs;
     std::map<std::string, size_t> byname;
@@ -96,8 +125,8 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
             image im;
             im.path = r.path;
             std::string w;
-            if (openimage(im, w)) {
-                fprintf(err, "vorbix: undo: %s: %s; nothing was put back\n", r.path.c_str(), w.c_str());
+            if (openimage(im, identity(j, r.path), w)) {
+                fprintf(err, "vorbix: undo: %s: %s; nothing was put back\n", esc(r.path).c_str(), w.c_str());
                 closeall(imgs);
                 return 2;
             }
@@ -107,93 +136,90 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
         imgof[i] = it->second;
     }
 
-    // Worked out on copies first, newest record first, exactly as the writes will go.
+    // Every sector's chain of records, in the order they were written.
     std::map<std::pair<size_t, uint64_t>, sectorstate> sectors;
     for (size_t i = 0; i < j.recs.size(); i++) {
         auto key = std::make_pair(imgof[i], j.recs[i].offset);
-        if (!sectors.count(key)) sectors[key].oldest = i;
+        auto [it, fresh] = sectors.try_emplace(key);
+        if (fresh) {
+            it->second.first = i;
+            it->second.known.insert(j.recs[i].oldsum);
+        }
+        it->second.last = i;
+        it->second.known.insert(j.recs[i].newsum);
     }
+
+    // All checked before anything is written. A sector that is shorter than its record
+    // (the image was cut) holds nothing the journal knows.
     std::vector<size_t> refused;           // newest record of each refused sector
     for (size_t k = j.recs.size(); k-- > 0;) {
         const jsector &r = j.recs[k];
-        image &im = imgs[imgof[k]];
         sectorstate &s = sectors[{imgof[k], r.offset}];
-        if (s.status != PENDING) continue;
-        if (s.now.empty()) {
-            s.now.resize(r.secsize);
-            if (r.offset > im.dk.length || r.secsize > im.dk.length - r.offset) {
-                s.status = REFUSED;        // the image is shorter than when it was written
-                refused.push_back(k);
-                continue;
-            }
-            if (disk_readback(im.dk, r.offset, r.secsize, s.now.data()) != MEDIA_OK) {
-                fprintf(err, "vorbix: undo: %s: sector %u cannot be read; nothing was put back\n",
-                        r.path.c_str(), r.sector);
-                closeall(imgs);
-                return 2;
-            }
-            uint32_t sum = crc32(s.now.data(), r.secsize);
-            if (sum != r.newsum) {
-                // Holding what it held before the session (the write never went out, or
-                // an undo was cut short) is nothing to undo; anything else is a change.
-                s.status = sum == j.recs[s.oldest].oldsum ? ALREADY : REFUSED;
-                if (s.status == REFUSED) refused.push_back(k);
-                continue;
-            }
-        } else if (crc32(s.now.data(), r.secsize) != r.newsum) {
-            s.status = REFUSED;            // written by someone else between our writes
+        if (s.last != k) continue;
+        const jsector &first = j.recs[s.first];
+        image &im = imgs[imgof[k]];
+        if (r.offset > im.dk.length || r.secsize > im.dk.length - r.offset) {
             refused.push_back(k);
             continue;
         }
-        s.now = r.old;
+        std::vector<uint8_t> cur(r.secsize);
+        if (disk_readback(im.dk, r.offset, r.secsize, cur.data()) != MEDIA_OK) {
+            fprintf(err, "vorbix: undo: %s: sector %u cannot be read; nothing was put back\n",
+                    esc(r.path).c_str(), r.sector);
+            closeall(imgs);
+            return 2;
+        }
+        if (cur == first.old) s.done = true;
+        else if (!s.known.count(crc32(cur.data(), r.secsize))) refused.push_back(k);
     }
     if (!refused.empty()) {
-        for (size_t k : refused) {
-            const jsector &r = j.recs[k];
-            fprintf(out, "%s\t%u\t%llu\tchanged since the write\n", r.path.c_str(), r.sector,
-                    (unsigned long long)r.offset);
-        }
+        for (size_t k : refused) line(out, j.recs[k], "changed since the write");
         fprintf(err, "vorbix: undo: %zu sector%s changed since %s written; nothing was put back\n",
                 refused.size(), refused.size() == 1 ? "" : "s", refused.size() == 1 ? "it was" : "they were");
         closeall(imgs);
         return 1;
     }
 
+    // Recorded before the first write, so that a rerun knows it finishes an undo.
+    if (journal_markbegun(jpath) != MEDIA_OK) {
+        fprintf(err, "vorbix: undo: the journal %s cannot be written; nothing was put back\n", jshown.c_str());
+        closeall(imgs);
+        return 2;
+    }
     size_t putback = 0, already = 0;
     for (size_t k = j.recs.size(); k-- > 0;) {
         const jsector &r = j.recs[k];
-        image &im = imgs[imgof[k]];
         sectorstate &s = sectors[{imgof[k], r.offset}];
-        if (s.status == ALREADY) {
-            if (!s.reported) {
-                fprintf(out, "%s\t%u\t%llu\talready as before\n", r.path.c_str(), r.sector,
-                        (unsigned long long)r.offset);
-                already++;
-                s.reported = true;         // one line for the sector
-            }
+        if (s.last != k) continue;
+        if (s.done) {
+            line(out, r, "already as before");
+            already++;
             continue;
         }
+        const jsector &first = j.recs[s.first];
+        image &im = imgs[imgof[k]];
         std::vector<uint8_t> cur(r.secsize);
         const char *fail = nullptr;
         if (disk_readback(im.dk, r.offset, r.secsize, cur.data()) != MEDIA_OK) fail = "cannot be read";
-        else if (crc32(cur.data(), r.secsize) != r.newsum) fail = "was changed while the undo ran";
-        else if (disk_write(im.dk, r.offset, r.secsize, r.old.data()) != MEDIA_OK) fail = "cannot be written";
-        else if (disk_verify(im.dk, r.offset, r.secsize, r.old.data()) != MEDIA_OK)
+        else if (cur != first.old && !s.known.count(crc32(cur.data(), r.secsize)))
+            fail = "was changed while the undo ran";
+        else if (disk_write(im.dk, r.offset, r.secsize, first.old.data()) != MEDIA_OK) fail = "cannot be written";
+        else if (disk_verify(im.dk, r.offset, r.secsize, first.old.data()) != MEDIA_OK)
             fail = "does not hold what was put back (write fault)";
         if (fail) {
             fprintf(err, "vorbix: undo: %s: sector %u %s; %zu sector write%s put back before it\n",
-                    r.path.c_str(), r.sector, fail, putback, putback == 1 ? " was" : "s were");
+                    esc(r.path).c_str(), r.sector, fail, putback, putback == 1 ? " was" : "s were");
             closeall(imgs);
             return 2;
         }
-        fprintf(out, "%s\t%u\t%llu\tput back\n", r.path.c_str(), r.sector, (unsigned long long)r.offset);
+        line(out, r, "put back");
         putback++;
     }
     closeall(imgs);
     fflush(out);
     if (journal_markundone(jpath) != MEDIA_OK) {
         fprintf(err, "vorbix: undo: %zu sector writes put back, but the journal %s could not be "
-                     "marked as undone\n", putback, jpath);
+                     "marked as undone\n", putback, jshown.c_str());
         return 2;
     }
     fprintf(err, "vorbix: undo: %zu sector write%s put back on %zu image%s", putback,

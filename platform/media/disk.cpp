@@ -1,9 +1,13 @@
-// Disk back-ends: reads of image files go through the read-ahead cache, writes go to
-// the medium at once and are flushed before they count as done.
+// Disk back-ends: reads of image files and devices go through the read-ahead cache,
+// writes go to the medium at once and are flushed before they count as done. Each kind
+// of medium is one row of operations.
 #include "platform/media/disk.h"
 
 #include <cerrno>
 #include <cstring>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -13,21 +17,31 @@ uint32_t lastid = 0;
 bool inmedium(const disk &dk, uint64_t off, size_t n) {
     return off <= dk.length && n <= dk.length - off;
 }
-}  // namespace
 
-uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
+// ---- a disk in memory --------------------------------------------------------------------
+int memread(disk &dk, uint64_t at, size_t n, void *buf) {
+    if (n) std::memcpy(buf, dk.mem.data() + at, n);
+    return MEDIA_OK;
+}
+int memput(disk &dk, uint64_t at, size_t n, const void *buf) {
+    if (n) std::memcpy(dk.mem.data() + at, buf, n);
+    return MEDIA_OK;
+}
+int memsync(disk &) { return MEDIA_OK; }
+uint64_t memsize(disk &dk) { return dk.mem.size(); }
+uint32_t sec512(disk &) { return 512; }
+void memclose(disk &dk) {
+    dk.mem.clear();
+    dk.mem.shrink_to_fit();
+}
 
-int disk_put(disk &dk, uint64_t off, size_t n, const void *buf) {
-    if (!inmedium(dk, off, n)) return MEDIA_NOTFOUND;
-    if (!dk.writable) return MEDIA_WRITEPROT;
-    if (dk.fd < 0) {
-        if (n) std::memcpy(dk.mem.data() + off, buf, n);
-        return MEDIA_OK;
-    }
+// ---- a host file or block device -----------------------------------------------------------
+int fdread(disk &dk, uint64_t at, size_t n, void *buf) { return cache_read(dk, at - dk.base, n, buf); }
+int fdput(disk &dk, uint64_t at, size_t n, const void *buf) {
     const uint8_t *p = static_cast<const uint8_t *>(buf);
     size_t done = 0;
     while (done < n) {
-        ssize_t w = pwrite(dk.fd, p + done, n - done, (off_t)(dk.base + off + done));
+        ssize_t w = pwrite(dk.fd, p + done, n - done, (off_t)(at + done));
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return MEDIA_WRITEFAULT;
         done += (size_t)w;
@@ -35,10 +49,53 @@ int disk_put(disk &dk, uint64_t off, size_t n, const void *buf) {
     // The cache's windows share the host's page cache, which now holds the new bytes.
     return MEDIA_OK;
 }
+int fdsync(disk &dk) { return fdatasync(dk.fd) == 0 ? MEDIA_OK : MEDIA_WRITEFAULT; }
+uint64_t filesize(disk &dk) {
+    struct stat st;
+    return fstat(dk.fd, &st) == 0 && st.st_size > 0 ? (uint64_t)st.st_size : 0;
+}
+uint64_t devsize(disk &dk) {
+    uint64_t bytes = 0;
+    if (ioctl(dk.fd, BLKGETSIZE64, &bytes) == 0) return bytes;
+    off_t end = lseek(dk.fd, 0, SEEK_END);
+    return end > 0 ? (uint64_t)end : 0;
+}
+uint32_t devsecsize(disk &dk) {
+    int ss = 0;
+    return ioctl(dk.fd, BLKSSZGET, &ss) == 0 && ss >= 512 ? (uint32_t)ss : 512;
+}
+void fdclose(disk &dk) {
+    cache_drop(dk.id);
+    close(dk.fd);
+    if (dk.dfd >= 0) close(dk.dfd);
+}
+
+const diskback memback = {"memory", memread, memput, memsync, memsize, sec512, memclose};
+const diskback fileback = {"file", fdread, fdput, fdsync, filesize, sec512, fdclose};
+const diskback devback = {"device", fdread, fdput, fdsync, devsize, devsecsize, fdclose};
+}  // namespace
+
+const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback};
+
+uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
+
+void disk_attach(disk &dk, int fd) {
+    struct stat st;
+    dk.fd = fd;
+    dk.kind = fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) ? DISK_DEVICE : DISK_FILE;
+}
+
+uint64_t disk_size(disk &dk) { return disk_back(dk).size(dk); }
+uint32_t disk_secsize(disk &dk) { return disk_back(dk).secsize(dk); }
+
+int disk_put(disk &dk, uint64_t off, size_t n, const void *buf) {
+    if (!inmedium(dk, off, n)) return MEDIA_NOTFOUND;
+    if (!dk.writable) return MEDIA_WRITEPROT;
+    return disk_back(dk).put(dk, dk.base + off, n, buf);
+}
 
 int disk_sync(disk &dk) {
-    if (dk.fd < 0) return MEDIA_OK;
-    return fdatasync(dk.fd) == 0 ? MEDIA_OK : MEDIA_WRITEFAULT;
+    return disk_back(dk).sync(dk);
 }
 
 int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
@@ -47,14 +104,11 @@ int disk_write(disk &dk, uint64_t off, size_t n, const void *buf) {
 }
 
 void disk_close(disk &dk) {
-    if (dk.fd >= 0) {
-        cache_drop(dk.id);
-        close(dk.fd);
-    }
-    if (dk.dfd >= 0) close(dk.dfd);
+    disk_back(dk).close(dk);
     dk.fd = dk.dfd = -1;
     dk.mem.clear();
     dk.mem.shrink_to_fit();
+    dk.kind = DISK_MEMORY;
     dk.length = 0;
     dk.writable = 0;
 }

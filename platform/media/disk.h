@@ -1,5 +1,7 @@
 // Disk back-ends of the drive table: an image file or block device (through the bounded
-// read-ahead cache), or a disk held in memory. Offsets are bytes within the drive.
+// read-ahead cache) or a disk held in memory. Everything
+// above (the cache, the journal, read-back verify, partitions, the drives) sees one kind
+// of disk. Offsets are bytes within the drive.
 #pragma once
 #include <cstdint>
 #include <cstddef>
@@ -7,7 +9,11 @@
 
 #include "platform/media/criterr.h"
 
+// The kinds of medium; each has its row in the table of back-ends (disk.cpp).
+enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_KINDS };
+
 struct disk {
+    int kind = DISK_MEMORY;        // set by disk_attach for a host file or device
     int fd = -1;                   // image file or block device; -1 for a memory disk
     std::vector<uint8_t> mem;      // memory disk
     uint64_t base = 0;             // where the drive begins in the file (a partition)
@@ -17,6 +23,28 @@ struct disk {
     int dfd = -1;                  // the file again, for direct reads of writes (readback.cpp):
                                    // -1 not opened yet, -2 the host refused it
 };
+
+// What each kind of medium does. Offsets are bytes of the medium (base included), the
+// range already checked against the drive.
+struct diskback {
+    const char *name;
+    int (*read)(disk &dk, uint64_t at, size_t n, void *buf);
+    int (*put)(disk &dk, uint64_t at, size_t n, const void *buf);
+    int (*sync)(disk &dk);
+    uint64_t (*size)(disk &dk);    // bytes the whole medium holds
+    uint32_t (*secsize)(disk &dk); // its logical sector size
+    void (*close)(disk &dk);
+};
+extern const diskback *const disk_backs[DISK_KINDS];
+inline const diskback &disk_back(const disk &dk) { return *disk_backs[dk.kind]; }
+
+// Makes dk a disk on the host file or block device fd (kind from the file's type).
+void disk_attach(disk &dk, int fd);
+uint64_t disk_size(disk &dk);      // bytes of the whole medium
+uint32_t disk_secsize(disk &dk);
+// A disk on a host file or device: the descriptor the host's own calls (locks, fstat)
+// apply to, or -1.
+inline int disk_hostfd(const disk &dk) { return dk.kind == DISK_FILE || dk.kind == DISK_DEVICE ? dk.fd : -1; }
 
 // MEDIA_OK or a media failure (criterr.h). A range that reaches past the medium is
 // "sector not found".
@@ -47,9 +75,10 @@ cachestats cache_stats();
 // Reads are the hot path of a drive-wide scan: kept inline so a sector costs a copy.
 inline int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
     if (off > dk.length || n > dk.length - off) return MEDIA_NOTFOUND;
-    if (dk.fd < 0) {
+    if (dk.fd >= 0) return cache_read(dk, off, n, buf);
+    if (dk.kind == DISK_MEMORY) {
         if (n) __builtin_memcpy(buf, dk.mem.data() + off, n);
         return MEDIA_OK;
     }
-    return cache_read(dk, off, n, buf);
+    return disk_back(dk).read(dk, dk.base + off, n, buf);
 }

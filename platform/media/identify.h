@@ -28,9 +28,9 @@ struct diskid {
 // containers and partition tables are looked for too. 0, or 1 when they cannot be read.
 int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id);
 
-// Whether a FAT32 drive is mounted (until the driver reads FAT32, it is named and refused).
-// The one place that decides it.
-inline bool fat32_mounts() { return false; }
+// Whether a FAT32 drive is mounted (the driver reads and writes FAT32; the DOS services
+// are DOS 7.1's on such a machine). The one place that decides it.
+inline bool fat32_mounts() { return true; }
 
 // Whether a drive identified so is refused (unless the user forces it), with the line
 // that says why: "an NTFS file system; VORBIX works on FAT12 and FAT16 drives".

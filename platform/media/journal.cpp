@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ namespace {
 struct journalstate {
     std::string path;              // "" when no journal is kept
     int fd = -1;                   // opened at the first write
+    std::set<std::string> named;   // images whose FILE record this session has written
 };
 journalstate js;
 
@@ -96,7 +98,8 @@ int openjournal() {
 
 // One record in out: the head, the path, the old bytes, the checksum.
 void makerecord(std::vector<uint8_t> &out, const char *kind, const char *image, uint64_t offset,
-                uint32_t sector, uint32_t secsize, const uint8_t *old, uint32_t newsum) {
+                uint32_t sector, uint32_t secsize, const uint8_t *old, uint32_t newsum,
+                uint32_t oldsum = 0) {
     size_t pathlen = image ? std::strlen(image) : 0;
     size_t start = out.size(), len = JOURNAL_HEAD + pathlen + secsize + 4;
     out.resize(start + len);
@@ -107,7 +110,7 @@ void makerecord(std::vector<uint8_t> &out, const char *kind, const char *image, 
     put32(r + 12, (uint32_t)(offset >> 32));
     put32(r + 16, sector);
     put32(r + 20, secsize);
-    put32(r + 24, secsize ? crc32(old, secsize) : 0);
+    put32(r + 24, secsize ? crc32(old, secsize) : oldsum);
     put32(r + 28, newsum);
     put16(r + 32, (uint32_t)pathlen);
     put16(r + 34, 0);
@@ -158,7 +161,7 @@ void journal_use(const char *path) {
 
 int journal_active() { return !js.path.empty(); }
 
-int journal_add(const char *image, uint64_t offset, uint32_t sector, uint32_t secsize,
+int journal_add(const char *image, int fd, uint64_t offset, uint32_t sector, uint32_t secsize,
                 uint32_t count, const void *old, const void *now) {
     if (js.path.empty()) return MEDIA_OK;
     if (js.fd < 0 && openjournal()) return MEDIA_GENERAL;
@@ -166,11 +169,20 @@ int journal_add(const char *image, uint64_t offset, uint32_t sector, uint32_t se
         return MEDIA_GENERAL;
     const uint8_t *o = static_cast<const uint8_t *>(old), *w = static_cast<const uint8_t *>(now);
     std::vector<uint8_t> recs;
+    bool naming = !js.named.count(image);
+    if (naming) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) return MEDIA_GENERAL;
+        uint64_t dev = (uint64_t)st.st_dev;
+        makerecord(recs, "FILE", image, (uint64_t)st.st_ino, 0, 0, nullptr, (uint32_t)(dev >> 32),
+                   (uint32_t)dev);
+    }
     for (uint32_t i = 0; i < count; i++)
         makerecord(recs, "SECT", image, offset + (uint64_t)i * secsize, sector + i, secsize,
                    o + (size_t)i * secsize, crc32(w + (size_t)i * secsize, secsize));
     // One append for the whole write, then synced: the write may go out only after this.
     if (writeall(js.fd, recs.data(), recs.size()) || fdatasync(js.fd) != 0) return MEDIA_GENERAL;
+    if (naming) js.named.insert(image);
     return MEDIA_OK;
 }
 
@@ -200,6 +212,8 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
         f.insert(f.end(), buf, buf + r);
     }
     close(fd);
+    // Created, and ended before its signature was all written: a journal of nothing.
+    if (f.size() < 8 && (f.empty() || std::memcmp(f.data(), JOURNAL_SIGNATURE, f.size()) == 0)) return 0;
     if (f.size() < 8 || std::memcmp(f.data(), JOURNAL_SIGNATURE, 8) != 0) {
         snprintf(err, errlen, "not a write journal");
         return 1;
@@ -211,12 +225,15 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
         uint32_t len = left >= 8 ? get32(r + 4) : 0;
         bool sect = left >= 4 && std::memcmp(r, "SECT", 4) == 0;
         bool undo = left >= 4 && std::memcmp(r, "UNDO", 4) == 0;
+        bool begin = left >= 4 && std::memcmp(r, "UBEG", 4) == 0;
+        bool file = left >= 4 && std::memcmp(r, "FILE", 4) == 0;
+        bool mark = undo || begin;
         bool fits = len >= JOURNAL_HEAD + 4 && len <= left;
         uint32_t pathlen = fits ? get16(r + 32) : 0, secsize = fits ? get32(r + 20) : 0;
-        bool ok = (sect || undo) && fits && crc32(r, len - 4) == get32(r + len - 4) &&
+        bool ok = (sect || mark || file) && fits && crc32(r, len - 4) == get32(r + len - 4) &&
                   pathlen <= JOURNAL_MAXPATH && secsize <= JOURNAL_MAXSECTOR &&
                   JOURNAL_HEAD + (size_t)pathlen + secsize + 4 == len &&
-                  (undo || (secsize > 0 && pathlen > 0));
+                  (mark || (file && secsize == 0 && pathlen > 0) || (sect && secsize > 0 && pathlen > 0));
         if (!ok) {
             // The last record, cut short or never synced (its bytes may read as zeros),
             // is a write that did not go out. Anything else is damage.
@@ -234,7 +251,17 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
         }
         if (undo) {
             out->recs.clear();
+            out->files.clear();
+            out->begun = false;
             out->undos++;
+        } else if (begin) {
+            out->begun = true;
+        } else if (file) {
+            jfile fr;
+            fr.path.assign((const char *)r + JOURNAL_HEAD, pathlen);
+            fr.ino = get32(r + 8) | (uint64_t)get32(r + 12) << 32;
+            fr.dev = get32(r + 24) | (uint64_t)get32(r + 28) << 32;
+            out->files.push_back(fr);
         } else {
             jsector s;
             s.path.assign((const char *)r + JOURNAL_HEAD, pathlen);
@@ -248,6 +275,10 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
                 snprintf(err, errlen, "damaged record at byte %zu", p);
                 return 2;
             }
+            out->written++;
+            bool known = false;
+            for (const std::string &im : out->images) known = known || im == s.path;
+            if (!known) out->images.push_back(s.path);
             out->recs.push_back(std::move(s));
         }
         p += len;
@@ -255,12 +286,20 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
     return 0;
 }
 
-int journal_markundone(const char *path) {
+namespace {
+
+int appendmark(const char *path, const char *kind) {
     int fd = open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) return MEDIA_GENERAL;
     std::vector<uint8_t> rec;
-    makerecord(rec, "UNDO", nullptr, 0, 0, 0, nullptr, 0);
+    makerecord(rec, kind, nullptr, 0, 0, 0, nullptr, 0);
     int rc = writeall(fd, rec.data(), rec.size()) || fdatasync(fd) != 0 ? MEDIA_GENERAL : MEDIA_OK;
     close(fd);
     return rc;
 }
+
+}  // namespace
+
+int journal_markundone(const char *path) { return appendmark(path, "UNDO"); }
+
+int journal_markbegun(const char *path) { return appendmark(path, "UBEG"); }

@@ -7,7 +7,8 @@
 //
 // The file: an 8-byte signature, then records, all fields little-endian:
 //   offset width
-//   0      4     kind: "SECT" (a sector before a write) or "UNDO" (an undo was done)
+//   0      4     kind: "SECT" (a sector before a write), "FILE" (which file an image path
+//                names), "UBEG" (an undo began writing) or "UNDO" (an undo was done)
 //   4      4     length of the whole record in bytes, its checksum included
 //   8      8     byte offset of the sector in the image file
 //   16     4     the sector's number in its drive
@@ -18,6 +19,9 @@
 //   34     2     0
 //   36     ...   the path, then the old bytes
 //   end-4  4     CRC-32 of the record before it
+// A FILE record comes before the first SECT record of its image in each session: the
+// offset field holds the file's inode, the two checksum fields its device (low, high),
+// so that an undo can tell the file written from another one put at the same path.
 // A record cut short at the end of the file is a write that never went out (the record
 // was being appended when the program ended): the undo leaves it alone.
 #pragma once
@@ -46,7 +50,8 @@ int journal_active();
 // One record for each of the count sectors of a write, appended and synced before the
 // write goes out. MEDIA_OK, or MEDIA_GENERAL when the journal cannot be written: then
 // the write must not go out, since it could not be undone.
-int journal_add(const char *image, uint64_t offset, uint32_t sector, uint32_t secsize,
+// fd is the image's open file, whose device and inode the journal names.
+int journal_add(const char *image, int fd, uint64_t offset, uint32_t sector, uint32_t secsize,
                 uint32_t count, const void *old, const void *now);
 void journal_reset();                      // closes the journal and forgets it
 
@@ -59,10 +64,19 @@ struct jsector {
     std::vector<uint8_t> old;
 };
 
+struct jfile {                     // the file an image path named when it was written
+    std::string path;
+    uint64_t dev = 0, ino = 0;
+};
+
 struct jcontents {
     std::vector<jsector> recs;     // the sector records after the last undo, in order
+    std::vector<jfile> files;      // the FILE records after the last undo
     int undos = 0;                 // undo records seen
+    bool begun = false;            // an undo began writing after the last records
     uint64_t torn = 0;             // bytes of a record cut short at the end, left alone
+    uint64_t written = 0;          // sector records in the whole journal
+    std::vector<std::string> images;   // every image path the journal names, first first
 };
 
 // 0 read; 1 not a journal or not readable (the reason in err); 2 damaged (a record in
@@ -71,3 +85,6 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen);
 // Appends an UNDO record and syncs it: the sector records before it are done with.
 // MEDIA_OK, or MEDIA_GENERAL.
 int journal_markundone(const char *path);
+// Appends a UBEG record and syncs it: an undo has checked every sector and begins to
+// write. MEDIA_OK, or MEDIA_GENERAL.
+int journal_markbegun(const char *path);

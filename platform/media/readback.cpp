@@ -99,10 +99,11 @@ int directread(disk &dk, uint64_t off, size_t n, const uint8_t **view) {
 // the next read-back: MEDIA_OK, or a failure.
 int mediumview(disk &dk, uint64_t off, size_t n, const uint8_t **view) {
     if (off > dk.length || n > dk.length - off) return MEDIA_NOTFOUND;
-    if (dk.fd < 0) {
+    if (dk.kind == DISK_MEMORY) {
         *view = dk.mem.data() + off;
         return MEDIA_OK;
     }
+
     int d = directread(dk, off, n, view);
     if (d > 0) return MEDIA_OK;
     if (d < 0) return MEDIA_READFAULT;

@@ -52,7 +52,7 @@ struct fixture {
     std::string dir, a, c, config;
     fixture()
     {
-        dir = vxtempdir();
+        dir = vxshorttempdir();     // the saved state's path fits DOS: it is named by it
         a = vxmkfat(dir, "a.img", 1474560);
         c = vxmkfat(dir, "c.img", 4 << 20);     // 8192 sectors, a fixed disk on C:
         config = dir + "/config";

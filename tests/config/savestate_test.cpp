@@ -18,7 +18,7 @@ struct SaveState : ::testing::Test {
     void SetUp() override
     {
         cleanmachine(2);
-        dir = vxtempdir();
+        dir = vxshorttempdir();     // the messages name the file on one screen line
         path = dir + "/VORBIX.SAV";
     }
     static void setstate(int drive, uint32_t sec, std::initializer_list<uint32_t> t, const char *find)

@@ -5,7 +5,9 @@
 # usage: readme_test.sh VORBIX README
 set -euo pipefail
 vorbix=$(realpath "$1") readme=$2
-tmp=$(mktemp -d)
+# Under /tmp itself, as the README has it, whatever TMPDIR says: its paths are typed at
+# prompts that take 64 characters.
+tmp=$(mktemp -d -p /tmp)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
 

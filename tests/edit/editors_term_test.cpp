@@ -5,7 +5,6 @@
 #include "edit/fixture.h"
 
 #include <chrono>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 #include "support/wait.h"
@@ -58,7 +57,7 @@ protected:
     {
         auto v = screen();
         for (int i = (int)v.size() - 1; i >= 0; i--)
-            if (std::regex_replace(v[i], std::regex(" +$"), "") == line) return i;
+            if (unpadded(v[i]) == line) return i;
         return -1;
     }
     // Sends a key and waits until the cursor stands at (row, col).
@@ -133,7 +132,7 @@ TEST_P(EditorsTerminal, EntryEditedInPlaceAndKeysAsTheBiosGivesThem)
     EXPECT_EQ(rowof(vol), r) << shown();
     if (height() > 25) {
         // Nothing has scrolled: the edited line is still on the row it was edited on.
-        EXPECT_EQ(std::regex_replace(screen()[edited], std::regex(" +$"), ""), world) << shown();
+        EXPECT_EQ(unpadded(screen()[edited]), world) << shown();
     }
     // The editor ends with a newline; the prompt follows after an empty line.
     EXPECT_TRUE(key("Escape", below(below(r)), 8));
@@ -155,7 +154,7 @@ TEST_P(EditorsTerminal, EntryEditedInPlaceAndKeysAsTheBiosGivesThem)
     int at = rowof("000: 56 'V'  A1");
     ASSERT_GE(at, 1) << shown();
     auto v = screen();
-    EXPECT_EQ(std::regex_replace(v[at - 1], std::regex(" +$"), ""), "000: 56 'V'");
+    EXPECT_EQ(unpadded(v[at - 1]), "000: 56 'V'");
     keys("q y");
     ASSERT_TRUE(waitfor([&] { return !vxreadfile(dir + "/rc").empty(); })) << shown();
     EXPECT_EQ(vxreadfile(dir + "/rc"), "0\n");

@@ -56,11 +56,12 @@ inline uint64_t clustoff(const layout &l, uint32_t c)
     return ((uint64_t)l.datasec + (uint64_t)(c - 2) * l.spc) * l.secsize;
 }
 
-// Sets FAT entry c to v in every FAT copy.
-inline void setfat(const std::string &img, uint32_t c, uint32_t v)
+// Sets FAT entry c to v in every FAT copy (or in copy only alone, from 0).
+inline void setfat(const std::string &img, uint32_t c, uint32_t v, int only = -1)
 {
     layout l = layoutof(img);
     for (uint32_t k = 0; k < l.nfats; k++) {
+        if (only >= 0 && k != (uint32_t)only) continue;
         uint64_t fat = (uint64_t)(l.res + k * l.fatsecs) * l.secsize;
         if (l.fatbits == 16) {
             vxpatch(img, fat + 2 * c, le(v, 2));

@@ -4,7 +4,9 @@
 // puts and logs the drive again, in a headless session of the sanitizer build; the
 // session must end normally, with no sanitizer report, and leave the image as it was.
 #include "crafted.h"
+#include "keygen.h"
 
+#include <array>
 #include <functional>
 
 using namespace faults;
@@ -13,19 +15,23 @@ namespace {
 
 // The tour: the boot sector, a FAT sector, the root, cluster 2 and the last sector in
 // the views; the statistics; the listings; the moves through the index; a drive-wide find
-// that finds nothing and one that ignores case; a get and a cluster into the buffer, put
-// to a host folder (out), and a run of sectors put there; a range display stopped by a
-// key; the drive logged again.
+// that finds nothing and one that ignores case; a get, a cluster and a sector into the
+// buffer, put to the home (~/, short to type wherever the temporary directory is), and a
+// sector put there; a range display stopped by a key; the drive logged again.
+// The puts ask for a file name only when they have something to write: the appended
+// sector makes sure the buffer holds bytes (a get or a cluster may read nothing), and a
+// run of one sector from the current one always lies on the drive. Without the question
+// the letters of the host path would run as commands.
 // On a drive that claims millions of sectors beyond its image, a key is typed while each
 // find runs: the find goes on at sector 0 at the medium's end by itself, and the key
 // stops it should it read on through the missing sectors.
-std::string tour(const std::string &out, bool huge)
+std::string tour(bool huge)
 {
     std::string stop = huge ? "<busy>x" : "";
     return "sb<S-F5><C-j><S-F2>sf<S-F2><S-F3>H<S-F4><S-F1>S2<Enter><S-F4><S-F3>E<S-F2>"
            "<BS><F1><F2><F3><F10>SUB\\INNER.TXT<Enter><C-t>jJ<C-t><C-Home><C-End><S-Right><S-Left>mM"
-           "fZZNOTHEREZZ<Enter>" + stop + "\\inner<Enter>" + stop + "g3<Enter>A<C-p>" + out +
-           "/OUT.BIN<Enter>P<Esc>3<Enter>" + out + "/SECTS.BIN<Enter>r<busy>q<C-l>H<S-F4><BS>";
+           "fZZNOTHEREZZ<Enter>" + stop + "\\inner<Enter>" + stop + "g3<Enter>Aa<C-p>~/OUT.BIN<Enter>"
+           "P<Esc>1<Enter>~/SECTS.BIN<Enter>r<busy>q<C-l>H<S-F4><BS>";
 }
 
 enum { FLOPPY, FIXED, OWN };
@@ -326,7 +332,8 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
 
     vxsession s;
     s.args = {img, "+f"};
-    s.keys = tour(d, r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
+    s.keys = tour(r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
+    s.env["HOME"] = d;
     s.ini = "signon off\nverify off\n";
     vxresult res = vxrun(s);
 
@@ -339,11 +346,113 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
     EXPECT_EQ(res.err.find("Sanitizer"), std::string::npos) << res.err;
     EXPECT_EQ(res.err.find("runtime error"), std::string::npos) << res.err;
     EXPECT_EQ(changed(before, readall(img)), "") << "sectors the session changed";
+    if (r.code == 4) {
+        // Both puts took their file names, so the keys were still in step there.
+        EXPECT_NE(vxreadfile(d + "/OUT.BIN"), "") << res.log;
+        EXPECT_NE(vxreadfile(d + "/SECTS.BIN"), "") << res.log;
+    }
     for (const std::string &t : r.has) EXPECT_TRUE(loghas(res.log + res.err, t));
     for (const std::string &t : r.hasnot)
         EXPECT_EQ(res.log.find(t), std::string::npos) << "\"" << t << "\" in\n" << res.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, Crafted, ::testing::ValuesIn(rows), rowname);
+
+// ---- damage drawn at random ------------------------------------------------------------
+// The same tour and oracle on images broken by a seed, in one to four places: a field of
+// the boot record (0, 1, its largest value or any; the total sectors up to 0xFFFFFFFF), a
+// FAT entry in every copy or in the second alone, a field of a root directory entry. A
+// few seeds run always; VX_CRAFTED=N runs N (a campaign: VX_CRAFTED=400 ctest -R
+// RandomDamage -j 16), spread over the shards; VX_CRAFTED_SEED=N runs seed N alone.
+
+struct damage {
+    int base;
+    std::vector<std::pair<uint64_t, std::string>> patches;   // bytes of the image
+    std::vector<std::array<uint32_t, 3>> fats;               // cluster, value, copy (-1 all)
+    std::string text;                                        // what was done, for messages
+};
+
+damage drawdamage(uint64_t seed)
+{
+    struct field { uint32_t at, width; };
+    static const field bpb[] = {{0x0B, 2}, {0x0D, 1}, {0x0E, 2}, {0x10, 1}, {0x11, 2}, {0x13, 2},
+                                {0x15, 1}, {0x16, 2}, {0x18, 2}, {0x1A, 2}, {0x1C, 4}, {0x20, 4}};
+    static const field dirent[] = {{0, 1}, {11, 1}, {26, 2}, {28, 4}};
+    keyrng r(seed);
+    damage d;
+    d.base = (int)r.below(2);
+    layout l = layoutof(base(d.base));
+    auto value = [&](uint32_t width) -> uint32_t {
+        uint32_t max = width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+        switch (r.below(4)) {
+        case 0: return 0;
+        case 1: return 1;
+        case 2: return max;
+        default: return r.next() & max;
+        }
+    };
+    for (uint32_t i = 0, n = 1 + r.below(4); i < n; i++) {
+        uint32_t kind = r.below(3);
+        if (kind == 0) {
+            const field &f = bpb[r.below(sizeof bpb / sizeof bpb[0])];
+            uint32_t v = value(f.width);
+            d.patches.push_back({f.at, le(v, (int)f.width)});
+            d.text += "boot " + std::to_string(f.at) + "=" + std::to_string(v) + " ";
+        } else if (kind == 1) {
+            uint32_t c = r.below(l.clusters + 4), v = r.below(3) ? value(2) & (l.fatbits == 12 ? 0xFFF : 0xFFFF) : c;
+            int copy = r.below(2) ? -1 : 1;
+            d.fats.push_back({c, v, (uint32_t)copy});
+            d.text += "fat" + std::string(copy < 0 ? "" : "2") + " " + std::to_string(c) + "=" + std::to_string(v) + " ";
+        } else {
+            const field &f = dirent[r.below(sizeof dirent / sizeof dirent[0])];
+            uint64_t at = (uint64_t)l.rootsec * l.secsize + r.below(8) * 32 + f.at;
+            uint32_t v = value(f.width);
+            d.patches.push_back({at, le(v, (int)f.width)});
+            d.text += "entry " + std::to_string(at) + "=" + std::to_string(v) + " ";
+        }
+    }
+    return d;
+}
+
+const int DAMAGESHARDS = 16, DAMAGEALWAYS = 16;
+
+struct RandomDamage : ::testing::TestWithParam<int> {};
+
+TEST_P(RandomDamage, ViewsIndexFindAndGetEndCleanly)
+{
+    int shard = GetParam(), total = DAMAGEALWAYS, from = shard;
+    if (const char *e = std::getenv("VX_CRAFTED")) total = std::max(1, atoi(e));
+    if (const char *e = std::getenv("VX_CRAFTED_SEED")) {
+        from = shard == 0 ? atoi(e) : total;
+        total = from + 1;
+    }
+    int images = 0;
+    for (int seed = from; seed < total; seed += DAMAGESHARDS) {
+        damage dm = drawdamage(0xDA3A6E00u + (uint64_t)seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + (dm.base == FLOPPY ? " floppy: " : " fixed: ") + dm.text);
+        std::string d = vxtempdir();
+        std::string img = copyof(dm.base, d);
+        for (auto &[c, v, copy] : dm.fats) setfat(img, c, v, (int)copy);
+        for (auto &[at, b] : dm.patches) vxpatch(img, at, b);
+        std::string before = readall(img);
+        vxsession s;
+        s.args = {img, "+f"};
+        s.keys = tour(true);
+        s.env["HOME"] = d;
+        s.ini = "signon off\nverify off\n";
+        vxresult res = vxrun(s);
+        // The script used up, a 'q' when the keys fell out of step, or a drive that cannot
+        // be logged at start: normal ends. A hang is a session killed at its timeout.
+        EXPECT_TRUE(res.code == 0 || res.code == 2 || res.code == 4) << "exit " << res.code << "\n" << res.err;
+        EXPECT_EQ(res.err.find("Sanitizer"), std::string::npos) << res.err;
+        EXPECT_EQ(res.err.find("runtime error"), std::string::npos) << res.err;
+        EXPECT_EQ(changed(before, readall(img)), "") << "sectors the session changed";
+        run("rm -rf '" + d + "'");
+        images++;
+    }
+    std::cout << "shard " << shard << ": " << images << " damaged images\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomDamage, ::testing::Range(0, DAMAGESHARDS));
 
 }  // namespace

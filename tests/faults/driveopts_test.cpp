@@ -30,7 +30,7 @@ struct row {
     const char *name;
     // the drive arguments (IMG stands for the image), then VORBIX's own
     std::vector<std::string> args;
-    std::string keys;           // OUT stands for the host folder; "q" is added
+    std::string keys;           // OUT stands for the host folder, typed ~/out; "q" is added
     std::vector<std::string> has;
     std::vector<std::string> hasnot = {};
     const char *ini = "";       // added to "signon off\nverify off\n"
@@ -154,7 +154,7 @@ TEST_P(DriveFaults, ReportedAndTheProgramGoesOn)
 {
     const row &r = GetParam();
     env e;
-    e.dir = vxtempdir();
+    e.dir = vxshorttempdir();   // the home, and COMSPEC's directory: DOS paths, short
     e.img = floppy(e.dir);
     e.out = e.dir + "/out";
     vxsh("mkdir -p '" + e.out + "'");
@@ -165,17 +165,18 @@ TEST_P(DriveFaults, ReportedAndTheProgramGoesOn)
     vxsession s;
     for (const std::string &a : r.args)
         s.args.push_back(subst(subst(subst(a, "IMG2", e.img2), "IMG", e.img), "OUT", e.out));
-    s.keys = subst(r.keys, "OUT", e.out) + "q";
+    s.keys = subst(r.keys, "OUT", "~/out") + "q";
     s.ini = std::string("signon off\nverify off\n") + r.ini;
     s.env = r.environ;
     for (auto &kv : s.env) kv.second = subst(subst(kv.second, "IMG", e.img), "DIR", e.dir);
+    s.env["HOME"] = e.dir;
     vxresult res = vxrun(s);
     if (std::getenv("VX_SHOW_LOG")) std::cout << res.log << "\n---- stderr ----\n" << res.err;
 
     EXPECT_EQ(res.code, r.code) << res.err;
     EXPECT_EQ(res.err.find("Sanitizer"), std::string::npos) << res.err;
     EXPECT_EQ(res.err.find("runtime error"), std::string::npos) << res.err;
-    for (const std::string &t : r.has) EXPECT_TRUE(loghas(res.log, subst(t, "OUT", e.out)));
+    for (const std::string &t : r.has) EXPECT_TRUE(loghas(res.log, subst(t, "OUT", "~/out")));
     for (const std::string &t : r.hasnot)
         EXPECT_EQ(res.log.find(t), std::string::npos) << "\"" << t << "\" in\n" << res.log;
     if (r.after) EXPECT_EQ(r.after(e, before), "");

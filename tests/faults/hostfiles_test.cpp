@@ -184,8 +184,9 @@ TEST(OneWriter, TwoSessionsStartedAtOnce)
         << runout("fsck.fat -n '" + p.img + "' 2>&1");
 }
 
-// The undo writes the image too: it is refused while a session holds it.
-TEST(OneWriter, NoUndoWhileASessionHoldsTheImage)
+// While a session holds the image, the undo (which writes it too) is refused; a report,
+// which only reads, runs as ever and without a word about it.
+TEST(OneWriter, WhileASessionHoldsTheImage)
 {
     place p = makeplace();
     std::string j = p.dir + "/journal";
@@ -203,6 +204,8 @@ TEST(OneWriter, NoUndoWhileASessionHoldsTheImage)
     EXPECT_EQ(run(VX_BINARY " --undo '" + j + "' >/dev/null 2>'" + err + "'"), 2);
     EXPECT_TRUE(loghas(readall(err), "it is open in another VORBIX; nothing was put back"));
     EXPECT_TRUE(readall(p.img) == after) << "the undo wrote to a held image";
+    EXPECT_EQ(run(VX_BINARY " --check '" + p.img + "' >/dev/null 2>'" + err + "'"), 0);
+    EXPECT_EQ(readall(err), "");
     close(fd);
 }
 

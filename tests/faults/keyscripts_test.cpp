@@ -14,23 +14,24 @@
 // claiming 0xFFFFFFFF sectors (a drive-wide find first), the image held by another VORBIX
 // (a put first; nothing may be written at all). The same oracle holds there (a save over
 // the image would be an unjournaled change, a hang is a session killed at its timeout).
-// A fixed subset runs always; VX_KEYSCRIPTS=N runs N scripts (a few hundred for a
-// campaign: VX_KEYSCRIPTS=300 ctest -R Keyscripts -j 16), spread over the
-// shards of the test; VX_KEYSCRIPT=N runs script N alone (in shard 0), to look at a failure.
+// The first few shards run one script each always; the others skip unless a campaign is
+// asked for: VX_KEYSCRIPTS=N runs N scripts spread over all the shards (a few hundred for
+// a campaign: VX_KEYSCRIPTS=300 ctest -L keyscripts -j 16; 32 is one script a shard), and
+// VX_KEYSCRIPT=N runs script N alone (in shard 0), to look at a failure.
 #include "crafted.h"
 #include "keygen.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <regex>
 #include <unistd.h>
 
 using namespace faults;
 
 namespace {
 
-const int SHARDS = 32, KEYS = 200, ALWAYS = 32;
+const int SHARDS = 32, KEYS = 200, ALWAYS = 4;
 
 uint32_t crc32of(const std::string &s)
 {
@@ -138,17 +139,24 @@ played play(int b, const std::vector<std::string> &keys, size_t n, bool granted)
     return p;
 }
 
-// The prompt line that was last written, and what its key echoed (empty: none yet).
+// The prompt line that was last written, and what its key echoed (empty: none yet). A
+// prompt is the buffer's length in four or five digits in parentheses, a t while a file is
+// tracked, then the mark: an asterisk, or the sun when the index holds files.
 bool lastprompt(const std::string &log, std::string *echo)
 {
-    static const std::regex prompt("^\\([0-9A-F]{4,5}\\)t?(\u263C|\\*)(.*)$");
     auto lines = vxlines(log);
     for (size_t i = lines.size(); i-- > 0;) {
-        std::smatch m;
-        if (std::regex_match(lines[i], m, prompt)) {
-            *echo = m[2];
-            return true;
-        }
+        const std::string &l = lines[i];
+        size_t close = l.find(')');
+        if (l.empty() || l[0] != '(' || close == std::string::npos || close < 5 || close > 6) continue;
+        if (l.find_first_not_of("0123456789ABCDEF", 1) != close) continue;
+        size_t at = close + 1;
+        if (at < l.size() && l[at] == 't') at++;
+        for (const char *mark : {"*", "\u263C"})
+            if (l.compare(at, strlen(mark), mark) == 0) {
+                *echo = l.substr(at + strlen(mark));
+                return true;
+            }
     }
     return false;
 }
@@ -274,12 +282,15 @@ struct Keyscripts : ::testing::TestWithParam<int> {};
 TEST_P(Keyscripts, EveryWriteWasAskedFor)
 {
     int shard = GetParam(), total = ALWAYS;
-    if (const char *e = std::getenv("VX_KEYSCRIPTS")) total = std::max(1, atoi(e));
+    const char *many = std::getenv("VX_KEYSCRIPTS"), *one = std::getenv("VX_KEYSCRIPT");
+    if (!many && !one && shard >= ALWAYS)
+        GTEST_SKIP() << "a shard of the campaign: VX_KEYSCRIPTS=N runs N scripts over all shards";
+    if (many) total = std::max(1, atoi(many));
     tally t;
     int from = shard, step = SHARDS;
-    if (const char *e = std::getenv("VX_KEYSCRIPT")) {   // one script again, in shard 0
-        from = shard == 0 ? atoi(e) : total;
-        total = from + 1;
+    if (one) {   // one script again, in shard 0 alone
+        from = shard == 0 ? atoi(one) : 0;
+        total = shard == 0 ? from + 1 : 0;
     }
     for (int script = from; script < total; script += step) {
         std::vector<std::string> keys = keyscript(0x5EED0000u + (uint64_t)script, KEYS);

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -140,7 +139,7 @@ TEST(TerminalSafety, PlantedSequencesAreShownAsGlyphsInEveryView)
     std::vector<std::string> rows = vxlines(last);
     std::string block;
     for (size_t i = 0; i + 1 < rows.size(); i++)
-        block += std::regex_replace(rows[i], std::regex(" +$"), "") + "\n";
+        block += unpadded(rows[i]) + "\n";
     EXPECT_TRUE(logcontains(readall(log), block)) << "the pane differs from the program's screen";
     EXPECT_EQ(readall(img), before);
 }

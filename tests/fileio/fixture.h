@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "config/settings.h"
@@ -57,6 +58,18 @@ inline const std::string &tmp()
     return d;
 }
 
+// Host files are typed at the prompts as ~/NAME, the home being the temporary directory
+// (Buf sets it), so that a typed name stays within its 64 characters wherever TMPDIR is.
+inline std::string typedname(const std::string &name) { return "~/" + name; }
+// The host path of the first ~/NAME in typed keys, up to its <Enter> ("" for none).
+inline std::string typedhost(const std::string &typed)
+{
+    size_t at = typed.find("~/");
+    if (at == std::string::npos) return "";
+    std::string name = typed.substr(at + 1);
+    return tmp() + name.substr(0, name.find("<Enter>"));
+}
+
 // Byte i of data sector s: its number in the first two bytes, then bytes of every value.
 inline uint8_t patbyte(uint32_t s, unsigned i)
 {
@@ -98,6 +111,7 @@ struct Buf : ::testing::Test {
         cputc = capputc;
         out.clear();
         rt_errno = 0;
+        setenv("HOME", tmp().c_str(), 1);
     }
     void TearDown() override { dos_reset(); }
 

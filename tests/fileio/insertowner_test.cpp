@@ -49,16 +49,25 @@ TEST(InsertOwner, Rows)
     };
     for (auto &r : rows) {
         SCOPED_TRACE(r.what);
-        std::string out = vxtempdir() + "/buf.bin";
+        std::string home = vxtempdir();
         vxsession s;
         s.args = {img};
-        s.keys = std::string(r.keys) + "<C-p>" + out + "<Enter>yq";
+        s.env["HOME"] = home;   // the put's file, typed short
+        // The put asks for a name only when the buffer holds bytes: an empty buffer is
+        // seen at the prompt after the command instead, where the script ends.
+        s.keys = r.keys;
+        if (!r.buffer.empty()) *s.keys += "<C-p>~/buf.bin<Enter>yq";
         s.ini = std::string("signon off\nverify off\n") + r.ini;
         vxresult res = vxrun(s);
         if (r.has) {
             EXPECT_TRUE(loghas(res.log, r.has));
         }
-        EXPECT_EQ(readall(out), r.buffer) << res.log;
+        if (r.buffer.empty()) {
+            ASSERT_FALSE(res.lines.empty());
+            EXPECT_EQ(res.lines.back().substr(0, 7), "(00000)") << res.log;
+        } else {
+            EXPECT_EQ(readall(home + "/buf.bin"), r.buffer) << res.log;
+        }
     }
 }
 

@@ -34,10 +34,13 @@ std::string floppy(const std::string &dir, const std::vector<std::pair<std::stri
     return img;
 }
 
+// A session on img, its directory the home: host files are typed as ~/NAME, which stays
+// short wherever the temporary directory is.
 vxresult session(const std::string &img, const std::string &keys, const std::string &ini = "")
 {
     vxsession s;
     s.args = {img};
+    s.env["HOME"] = img.substr(0, img.rfind('/'));
     s.keys = keys;
     s.ini = "signon off\nverify off\n" + ini;
     return vxrun(s);
@@ -65,7 +68,7 @@ TEST(Recovery, ATrackedFragmentedFileEqualsWhatMtypeGives)
     ASSERT_EQ(vxsh(mt + "mcopy -i " + img + " " + d + "/D1 ::D1"), 0);
     ASSERT_EQ(vxshout(mt + "mshowfat -i " + img + " ::D1"), "::/D1 <3-4> <6-8>\n");
     std::string out = d + "/d1.bin";
-    vxresult r = session(img, "S3<Enter><C-t>AjAjAjAjA<C-u>1240<Enter><C-p>" + out + "<Enter><Esc>q",
+    vxresult r = session(img, "S3<Enter><C-t>AjAjAjAjA<C-u>1240<Enter><C-p>~/d1.bin<Enter><Esc>q",
                          "files on\n");
     EXPECT_TRUE(loghas(r.log, " \\D1 locked"));
     EXPECT_TRUE(loghas(r.log, "(09000)t"));
@@ -81,7 +84,7 @@ TEST(Recovery, AFileCollectedByClustersEqualsWhatMtypeGives)
     std::string img = floppy(d, {{"FIRST.TXT", "x"}, {"DATA.BIN", data}});
     // DATA.BIN follows FIRST.TXT's one cluster.
     std::string out = d + "/got.bin";
-    vxresult r = session(img, collect(3, data.size(), 2048) + "<C-p>" + out + "<Enter>q");
+    vxresult r = session(img, collect(3, data.size(), 2048) + "<C-p>~/got.bin<Enter>q");
     EXPECT_TRUE(loghas(r.log, "(05000)"));
     std::string typed = vxshout(mt + "mtype -i " + img + " ::DATA.BIN");
     EXPECT_EQ(typed, data);
@@ -109,7 +112,7 @@ TEST(Recovery, ADeletedFileFoundInTheDirectoryView)
     ASSERT_EQ(size, data.size());
 
     std::string out = d + "/back.bin";
-    vxresult r = session(img, collect(clust, size, 2048) + "<C-p>" + out + "<Enter>q");
+    vxresult r = session(img, collect(clust, size, 2048) + "<C-p>~/back.bin<Enter>q");
     EXPECT_EQ(readall(out), data);
 }
 
@@ -119,7 +122,7 @@ TEST(Recovery, PutSectorsEqualsDd)
     std::string d = vxtempdir();
     std::string img = floppy(d, {{"FIRST.TXT", "x"}, {"DATA.BIN", noise(9000, 3)}});
     std::string out = d + "/sects.bin";
-    vxresult r = session(img, "S3<Enter>P<Esc>18<Enter>" + out + "<Enter>q");
+    vxresult r = session(img, "S3<Enter>P<Esc>18<Enter>~/sects.bin<Enter>q");
     EXPECT_EQ(vxlastsector(r.log), 25);
     std::string dd = vxshout("dd if=" + img + " bs=512 skip=25 count=18 status=none");
     ASSERT_EQ(dd.size(), 18u * 512);
@@ -134,7 +137,7 @@ TEST(Recovery, PutsOntoAFolderDriveAndAHostPath)
     std::string img = floppy(d, {{"DATA.BIN", data}});
     std::string host = d + "/host.bin";
     vxresult r = session(img, collect(2, data.size(), 2048) + "<C-p>C:\\PUT.BIN<Enter><C-p>" +
-                                   host + "<Enter>q");
+                                   "~/host.bin<Enter>q");
     EXPECT_EQ(readall(r.dir + "/PUT.BIN"), data) << r.log;
     EXPECT_EQ(readall(host), data);
 }
@@ -187,7 +190,7 @@ TEST(Recovery, TheChangeEditorEditsTheBuffer)
     std::string data = noise(512, 10);
     std::string img = floppy(d, {{"DATA.BIN", data}});
     std::string out = d + "/c.bin";
-    vxresult r = session(img, "S2<Enter>aC1<Enter>41<Enter>.<C-p>" + out + "<Enter>q");
+    vxresult r = session(img, "S2<Enter>aC1<Enter>41<Enter>.<C-p>~/c.bin<Enter>q");
     EXPECT_TRUE(loghas(r.log, "(00512)*C change file buffer from 1"));
     std::string want = data;
     want[1] = 'A';
@@ -200,7 +203,7 @@ TEST(Recovery, PutIntoAMissingDirectoryIsReported)
 {
     std::string d = vxtempdir();
     std::string img = floppy(d, {{"DATA.BIN", "data"}});
-    vxresult r = session(img, "S2<Enter>a<C-p>" + d + "/nodir/x.bin<Enter>q", "Debug on\n");
+    vxresult r = session(img, "S2<Enter>a<C-p>~/nodir/x.bin<Enter>q", "Debug on\n");
     EXPECT_TRUE(loghas(r.log, " fileio:putfile Path not found")) << r.log;
     EXPECT_EQ(vxsh("test -e " + d + "/nodir"), 1);
 }

@@ -116,28 +116,28 @@ TEST_F(Buf, PutCommandRows)
         uint16_t key;
         int verify;
         const char *before;     // the file's bytes before, or null for none
-        const char *name;       // typed (host paths under the temp dir: %s)
+        const char *name;       // typed (~: the temporary directory)
         const char *answers;
         std::string after;      // "" with gone: no file
         bool gone;
         const char *words;
         int errcode;
     } rows[] = {
-        {"^P puts the buffer byte for byte", 0x10, 0, nullptr, "%s/p1.bin", "", mixed, false,
-         " file: %s/p1.bin putting", -1},
-        {"p puts through the filters", 'p', 0, nullptr, "%s/p2.txt", "", "A\r\nz", false,
+        {"^P puts the buffer byte for byte", 0x10, 0, nullptr, "~/p1.bin", "", mixed, false,
+         " file: ~/p1.bin putting", -1},
+        {"p puts through the filters", 'p', 0, nullptr, "~/p2.txt", "", "A\r\nz", false,
          nullptr, -1},
-        {"verify asks first; no puts nothing", 0x10, 1, nullptr, "%s/p3.bin", "n", "", true,
+        {"verify asks first; no puts nothing", 0x10, 1, nullptr, "~/p3.bin", "n", "", true,
          " put file w/o options? No ", -1},
-        {"verify asks first; yes puts", 'p', 1, nullptr, "%s/p4.bin", "y", "A\r\nz", false,
+        {"verify asks first; yes puts", 'p', 1, nullptr, "~/p4.bin", "y", "A\r\nz", false,
          " put file w/options? ", -1},
-        {"an existing file kept on no", 0x10, 0, "old", "%s/p5.bin", "n", "old", false,
+        {"an existing file kept on no", 0x10, 0, "old", "~/p5.bin", "n", "old", false,
          " exists, overwrite? No ", -1},
-        {"an existing file replaced on yes", 0x10, 0, "old", "%s/p6.bin", "y", mixed, false,
+        {"an existing file replaced on yes", 0x10, 0, "old", "~/p6.bin", "y", mixed, false,
          " exists, overwrite? ", -1},
         {"an empty name puts nothing", 0x10, 0, nullptr, "", "", "", true, " file: ", -1},
         {"Esc puts nothing", 0x10, 0, nullptr, "<Esc>", "", "", true, " file: ", -1},
-        {"a missing directory is an error of putfile", 0x10, 0, nullptr, "%s/nodir/p7.bin", "",
+        {"a missing directory is an error of putfile", 0x10, 0, nullptr, "~/nodir/p7.bin", "",
          "", true, nullptr, 3},
         {"onto a folder drive", 0x10, 0, nullptr, "C:\\P8.BIN", "", mixed, false, nullptr, -1},
     };
@@ -149,10 +149,9 @@ TEST_F(Buf, PutCommandRows)
         mountfolder('C', folder);
         settings[ST_VERIFY].value = (int16_t)r.verify;
         fill(mixed);
-        char name[200], words[200];
-        snprintf(name, sizeof name, r.name, tmp().c_str());
-        std::string host = name[0] == 'C' ? folder + "/P8.BIN" : name;
-        if (strstr(name, "<Esc>")) host = hostfile("none");
+        const char *name = r.name;
+        std::string host = name[0] == 'C' ? folder + "/P8.BIN" : typedhost(name);
+        if (host.empty()) host = hostfile("none");
         if (r.before) vxwritefile(host, r.before);
         command(r.key, (std::string(name) + (name[0] != '<' ? "<Enter>" : "") +
                         r.answers).c_str());
@@ -162,8 +161,7 @@ TEST_F(Buf, PutCommandRows)
             EXPECT_EQ(readall(host), r.after);
         }
         if (r.words) {
-            snprintf(words, sizeof words, r.words, tmp().c_str());
-            EXPECT_NE(out.find(words), std::string::npos) << out;
+            EXPECT_NE(out.find(r.words), std::string::npos) << out;
         }
         EXPECT_EQ(lasterr.code, r.errcode);
         if (r.errcode != -1) {
@@ -226,7 +224,7 @@ TEST_F(Buf, InsertFilterRows)
         settings[ST_STRIP].value = (int16_t)r.strip;
         settings[ST_MASK].value = (int16_t)r.mask;
         settings[ST_CONVERT].value = (int16_t)r.convert;
-        command(r.key, (hostfile("in.bin") + "<Enter>").c_str());
+        command(r.key, (typedname("in.bin") + "<Enter>").c_str());
         EXPECT_EQ(bufbytes(0, filebuflen), repeat(r.got, 300));
         EXPECT_EQ(lasterr.code, -1);
         EXPECT_EQ(xfer.handle, -1);
@@ -243,7 +241,7 @@ TEST_F(Buf, InsertedFileLargerThanTheRoomStopsAtTheCapacity)
         const char *typed;
         const char *words;
     } rows[] = {
-        {"display on", 0, "<Enter>", " file: %s inserting"},
+        {"display on", 0, "<Enter>", " file: ~/big.txt inserting"},
         {"verify on", 1, "<Enter>y", " insert file w/o options? "},
     };
     for (auto &r : rows) {
@@ -252,13 +250,11 @@ TEST_F(Buf, InsertedFileLargerThanTheRoomStopsAtTheCapacity)
         SetUp();
         start(5120, 4120);
         settings[ST_VERIFY].value = (int16_t)r.verify;
-        command(0x09, (hostfile("big.txt") + r.typed).c_str());
+        command(0x09, (typedname("big.txt") + r.typed).c_str());
         EXPECT_EQ(filebuflen, 5120);
         EXPECT_EQ(bufbytes(4120, 1000), big.substr(0, 1000));
         EXPECT_EQ(xfer.handle, -1) << "the file is closed";
-        char words[200];
-        snprintf(words, sizeof words, r.words, hostfile("big.txt").c_str());
-        EXPECT_NE(out.find(words), std::string::npos) << out;
+        EXPECT_NE(out.find(r.words), std::string::npos) << out;
         std::string full = r.verify ? "buffer full " : " buffer full ";
         EXPECT_EQ(out.substr(out.size() - full.size()), full) << out;
         EXPECT_EQ(lasterr.code, -1);
@@ -386,33 +382,33 @@ TEST_F(Buf, PutSectorsRows)
         const char *what;
         const char *opts;       // drive options
         int verify;
-        const char *typed;      // %s: the temp dir
+        const char *typed;      // ~: the temporary directory
         bool written;
         uint32_t first;
         std::vector<uint32_t> sectors;  // the file's sectors, in order
         int errcode;
         const char *has;
     } rows[] = {
-        {"P 0 3 writes sectors 0, 1 and 2", "", 0, "0<Enter>3<Enter>%s/s1<Enter>", true, 0,
+        {"P 0 3 writes sectors 0, 1 and 2", "", 0, "0<Enter>3<Enter>~/s1<Enter>", true, 0,
          {0, 1, 2}, -1, " put from 0 number 3 file: "},
-        {"Esc in the first field keeps the current sector", "", 0, "<Esc>2<Enter>%s/s2<Enter>",
+        {"Esc in the first field keeps the current sector", "", 0, "<Esc>2<Enter>~/s2<Enter>",
          true, 50, {50, 51}, -1, nullptr},
-        {"P up to the last sector", "", 0, "2877<Enter>3<Enter>%s/s3<Enter>", true, 2877,
+        {"P up to the last sector", "", 0, "2877<Enter>3<Enter>~/s3<Enter>", true, 2877,
          {2877, 2878, 2879}, -1, nullptr},
         {"P past the end does nothing", "", 0, "2878<Enter>3<Enter>", false, 0, {}, -1, nullptr},
-        {"P 0 0 makes an empty file", "", 0, "0<Enter>0<Enter>%s/s4<Enter>", true, 0, {}, -1,
+        {"P 0 0 makes an empty file", "", 0, "0<Enter>0<Enter>~/s4<Enter>", true, 0, {}, -1,
          nullptr},
         {"Enter alone in the count gives up", "", 0, "0<Enter><Enter>", false, 0, {}, -1,
          nullptr},
         {"an empty name gives up", "", 0, "0<Enter>1<Enter><Enter>", false, 0, {}, -1, nullptr},
-        {"verify asks put file; no", "", 1, "0<Enter>1<Enter>%s/s5<Enter>n", false, 0, {}, -1,
+        {"verify asks put file; no", "", 1, "0<Enter>1<Enter>~/s5<Enter>n", false, 0, {}, -1,
          " put file? No"},
-        {"verify asks put file; yes", "", 1, "0<Enter>1<Enter>%s/s6<Enter>y", true, 0, {0}, -1,
+        {"verify asks put file; yes", "", 1, "0<Enter>1<Enter>~/s6<Enter>y", true, 0, {0}, -1,
          " put file? "},
-        {"a failing read goes on with the buffer", "bad=42", 0, "41<Enter>3<Enter>%s/s7<Enter>",
+        {"a failing read goes on with the buffer", "bad=42", 0, "41<Enter>3<Enter>~/s7<Enter>",
          true, 41, {41, 41, 43}, 4, nullptr},
         {"a missing directory is an error of putsects", "", 0,
-         "41<Enter>3<Enter>%s/nodir/s8<Enter>", false, 0, {}, 3, nullptr},
+         "41<Enter>3<Enter>~/nodir/s8<Enter>", false, 0, {}, 3, nullptr},
     };
     for (auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -421,12 +417,8 @@ TEST_F(Buf, PutSectorsRows)
         start(BIG, 0, r.opts);
         settings[ST_VERIFY].value = (int16_t)r.verify;
         go(50);
-        char typed[200];
-        snprintf(typed, sizeof typed, r.typed, tmp().c_str());
-        std::string name = strstr(typed, "/s") ? std::string(strstr(typed, tmp().c_str()))
-                                               : std::string();
-        name = name.substr(0, name.find("<Enter>"));
-        command('P', typed);
+        std::string name = typedhost(r.typed);
+        command('P', r.typed);
         if (r.written) {
             std::string want;
             for (uint32_t s : r.sectors) want += imagebytes(s, 0, SECSIZE);
@@ -457,7 +449,7 @@ TEST_F(Buf, PutSectorsOverAnExistingFile)
         go(50);
         std::string name = hostfile("ex.bin");
         vxwritefile(name, "old");
-        command('P', (std::string("50<Enter>1<Enter>") + name + "<Enter>" + (yes ? "y" : "n"))
+        command('P', ("50<Enter>1<Enter>" + typedname("ex.bin") + "<Enter>" + (yes ? "y" : "n"))
                          .c_str());
         EXPECT_EQ(readall(name), yes ? imagebytes(50, 0, SECSIZE) : "old");
         EXPECT_NE(out.find(" exists, overwrite? "), std::string::npos) << out;
@@ -505,9 +497,9 @@ TEST_F(Buf, AFullDiskIsReported)
         {
             fsizelimit limit(4096);
             if (r.key == 'P')
-                command('P', ("41<Enter>10<Enter>" + name + "<Enter>").c_str());
+                command('P', ("41<Enter>10<Enter>" + typedname("full.bin") + "<Enter>").c_str());
             else
-                command(r.key, (name + "<Enter>").c_str());
+                command(r.key, (typedname("full.bin") + "<Enter>").c_str());
         }
         EXPECT_EQ(lasterr.code, 39);
         EXPECT_STREQ(lasterr.label, "fileio");
@@ -528,13 +520,13 @@ TEST_F(Buf, AKeyStopsATransferQuietly)
     struct {
         const char *what;
         uint16_t key;
-        const char *typed;      // %s: a file under the temp dir; <busy>x waits during the work
+        const char *typed;      // ~: the temporary directory; <busy>x waits during the work
         const char *file;       // what the put leaves
         uint16_t wantlen;
     } rows[] = {
-        {"^P leaves an empty file", 0x10, "%s/kp<Enter><busy>x", "", 100},
-        {"P leaves an empty file", 'P', "41<Enter>3<Enter>%s/ks<Enter><busy>x", "", 100},
-        {"Tab takes nothing", 0x09, "%s/k.txt<Enter><busy>x", nullptr, 100},
+        {"^P leaves an empty file", 0x10, "~/kp<Enter><busy>x", "", 100},
+        {"P leaves an empty file", 'P', "41<Enter>3<Enter>~/ks<Enter><busy>x", "", 100},
+        {"Tab takes nothing", 0x09, "~/k.txt<Enter><busy>x", nullptr, 100},
     };
     for (auto &r : rows) {
         SCOPED_TRACE(r.what);
@@ -542,12 +534,9 @@ TEST_F(Buf, AKeyStopsATransferQuietly)
         SetUp();
         start(BIG, 100);
         go(50);
-        char typed[200];
-        snprintf(typed, sizeof typed, r.typed, tmp().c_str());
-        command(r.key, typed);
+        command(r.key, r.typed);
         if (r.file) {
-            std::string name = std::string(strstr(typed, tmp().c_str()));
-            EXPECT_EQ(readall(name.substr(0, name.find("<Enter>"))), r.file);
+            EXPECT_EQ(readall(typedhost(r.typed)), r.file);
         }
         EXPECT_EQ(filebuflen, r.wantlen);
         EXPECT_EQ(lasterr.code, -1);

@@ -2,7 +2,7 @@
 // The Sleuth Kit lists, in ascending order, with the file offsets in the dump addresses;
 // the keys that would leave the file do nothing; the quit keys end the tracking.
 #include "fixture.h"
-#include <regex>
+#include <cstdio>
 
 namespace {
 
@@ -46,15 +46,18 @@ struct visit {
 std::vector<visit> visits(const vxresult &r, const std::string &path)
 {
     std::vector<visit> v;
-    std::regex status("^Sector \\d+, Cluster (\\d+):(\\d+) " + std::regex_replace(
-                          path, std::regex("\\\\"), "\\\\") + "$");
     for (size_t i = 0; i < r.lines.size(); i++) {
-        std::smatch m;
-        if (!std::regex_match(r.lines[i], m, status)) continue;
+        // "Sector S, Cluster C:P PATH"
+        unsigned sec, clust, place;
+        int end = 0;
+        const std::string &l = r.lines[i];
+        if (sscanf(l.c_str(), "Sector %u, Cluster %u:%u %n", &sec, &clust, &place, &end) != 3 ||
+            end == 0 || l.substr((size_t)end) != path)
+            continue;
         long at = -1;
         if (i + 1 < r.lines.size() && r.lines[i + 1].size() > 9 && r.lines[i + 1][8] == ':')
             at = atol(r.lines[i + 1].c_str());
-        v.push_back({(unsigned)std::stoul(m[1]), (unsigned)std::stoul(m[2]), at});
+        v.push_back({clust, place, at});
     }
     return v;
 }

@@ -342,7 +342,7 @@ TEST(sectcmds, filtertoggle)
 // ---- shell -----------------------------------------------------------------------------
 TEST(sectcmds, shell)
 {
-    std::string dir = vxtempdir();
+    std::string dir = vxshorttempdir();     // COMSPEC: a DOS path, short
     std::string script = dir + "/shell.sh", marker = dir + "/ran";
     vxwritefile(script, "#!/bin/sh\necho ran >> '" + marker + "'\n");
     chmod(script.c_str(), 0755);

@@ -213,9 +213,9 @@ TEST(Options, SmallBufferFiftyLinesNoSignOn)
 TEST(IniPlaces, WhereTheFileIsFound)
 {
     std::string d = vxtempdir(), img = floppy(d);
-    std::string cfg = vxtempdir();
+    std::string cfg = vxshorttempdir();     // INIT: a DOS path, short
     vxwritefile(cfg + "/VORBIX.INI", "radix=16\n");
-    std::string empty = vxtempdir();
+    std::string empty = vxshorttempdir();
     vximage plan;
     plan.files = {{"VORBIX.INI", "radix=8\n"}};
     std::string withini = vxmkimage(d, "ini.img", plan);
@@ -328,7 +328,7 @@ TEST(Toggles, AltKeysAndParameters)
 
 TEST(Environment, ShellSeesTheTaggedPrompt)
 {
-    std::string d = vxtempdir(), img = floppy(d);
+    std::string d = vxshorttempdir(), img = floppy(d);     // COMSPEC: a DOS path, short
     std::string script = d + "/shell.sh", out = d + "/prompt.txt";
     vxwritefile(script, "#!/bin/sh\nprintf '%s' \"$PROMPT\" > '" + out + "'\n");
     ASSERT_EQ(vxsh("chmod +x '" + script + "'"), 0);

@@ -289,7 +289,7 @@ TEST(SignOn, NoticeListsTheDrivesAndTheDemoDisk)
     EXPECT_TRUE(loghas(r.log, "demo disk is in use"));
     EXPECT_TRUE(loghas(r.log, "no warranty"));
     EXPECT_TRUE(loghas(r.log, "'/' for help"));
-    std::string d = vxtempdir(), img = floppy(d);
+    std::string d = vxshorttempdir(), img = floppy(d);     // short: the line shows it whole
     r = runkeys("<Space><A-x>", {img});
     EXPECT_TRUE(loghas(r.log, "   A:  image " + img));
     EXPECT_FALSE(loghas(r.log, "demo disk is in use"));

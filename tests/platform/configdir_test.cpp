@@ -13,6 +13,7 @@ namespace {
 
 struct ConfigDir : cleandos {
     std::string oldx, oldh;
+    std::string base = vxshorttempdir();    // short, so that depth alone decides the alias
     void SetUp() override
     {
         cleandos::SetUp();
@@ -27,10 +28,10 @@ struct ConfigDir : cleandos {
         files_reset();
         cleandos::TearDown();
     }
-    // XDG_CONFIG_HOME unset, a home of the given depth below dir.
+    // XDG_CONFIG_HOME unset, a home of the given depth below base.
     std::string home(size_t depth)
     {
-        std::string h = dir + "/";
+        std::string h = base + "/";
         while (h.size() < depth) h += "h";
         setenv("HOME", h.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
@@ -146,7 +147,7 @@ TEST_F(ConfigDir, WorkingDirectoryAndItsAlias)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.depth);
-        std::string wd = dir + "/";
+        std::string wd = base + "/";
         while (wd.size() < c.depth) wd += "w";
         ASSERT_EQ(vxsh("mkdir -p '" + wd + "/sub'"), 0);
         vxwritefile(wd + "/VORBIX.INI", "ini");

@@ -25,6 +25,8 @@ const kind kinds[] = {
     {"fat12_floppy", 1474560, ""},
     {"fat16", 32u << 20, "-F 16"},
     {"sectors1024", 16u << 20, "-S 1024"},
+    {"fat32", 64u << 20, "-F 32"},
+    {"fat32_4096", 1ull << 30, "-F 32 -S 4096"},
 };
 void PrintTo(const kind &k, std::ostream *os) { *os << k.name; }
 

@@ -60,6 +60,7 @@ std::map<std::string, uint32_t> mdirsizes(const std::string &img) {
             return s;
         };
         std::string name = trim(l.substr(0, 8)), ext = trim(l.substr(9, 3));
+        if (name.empty()) continue;                     // a summary's digits ("34 359 ...")
         sizes[dir + name + (ext.empty() ? "" : "." + ext)] = (uint32_t)std::stoul(size);
     }
     return sizes;
@@ -70,9 +71,12 @@ struct model {
     std::map<std::string, std::string> files;
 };
 
-void verify(const std::string &img, const model &m) {
+// big: an image too large to copy and compare whole at every check.
+void verify(const std::string &img, const model &m, bool big = false) {
     std::string fsck = runout("fsck.fat -n " + img + " 2>&1; echo rc=$?");
     EXPECT_NE(fsck.find("rc=0"), std::string::npos) << fsck;
+    // FAT32's FSInfo: its free count wrong, or marked unknown, is reported with rc 0.
+    EXPECT_EQ(fsck.find("Free cluster summary"), std::string::npos) << fsck;
     std::map<std::string, uint32_t> want;
     for (const auto &[path, data] : m.files) want[path] = (uint32_t)data.size();
     EXPECT_EQ(mdirsizes(img), want);
@@ -80,6 +84,7 @@ void verify(const std::string &img, const model &m) {
         if (data.empty()) continue;
         EXPECT_TRUE(runout(mt("mtype -i " + img + " '" + mpath(path) + "'")) == data) << path;
     }
+    if (big) return;
     std::string copy = img + ".fsck";
     ASSERT_EQ(run("cp " + img + " " + copy), 0);
     run("fsck.fat -a " + copy + " >/dev/null 2>&1");
@@ -95,12 +100,16 @@ struct step {
                                    // A negative count is that many clusters (-1: one ...)
 };
 
-struct imagekind { const char *name; uint64_t bytes; const char *mkfs; };
+// big: too large to fill in a test, or to compare whole.
+struct imagekind { const char *name; uint64_t bytes; const char *mkfs; bool big = false; };
 void PrintTo(const imagekind &k, std::ostream *os) { *os << k.name; }
 const imagekind kinds[] = {
     {"fat12_floppy", 1474560, ""},
     {"fat16_512", 8u << 20, "-F 16 -s 1"},
     {"fat16_2048", 16u << 20, "-F 16 -S 2048 -s 1"},
+    {"fat32_512", 64u << 20, "-F 32"},
+    {"fat32_4096", 1ull << 30, "-F 32 -S 4096", true},
+    {"fat32_32k", 32ull << 30, "-F 32 -s 64", true},
 };
 
 struct FatWrite : ::testing::TestWithParam<imagekind> {
@@ -176,9 +185,11 @@ struct FatWrite : ::testing::TestWithParam<imagekind> {
             break;
         case FILLDIR: {                                 // one more file than a cluster holds
             m.files.erase(s.path);
-            uint32_t files = clustbytes / 32 - 1;       // with "." and ".." past the first
+            // With "." and ".." past the first; the root ("") has no such entries.
+            bool root = !*s.path;
+            uint32_t files = clustbytes / 32 + (root ? 1 : -1);
             for (uint32_t i = 0; i < files; i++) {
-                std::string name = std::string(s.path) + "\\F" + std::to_string(i) + ".TXT";
+                std::string name = (root ? "" : std::string(s.path) + "\\") + "F" + std::to_string(i) + ".TXT";
                 std::string data = pattern(i % 7, (uint32_t)i);
                 ASSERT_EQ(dos_create(name.c_str(), 0, &h), 0) << name;
                 ASSERT_EQ(dos_write(h, data.data(), (uint16_t)data.size(), &n), 0);
@@ -247,16 +258,21 @@ TEST_P(FatWrite, SequencesPassFsckAndReadBack) {
         {"create over a file", {{WRITE, "SAME.BIN", -3}, {WRITE, "SAME.BIN", 10}}},
         {"subdirectory's second cluster",
          {{MKDIR, "SUB"}, {FILLDIR, "SUB"}, {MKDIR, "SUB\\DEEP"}, {WRITE, "SUB\\DEEP\\X.TXT", 99}}},
+        {"the root past a cluster of entries", {{FILLDIR, ""}, {WRITE, "LAST.BIN", -2}}},
         {"the disk to its last cluster", {{WRITE, "FIRST.BIN", 5}, {FILLDISK, "ALL.BIN"}}},
         {"the root to its last entry", {{WRITE, "FIRST.BIN", 5}, {FILLROOT, "R"}}},
     };
+    const imagekind &k = GetParam();
     // The free clusters hold a deleted file's bytes, which no file may show.
     std::string junk = dir + "/junk";
     vxwritefile(junk, std::string(std::min<uint64_t>(GetParam().bytes / 4, 1u << 20), 'J'));
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
+        // FAT32's root grows as a subdirectory does: it has no last entry.
+        if (r.steps.back().op == FILLROOT && rootents == 0) continue;
+        if (r.steps.back().op == FILLDISK && k.big) continue;
         dos_reset();
-        img = mkfat(dir, "w.img", GetParam().bytes, GetParam().mkfs);
+        img = mkfat(dir, "w.img", k.bytes, k.mkfs);
         ASSERT_EQ(::run(mt("mcopy -i " + img + " " + junk + " ::JUNK.BIN && mdel -i " + img +
                            " ::JUNK.BIN")), 0);
         mount();
@@ -269,15 +285,21 @@ TEST_P(FatWrite, SequencesPassFsckAndReadBack) {
         // Free space as the drive reports it while mounted: no cluster held back.
         uint16_t avail = 0, bps, total = 0;
         dos_freespace(1, &avail, &bps, &total);
+        dosfreeext ext;
+        ASSERT_EQ(dos_freespace_ext("A:\\", &ext), 0);
         dos_reset();
-        verify(img, m);
+        verify(img, m, k.big);
         std::string fsck = runout("fsck.fat -n " + img);
         unsigned used = 0, all = 0;
         size_t at = fsck.find(" files, ");
         ASSERT_NE(at, std::string::npos) << fsck;
         ASSERT_EQ(sscanf(fsck.c_str() + at, " files, %u/%u clusters", &used, &all), 2) << fsck;
-        EXPECT_EQ(total, all);
-        EXPECT_EQ(avail, all - used);
+        EXPECT_EQ(ext.total, all);
+        EXPECT_EQ(ext.avail, all - used);
+        if (rootents) {                                 // FAT32's are clipped (another test)
+            EXPECT_EQ(total, all);
+            EXPECT_EQ(avail, all - used);
+        }
     }
 }
 
@@ -305,7 +327,7 @@ TEST_P(FatWrite, GapsAreZerosNotOldData) {
     want.replace(0, 4, "head");
     want.replace(3 * clustbytes + 100, 4, "tail");
     m.files["GAP.BIN"] = want;
-    verify(img, m);
+    verify(img, m, GetParam().big);
 }
 
 // The driver and mtools write the same image in turn, each reading what the other wrote.
@@ -331,7 +353,10 @@ TEST_P(FatWrite, DriverAndMtoolsInTurn) {
         std::string mine = "D\\V" + std::to_string(round) + ".BIN";
         std::string data = pattern(2 * clustbytes + 100 * round, 10 + round);
         ASSERT_EQ(dos_create(mine.c_str(), 0, &h), 0);
-        ASSERT_EQ(dos_write(h, data.data(), (uint16_t)data.size(), &n), 0);
+        for (size_t at = 0; at < data.size(); at += 32768) {   // a write moves 64 KiB - 1 at most
+            uint16_t part = (uint16_t)std::min<size_t>(32768, data.size() - at);
+            ASSERT_EQ(dos_write(h, data.data() + at, part, &n), 0);
+        }
         ASSERT_EQ(dos_close(h), 0);
         m.files[mine] = data;
         if (round == 1) {                               // and deletes one of mtools's
@@ -347,7 +372,7 @@ TEST_P(FatWrite, DriverAndMtoolsInTurn) {
         ASSERT_EQ(::run(mt("mcopy -i " + img + " " + dir + "/t '" + mpath(theirs) + "'")), 0);
         m.files[theirs] = t;
     }
-    verify(img, m);
+    verify(img, m, GetParam().big);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatWrite, ::testing::ValuesIn(kinds),

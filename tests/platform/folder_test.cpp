@@ -300,7 +300,7 @@ TEST_F(FolderTest, CurrentDirectoryPerDrive) {
 }
 
 TEST_F(FolderTest, HostPaths) {
-    std::string host = vxtempdir();
+    std::string host = vxshorttempdir();    // the configuration directory's path fits DOS
     std::string f = host + "/Recovered File.bin";
     int h;
     ASSERT_EQ(dos_create(f.c_str(), 0, &h), 0);

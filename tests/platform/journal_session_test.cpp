@@ -42,7 +42,7 @@ undone undo(const std::string &dir, const std::string &args) {
 TEST(journalsession, KilledSessionIsUndoneToTheByte) {
     std::string dir = vxtempdir(), img = floppy(dir), journal = dir + "/j.vxj";
     std::string before = vxreadfile(img);
-    std::string killer = dir + "/kill.sh";
+    std::string killer = vxshorttempdir() + "/kill.sh";    // COMSPEC: a DOS path, short
     vxwritefile(killer, "#!/bin/sh\nkill -9 $PPID\nsleep 5\n");
     chmod(killer.c_str(), 0755);
     vxsession s;

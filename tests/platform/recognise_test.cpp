@@ -8,10 +8,10 @@
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -52,7 +52,7 @@ const char CONVERT[] = "; convert it with qemu-img convert -O raw";
 
 const given inputs[] = {
     {"fat32", [](const std::string &d) { return made(d, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\""); },
-     "a FAT32 file system"},
+     nullptr},
     {"exfat", [](const std::string &d) { return made(d, "ex.img", "truncate -s 8M \"$F\"; mkfs.exfat \"$F\""); },
      "an exFAT file system"},
     {"ntfs", [](const std::string &d) { return made(d, "nt.img", "truncate -s 8M \"$F\"; mkntfs -Q -F -q \"$F\""); },
@@ -155,16 +155,18 @@ std::string mbrdisk(const std::string &dir) {
 void agrees(const std::string &disk, const std::vector<std::string> &args, long start) {
     vxresult r = vxrun(args, "<Enter>");
     ASSERT_EQ(r.code, 4) << r.err;
-    auto stat = [&](const char *label) {
-        std::smatch m;
-        std::regex re(std::string(label) + " *([0-9]+)");
-        return std::regex_search(r.log, m, re) ? std::stol(m[1]) : -1L;
+    // The number after the first label in text (blanks between them), or -1.
+    auto number = [](const std::string &text, const std::string &label) {
+        size_t at = text.find(label);
+        if (at == std::string::npos) return -1L;
+        at = text.find_first_not_of(' ', at + label.size());
+        if (at == std::string::npos || !isdigit((unsigned char)text[at])) return -1L;
+        return std::stol(text.substr(at));
     };
+    auto stat = [&](const char *label) { return number(r.log, label); };
     tskfs t = vxfsstat(disk, start);
     SCOPED_TRACE(t.text);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(t.text, m, std::regex("Sectors before file system: ([0-9]+)")));
-    EXPECT_EQ(std::stol(m[1]), start);
+    EXPECT_EQ(number(t.text, "Sectors before file system:"), start);
     // The drive model keeps the low word of the hidden sectors only (as DOS 3 did).
     EXPECT_EQ(stat("Hidden Sectors:"), start & 0xFFFF);
     EXPECT_EQ(stat("Reserved Sectors:"), t.fatsec);

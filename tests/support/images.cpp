@@ -33,8 +33,11 @@ std::string runout(const std::string &cmd) {
 std::string mkfat(const std::string &dir, const std::string &name, uint64_t bytes,
                   const std::string &mkfsargs) {
     std::string path = dir + "/" + name;
+    // The same image on every run: mkfs.fat draws the volume serial from the clock, and
+    // where a test damages the boot record those bytes can decide what the image looks like.
+    std::string serial = mkfsargs.find("-i ") == std::string::npos ? "-i 20010101 " : "";
     std::string cmd = "rm -f '" + path + "' && truncate -s " + std::to_string(bytes) + " '" + path +
-                      "' && mkfs.fat " + mkfsargs + " '" + path + "' >/dev/null 2>&1";
+                      "' && mkfs.fat " + serial + mkfsargs + " '" + path + "' >/dev/null 2>&1";
     return run(cmd) == 0 ? path : "";
 }
 
@@ -149,6 +152,10 @@ std::string vxmkimage(const std::string &dir, const std::string &name, const vxi
         b.sources.clear();
         b.names.clear();
     };
+    // mkfs.fat puts FAT32's FSInfo in sector 1.
+    bool fat32 = plan.mkfs.find("-F 32") != std::string::npos;
+    size_t sarg = plan.mkfs.find("-S ");
+    uint32_t secsize = sarg == std::string::npos ? 512 : (uint32_t)std::stoul(plan.mkfs.substr(sarg + 3));
     int n = 0;
     for (const vxfile &f : plan.files) {
         bool isdir = !f.path.empty() && f.path.back() == '/';
@@ -161,6 +168,10 @@ std::string vxmkimage(const std::string &dir, const std::string &name, const vxi
             } else if (f.op == vxfile::REMOVE) {
                 sh += (isdir ? "mrd" : "mdel") + i + target + "\n";
                 if (isdir) dirs.erase(upper(p));
+                // On FAT32 mtools goes on where FSInfo's hint says, past the hole: the
+                // hint made unknown sends it back to the start, into the hole.
+                if (fat32) sh += "printf '\\377\\377\\377\\377' | dd of=" + shq(img) + " bs=1 seek=" +
+                                 std::to_string(secsize + 492) + " conv=notrunc 2>/dev/null\n";
             } else {
                 mkdirs(f.path);
             }

@@ -38,11 +38,8 @@ std::string quote(const std::string &s) {
     return q + "'";
 }
 
-}  // namespace
-
-std::string vxtempdir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vxtest-XXXXXX";
+std::string maketemp(const std::string &base) {
+    std::string tmpl = base + "/vxtest-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) { ADD_FAILURE() << "mkdtemp: " << strerror(errno); return "/tmp"; }
@@ -52,6 +49,21 @@ std::string vxtempdir() {
     temps().dirs.push_back(buf.data());
     return buf.data();
 }
+
+// The test program's own state directory, set before any test runs.
+struct statehome {
+    statehome() { setenv("XDG_STATE_HOME", (maketemp("/tmp") + "/state").c_str(), 1); }
+};
+const statehome thestatehome;
+
+}  // namespace
+
+std::string vxtempdir() {
+    const char *base = std::getenv("TMPDIR");
+    return maketemp(base && *base ? base : "/tmp");
+}
+
+std::string vxshorttempdir() { return maketemp("/tmp"); }
 
 int vxsh(const std::string &cmd) { return run(cmd); }
 
@@ -99,7 +111,9 @@ long vxlastsector(const std::string &log) {
 
 vxresult vxrun(const vxsession &s) {
     vxresult r;
-    std::string tmp = vxtempdir();
+    // The session's own home, configuration and working directories are short host paths
+    // like a user's, so the program names its files by their paths whatever TMPDIR is.
+    std::string tmp = vxshorttempdir();
     r.dir = s.dir.empty() ? tmp + "/cwd" : s.dir;
     std::string config = tmp + "/config";
     r.configdir = config + "/vorbix";
@@ -107,7 +121,9 @@ vxresult vxrun(const vxsession &s) {
     if (s.ini) vxwritefile(r.configdir + "/VORBIX.INI", *s.ini);
     std::string logpath = tmp + "/screen.log", errpath = tmp + "/stderr";
 
-    std::vector<std::string> argv = {VX_BINARY, "--headless", "--screen-log", logpath};
+    std::vector<std::string> argv = s.wrap;
+    for (const char *a : {VX_BINARY, "--headless", "--screen-log"}) argv.push_back(a);
+    argv.push_back(logpath);
     if (s.keys) { argv.push_back("--keys"); argv.push_back(*s.keys); }
     for (auto &a : s.args) argv.push_back(a);
 
@@ -121,6 +137,8 @@ vxresult vxrun(const vxsession &s) {
     for (const char *drop : {"INIT", "PROMPT", "COMSPEC"}) env.erase(drop);
     env["HOME"] = tmp;
     env["XDG_CONFIG_HOME"] = config;
+    env["XDG_STATE_HOME"] = tmp + "/state";
+    r.statedir = tmp + "/state/vorbix";
     env["SHELL"] = "/bin/sh";
     env["TERM"] = "dumb";
     for (auto &kv : s.env) env[kv.first] = kv.second;
@@ -143,7 +161,8 @@ vxresult vxrun(const vxsession &s) {
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0); dup2(out, 1); dup2(err, 2);
         setsid();  // no controlling terminal: the session can never reach a real one
-        execve(cargv[0], cargv.data(), cenv.data());
+        if (s.wrap.empty()) execve(cargv[0], cargv.data(), cenv.data());
+        else execvpe(cargv[0], cargv.data(), cenv.data());
         _exit(127);
     }
     int status = 0;

@@ -1,5 +1,8 @@
 // Whole headless sessions of VORBIX for the tests: the program started as a subprocess
-// with a key script and a screen log, in a private working and configuration directory.
+// with a key script and a screen log, in a private working, configuration and state
+// directory. Every test program that links this also points XDG_STATE_HOME at a
+// directory of its own at start, so that no program a test runs (through vxsh too)
+// writes its journals into the user's.
 //
 //   vxsession s;
 //   s.args = {img};                       // host options, images, VORBIX options
@@ -22,6 +25,7 @@ struct vxsession {
     std::map<std::string, std::string> env; // added to (or replacing) the environment
     std::string dir;                        // working directory; default: a fresh temp dir
     std::string stdoutfile;                 // redirect standard output here; else /dev/null
+    std::vector<std::string> wrap;          // a command the program runs under (strace ...)
     int timeout = 60;                       // seconds before the session is killed
 };
 
@@ -33,6 +37,7 @@ struct vxresult {
     std::string err;                        // standard error
     std::string dir;                        // the working directory used
     std::string configdir;                  // $XDG_CONFIG_HOME/vorbix
+    std::string statedir;                   // $XDG_STATE_HOME/vorbix (journals)
 };
 
 vxresult vxrun(const vxsession &s);
@@ -45,6 +50,10 @@ vxresult vxrun(const std::vector<std::string> &args, const std::string &keys,
 // A fresh directory under the system's temporary directory, removed when the test
 // program ends (kept when VX_KEEP_TEMP is set, for a look after a failure).
 std::string vxtempdir();
+// The same under /tmp, whatever TMPDIR says, for a host path that DOS must see as it is:
+// a DOS path holds 79 characters and a typed name 64, and TMPDIR may be longer than that.
+// A session's home, configuration and working directories are made this way.
+std::string vxshorttempdir();
 
 // Runs a shell command (for mkfs.fat, mtools, fsstat ...); returns its exit status.
 int vxsh(const std::string &cmd);

@@ -12,6 +12,13 @@ inline std::string shquote(const std::string &s)
     return q + "'";
 }
 
+// A row of the terminal without the blanks that pad it to the screen's width.
+inline std::string unpadded(std::string row)
+{
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
 // Polls ok every 10 ms for up to ms milliseconds; its last answer.
 template <class F> bool waitfor(F ok, int ms = 5000)
 {
