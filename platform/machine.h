@@ -20,6 +20,8 @@ struct hostopts {
     int nofolder = 0;                      // --no-folder
     int folderset = 0;                     // a --folder was given
     const char *journal = nullptr;         // --journal FILE: every sector write journaled
+    int nojournal = 0;                     // --no-journal
+    int journaldefault = 0;                // journal is a new one in the state directory
 };
 
 #include "platform/exitcodes.h"

@@ -265,9 +265,9 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     if (!e.o.ro && !inuse) {
         fd = open(path, O_RDWR | O_CLOEXEC | (p.device ? O_EXCL : 0));
         // The lock keeps other runs out; a second letter of this run on the same image
-        // (drive options of their own) is not another writer's.
+        // (drive options of their own) is not another writer's when the first holds it.
         struct stat st;
-        bool ours = fd >= 0 && fstat(fd, &st) == 0 && drv_imageof(st) >= 0;
+        bool ours = fd >= 0 && fstat(fd, &st) == 0 && drv_imageof(st, true) >= 0;
         if (fd >= 0 && !ours && image_lock(fd) == LOCK_HELD) {
             close(fd);
             fd = -1;

@@ -87,7 +87,7 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
 int drive_check(const char *path, const char *opts, char *err, size_t errlen);
 void drive_unmount(int d0);
 // The drive (0 = A:) whose image file or block device st is, or -1 (imageguard.cpp): a
-// host file VORBIX writes must be none of them.
-int drv_imageof(const struct stat &st);
+// host file VORBIX writes must be none of them. writing: only a drive opened for writing.
+int drv_imageof(const struct stat &st, bool writing = false);
 // The same for a path, followed through links; -1 also when nothing is there.
 int drv_imagenamed(const char *path);

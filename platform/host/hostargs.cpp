@@ -83,6 +83,10 @@ int takeoption(hostcmd &c, int &i, std::vector<const optrow *> &seen) {
     if (row->kind == OPT_FLAG) {
         if (o.hasval) return host_refuse(o.token, "takes no value");
         o.shown = o.token;
+    } else if (row->kind == OPT_OPTIONAL) {
+        if (o.hasval) o.val = eq + 1;
+        else if (i + 1 < c.argc && std::strncmp(c.argv[i + 1], "--", 2) != 0) o.val = c.argv[++i];
+        o.shown = o.val && !o.hasval ? o.name + " " + o.val : std::string(o.token);
     } else {
         if (o.hasval) o.val = eq + 1;
         else if (i + 1 >= c.argc) return host_refuse(o.token, row->missing);

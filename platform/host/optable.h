@@ -15,6 +15,7 @@ enum {
     OPT_TEXT,      // any text (the next argument even when it begins with --)
     OPT_FILE,      // a file name: not empty, and not an option when it is the next argument
     OPT_VALUE,     // a value, not an option when it is the next argument (write --x=VALUE)
+    OPT_OPTIONAL,  // a value or none: the next argument when it is not an option
 };
 
 // How the refusals after the value is taken name the argument.
@@ -28,6 +29,7 @@ struct optgiven {                    // one option as the command line gives it
     std::string name;              // up to the first '='
     const char *token;             // the argument as written
     const char *val;               // the value (into argv, so it lasts), null for a flag
+                                   // and for an OPT_OPTIONAL given none
     bool hasval;                   // written as --x=VALUE
     std::string shown;             // how refusals name it
 };

@@ -44,8 +44,8 @@ uint32_t crc32(const void *p, size_t n, uint32_t crc = 0);
 // for writing.
 int journal_check(const char *path, char *err, size_t errlen);
 // Journals the writes from now on into path (nullptr: none). The file is opened at the
-// first write.
-void journal_use(const char *path);
+// first write; with makedir its missing directories are made then, for the user alone.
+void journal_use(const char *path, bool makedir = false);
 int journal_active();
 // One record for each of the count sectors of a write, appended and synced before the
 // write goes out. MEDIA_OK, or MEDIA_GENERAL when the journal cannot be written: then
@@ -85,6 +85,8 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen);
 // Appends an UNDO record and syncs it: the sector records before it are done with.
 // MEDIA_OK, or MEDIA_GENERAL.
 int journal_markundone(const char *path);
+// 1 when the journal ends in an UNDO record (read from its end alone), else 0.
+int journal_undone(const char *path);
 // Appends a UBEG record and syncs it: an undo has checked every sector and begins to
 // write. MEDIA_OK, or MEDIA_GENERAL.
 int journal_markbegun(const char *path);
