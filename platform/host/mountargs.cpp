@@ -120,6 +120,7 @@ void defaultjournal(hostcmd &c) {
 }  // namespace
 
 int host_mountall(hostcmd &c) {
+    if (!c.patches.empty() && report_asked()) return host_refuse(c.patches[0].arg, "not with a report");
     if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;
     if (int rc = giveletters(c)) return rc;
@@ -174,5 +175,6 @@ int host_mountall(hostcmd &c) {
         dos_reset();
         return rc;
     }
+    if (!c.patches.empty()) return host_patch(c);
     return 0;
 }

@@ -230,6 +230,13 @@ const optrow host_rows[] = {
      "that each holds what the journal knows; then end", takeundo},
     {"--journals",   OPT_OPTIONAL, 0, SHOW_SPACED, nullptr,           "[IMAGE]",
      "list the journals kept (of IMAGE), newest first; then end", takejournals},
+    {"--patch",      OPT_VALUE, 0, SHOW_GIVEN,  "needs SECTOR[:OFFSET]=HEX", "SECTOR[:OFFSET]=HEX",
+     "write the bytes HEX (or SECTOR=@FILE: the file's bytes)\n"
+     "into a sector of the first image, journaled and read\n"
+     "back like the write command; then end (repeatable)", takepatch},
+    {"--system-area", OPT_FLAG, 1, SHOW_TOKEN,  nullptr,              "",
+     "let --patch write the boot record, reserved sectors and\n"
+     "FATs", takesystemarea},
     {"--help",       OPT_FLAG,  0, SHOW_TOKEN,  nullptr,              "",
      "this text", takehelp},
     {"--version",    OPT_FLAG,  0, SHOW_TOKEN,  nullptr,              "",

@@ -96,11 +96,16 @@ void line(FILE *out, const jsector &r, const char *result) {
 
 }  // namespace
 
-int host_undo(const char *jpath, FILE *out, FILE *err) {
+int host_undo(const char *jpath, FILE *out, FILE *err) { return host_undosince(jpath, 0, out, err); }
+
+int host_undosince(const char *jpath, uint64_t from, FILE *out, FILE *err) {
     jcontents j;
     char why[256];
     std::string jshown = esc(jpath);
-    int lr = journal_load(jpath, &j, why, sizeof why);
+    // Only a whole journal is marked: a part of one leaves the records before it undone
+    // by nobody.
+    bool marks = from <= 8;
+    int lr = journal_load(jpath, &j, why, sizeof why, from);
     if (lr) {
         fprintf(err, "vorbix: --undo %s: %s\n", jshown.c_str(), why);
         return lr == 1 ? EXIT_BADARGS : 2;
@@ -181,7 +186,7 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
     }
 
     // Recorded before the first write, so that a rerun knows it finishes an undo.
-    if (journal_markbegun(jpath) != MEDIA_OK) {
+    if (marks && journal_markbegun(jpath) != MEDIA_OK) {
         fprintf(err, "vorbix: undo: the journal %s cannot be written; nothing was put back\n", jshown.c_str());
         closeall(imgs);
         return 2;
@@ -217,7 +222,7 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
     }
     closeall(imgs);
     fflush(out);
-    if (journal_markundone(jpath) != MEDIA_OK) {
+    if (marks && journal_markundone(jpath) != MEDIA_OK) {
         fprintf(err, "vorbix: undo: %zu sector writes put back, but the journal %s could not be "
                      "marked as undone\n", putback, jshown.c_str());
         return 2;

@@ -203,7 +203,7 @@ void journal_reset() {
     js = journalstate{};
 }
 
-int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
+int journal_load(const char *path, jcontents *out, char *err, size_t errlen, uint64_t from) {
     *out = jcontents{};
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -230,7 +230,7 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
         snprintf(err, errlen, "not a write journal");
         return 1;
     }
-    size_t p = 8;
+    size_t p = from > 8 && from <= f.size() ? (size_t)from : 8;
     while (p < f.size()) {
         size_t left = f.size() - p;
         const uint8_t *r = f.data() + p;

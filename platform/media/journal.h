@@ -81,7 +81,9 @@ struct jcontents {
 
 // 0 read; 1 not a journal or not readable (the reason in err); 2 damaged (a record in
 // the middle that does not add up, with where in err).
-int journal_load(const char *path, jcontents *out, char *err, size_t errlen);
+// With from, the records before that byte of the file are left out (a session's own
+// records, when it began to append at from).
+int journal_load(const char *path, jcontents *out, char *err, size_t errlen, uint64_t from = 0);
 // Appends an UNDO record and syncs it: the sector records before it are done with.
 // MEDIA_OK, or MEDIA_GENERAL.
 int journal_markundone(const char *path);
