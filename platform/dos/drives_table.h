@@ -18,6 +18,8 @@ struct unverified {
     std::vector<uint8_t> data;
 };
 
+enum { PARAMS_LEN = 38, PARAMS32_LEN = 7 + 53 };
+
 struct drvent {
     int kind = DRV_NONE;
     std::string path;              // host path of the image, device or folder
@@ -30,7 +32,10 @@ struct drvent {
     int removable = 0;
     uint16_t secsize = 512;
     uint32_t nsectors = 0;
-    uint8_t params[38] = {};       // the device parameter block (default parameters)
+    // The device parameter block (default parameters): 38 bytes as 0860h gives them, 60
+    // with FAT32's BPB as 4860h does (its FAT32 fields 0 on FAT12/16).
+    uint8_t params[PARAMS32_LEN] = {};
+    int fat32 = 0;                 // mounted with a FAT32 boot record: DOS is 7.10
     uint64_t changes = 0;          // writes so far (drv_changes)
     int held = 0;                  // DOS calls holding the drive (drv_hold)
     int unsynced = 0;              // written since the device last flushed

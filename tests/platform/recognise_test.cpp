@@ -51,8 +51,6 @@ const char WORK[] = "; VORBIX works on FAT12 and FAT16 drives";
 const char CONVERT[] = "; convert it with qemu-img convert -O raw";
 
 const given inputs[] = {
-    {"fat32", [](const std::string &d) { return made(d, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\""); },
-     nullptr},
     {"exfat", [](const std::string &d) { return made(d, "ex.img", "truncate -s 8M \"$F\"; mkfs.exfat \"$F\""); },
      "an exFAT file system"},
     {"ntfs", [](const std::string &d) { return made(d, "nt.img", "truncate -s 8M \"$F\"; mkntfs -Q -F -q \"$F\""); },
@@ -113,6 +111,17 @@ TEST_P(Given, IsNamedOrOpens) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, Given, ::testing::ValuesIn(inputs),
                          [](const ::testing::TestParamInfo<given> &i) { return std::string(i.param.name); });
+
+// A FAT32 image is mounted, on a DOS 7.1 machine: the program's start reads the boot
+// record with INT 25h, which DOS 7.1 refuses on FAT32, and says so as for any medium it
+// cannot read (a FAT32 drive is logged through 7305h once the program knows FAT32).
+TEST(Recognise, Fat32MountsOnDos71) {
+    std::string dir = vxtempdir(), f = made(dir, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\"");
+    vxresult r = vxrun({"--no-folder", f}, "<Enter>");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(loghas(r.log, "Unknown Media Type"));
+    EXPECT_EQ(r.code, 2);
+}
 
 TEST(Recognise, ForceOpensAnotherFileSystemAsItsSectors) {
     std::string dir = vxtempdir(), nt = made(dir, "nt.img", "truncate -s 8M \"$F\"; mkntfs -Q -F -q \"$F\"");
