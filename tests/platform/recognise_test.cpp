@@ -57,12 +57,12 @@ const given inputs[] = {
      "an NTFS file system"},
     {"ext4", [](const std::string &d) { return made(d, "e4.img", "truncate -s 4M \"$F\"; mkfs.ext4 -q -F \"$F\""); },
      "an ext4 file system"},
-    {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, "a qcow2 disk image"},
-    {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, "a VHD disk image (dynamic)"},
-    {"vhdfixed", [](const std::string &d) { return qemu(d, "vpc -o subformat=fixed", "fixed.vhd"); },
-     "a VHD disk image (fixed)"},
-    {"vmdk", [](const std::string &d) { return qemu(d, "vmdk", "disk.vmdk"); }, "a VMDK disk image"},
-    {"vdi", [](const std::string &d) { return qemu(d, "vdi", "disk.vdi"); }, "a VDI disk image"},
+    // Containers qemu reads are opened through it.
+    {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, nullptr},
+    {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, nullptr},
+    {"vhdfixed", [](const std::string &d) { return qemu(d, "vpc -o subformat=fixed", "fixed.vhd"); }, nullptr},
+    {"vmdk", [](const std::string &d) { return qemu(d, "vmdk", "disk.vmdk"); }, nullptr},
+    {"vdi", [](const std::string &d) { return qemu(d, "vdi", "disk.vdi"); }, nullptr},
     {"directory", [](const std::string &d) { return made(d, "adir", "mkdir \"$F\""); }, "a directory"},
     // Nothing recognised, or a FAT disk too damaged to be: opened as today, to be repaired.
     {"random", [](const std::string &d) {
