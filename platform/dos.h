@@ -28,7 +28,7 @@ void dos_flushkeys();                      // 0Ch: empties the type-ahead
 // ---- drives (0Eh, 19h, 30h, 36h, 44h, 59h) ----------------------------------------------
 int dos_setdrive(int drive);               // 0Eh: drive 0 = A:; returns the number of letters
 int dos_getdrive();                        // 19h: default drive, 0 = A:
-void dos_version(int *major, int *minor);  // 30h: 6.22
+void dos_version(int *major, int *minor);  // 30h: 7.10 with a FAT32 drive mounted, else 6.22
 // 36h: drive 0 = default, 1 = A:. Returns AX: sectors per cluster, or 0xFFFF for an
 // invalid drive (or a critical error, after the handler ran).
 // On a FAT32 drive the values are clipped to at most 2 GB (see 7303h).
@@ -42,11 +42,18 @@ struct dosfreeext {
     uint32_t availunits, totalunits;           // allocation units (clusters, uncompressed)
 };
 int dos_freespace_ext(const char *root, dosfreeext *out);
+// 7302h Get Extended DPB: drive 0 = default, 1 = A:; buf of size bytes (at least 63)
+// receives the record's length (WORD 3Dh) and the record. 0, or the DOS error (24 for a
+// short buffer, 15 for a drive that is no image).
+int dos_getextdpb(int drive, uint8_t *buf, uint16_t size);
 int dos_ioctl_removable(int drive, int *removable);   // 4408h: drive 1 = A:; 1 removable
 int dos_ioctl_remote(int drive, uint16_t *dx);        // 4409h: DX, bit 12 set for remote
 // 440Dh CX=0860h: the 38-byte device parameter block (special-functions byte at 0, the
 // device type at 1, attributes at 2, cylinders at 4, media type at 6, the BPB from 7).
 int dos_ioctl_getparams(int drive, uint8_t *block);
+// 440Dh CX=4860h: the 60-byte block of the same kind with FAT32's 53-byte BPB from 7 (its
+// FAT32 fields 0 on a FAT12/16 drive).
+int dos_ioctl_getparams32(int drive, uint8_t *block);
 // What backs a drive, for the sign-on ("demo disk (in memory)", "image /x/y.img, read-only",
 // "folder /home/u"): drive 0 = A:. 0, or DOSERR_DRIVE for a letter with nothing mounted.
 int dos_drivename(int drive, char *buf, uint16_t size);
@@ -62,6 +69,14 @@ int dos_abswrite(int drive, uint16_t count, uint16_t sector, const void *buf, ui
 // uint16 offset, uint16 segment}; the buffer is in the memory map.
 int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al);
 int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al);
+// On a FAT32 drive both forms fail with 7, as DOS 7.1's do: a DOS 7.1 program uses
+// 21h 7305h Extended Absolute Disk Read/Write (any image drive): drive 0 = default,
+// 1 = A:; the same packet; flags as SI: ABSX_WRITE, and the kind of data written in
+// ABSX_KIND. 0, or the DOS error (19 + the critical-error code for a failed transfer;
+// no INT 24h), which 59h then describes.
+enum { ABSX_WRITE = 0x0001, ABSX_KIND = 0x6000,
+       ABSX_OTHER = 0x0000, ABSX_FAT = 0x2000, ABSX_DIR = 0x4000, ABSX_DATA = 0x6000 };
+int dos_absdiskext(int drive, const uint8_t *packet, uint16_t flags);
 // Sectors the medium of drive (0 = A:) really holds, of the drive's logical size: a boot
 // record may claim more, and work that walks the whole drive ends here. 0 when no image
 // is mounted on the letter.
@@ -130,7 +145,7 @@ const char *dos_workdir();
 // logs the DOS default drive, writes the report and ends without the command loop. While
 // one is asked for, handles 1 and 2 are the host's standard output and error whatever
 // they are (never the screen), and dos_isatty says whether each is a terminal.
-enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4 };
+enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4, RPT_LIST = 5 };
 struct dosrange { uint64_t first, last; };  // both included
 struct dosreport {
     int kind;                  // RPT_...
@@ -146,5 +161,6 @@ struct dosreport {
                                // ("partition 5 of disk.img"), else nullptr
     const char *mapfile;       // --map FILE: a host path for the SVG, or nullptr
     int maptext;               // --map-text: the map as text on standard output
+    const char *path;          // --list PATH: a directory of the drive, or nullptr (the root)
 };
 const dosreport *dos_report();             // nullptr when no report is asked for

@@ -9,4 +9,5 @@ enum {
     // DOSERR_DEVICE + critical-error code: 19 write-protect, 21 drive not ready, 31 general failure
     DOSERR_DEVICE = 19, DOSERR_WRITEPROT = 19, DOSERR_NOTREADY = 21, DOSERR_GENERAL = 31,
     DOSERR_DISKFULL = 39, DOSERR_EXISTS = 80,
+    DOSERR_BADLENGTH = 24,         // a structure too short for the call (7302h's buffer)
 };

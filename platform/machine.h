@@ -20,6 +20,8 @@ struct hostopts {
     int nofolder = 0;                      // --no-folder
     int folderset = 0;                     // a --folder was given
     const char *journal = nullptr;         // --journal FILE: every sector write journaled
+    int nojournal = 0;                     // --no-journal
+    int journaldefault = 0;                // journal is a new one in the state directory
 };
 
 #include "platform/exitcodes.h"
@@ -40,3 +42,6 @@ int host_parseargs(int argc, char **argv, hostopts *o, char **rest, int *nrest);
 // it was written (nothing is put back then), 2 an image or the journal failed,
 // EXIT_BADARGS when the file is not a journal.
 int host_undo(const char *journal, FILE *out, FILE *err);
+// The same for the records from byte from of the journal on (one session's own); the
+// journal is then not marked.
+int host_undosince(const char *journal, uint64_t from, FILE *out, FILE *err);

@@ -1,7 +1,8 @@
 // The real-mode memory map of the virtual PC: 1 MiB addressed as segment:offset.
 // Conventional memory holds the far heap (first fit, block headers, free blocks filled
 // on request) and the program's data segment with the near heap and the stack; B800:0000
-// is the video memory of the screen. Huge blocks come from the host.
+// is the video memory of the screen. Huge blocks come from the host; so does extended
+// memory, which the program reaches only through the XMS-style service below.
 #pragma once
 #include <cstdint>
 #include <cstddef>
@@ -53,3 +54,31 @@ uint32_t stack_avail();                          // free bytes of the stack
 void *huge_alloc(uint32_t size);                 // zero-filled, nullptr on failure
 void huge_free(void *p);
 uint32_t huge_count();                           // blocks currently held
+
+// ---- extended memory: an XMS-style service -------------------------------------------------
+// Blocks above the map by handle (1..XMS_HANDLES), sized in KiB, reached only by moves to
+// and from conventional memory, as XMS functions 08h-0Fh do. The results are XMS's own
+// error codes.
+enum {
+    XMS_OK = 0, XMS_NOMEM = 0xA0, XMS_NOHANDLE = 0xA1, XMS_BADHANDLE = 0xA2,
+    XMS_BADSRCH = 0xA3, XMS_BADSRCOFF = 0xA4, XMS_BADDSTH = 0xA5, XMS_BADDSTOFF = 0xA6,
+    XMS_BADLEN = 0xA7,
+};
+constexpr uint32_t XMS_DEFAULTKB = 64 * 1024;    // what a DOS 7.1 machine commonly had
+constexpr uint16_t XMS_HANDLES = 32;
+void xms_reset(uint32_t kb);                     // frees every block; kb of memory in all
+void xms_query(uint32_t *largestkb, uint32_t *freekb);        // 08h
+int xms_alloc(uint32_t kb, uint16_t *handle);                 // 09h
+int xms_free(uint16_t handle);                                // 0Ah
+int xms_realloc(uint16_t handle, uint32_t kb);                // 0Fh: the bytes kept
+int xms_size(uint16_t handle, uint32_t *kb);                  // 0Eh: the block's size
+// 0Bh: length bytes (even) from one side to the other. A side's handle 0 is conventional
+// memory, its offset then segment << 16 | offset.
+struct xmsmove {
+    uint32_t length;
+    uint16_t srch;
+    uint32_t srcoff;
+    uint16_t dsth;
+    uint32_t dstoff;
+};
+int xms_move(const xmsmove *m);

@@ -1,7 +1,9 @@
-// Absolute disk access, INT 25h and 26h, in the classic and the large-partition form.
-// Errors come back in AL with the critical-error codes; no INT 24h is raised here.
+// Absolute disk access, INT 25h and 26h, in the classic and the large-partition form, and
+// DOS 7.1's extended form (21h 7305h), the only one a FAT32 drive answers. Errors come
+// back with the critical-error codes (7305h: as DOS errors); no INT 24h is raised here.
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/dos/files_internal.h"
 #include "platform/memory.h"
 
 namespace {
@@ -13,14 +15,15 @@ int classic(int drive, uint16_t count, uint16_t sector, void *buf, uint8_t *al, 
     drvent *e = drv_get(drive);
     int rc;
     if (!e || e->kind != DRV_IMAGE) rc = MEDIA_UNIT;
-    else if ((uint64_t)e->nsectors * e->secsize >= bigdrive) rc = MEDIA_BADMEDIA;
+    else if ((uint64_t)e->nsectors * e->secsize >= bigdrive || e->fat32) rc = MEDIA_BADMEDIA;
     else if (writing) rc = drv_write(drive, sector, count, buf);
     else rc = drv_readent(e, sector, count, buf);
     if (al) *al = rc ? (uint8_t)media_crit(rc) : 0;
     return rc ? 1 : 0;
 }
 
-int big(int drive, const uint8_t *pk, uint8_t *al, int writing) {
+// The 10-byte packet's transfer: MEDIA_OK or a media failure.
+int packet(int drive, const uint8_t *pk, int writing) {
     drvent *e = drv_get(drive);
     int rc;
     if (!e || e->kind != DRV_IMAGE) rc = MEDIA_UNIT;
@@ -35,6 +38,13 @@ int big(int drive, const uint8_t *pk, uint8_t *al, int writing) {
         else if (writing) rc = drv_write(drive, sector, count, mem_ptr(seg, off));
         else rc = drv_readent(e, sector, count, mem_ptr(seg, off));
     }
+    return rc;
+}
+
+// INT 25h/26h with the packet: refused on FAT32, as DOS 7.1 refuses it there.
+int big(int drive, const uint8_t *pk, uint8_t *al, int writing) {
+    drvent *e = drv_get(drive);
+    int rc = e && e->kind == DRV_IMAGE && e->fat32 ? MEDIA_BADMEDIA : packet(drive, pk, writing);
     if (al) *al = rc ? (uint8_t)media_crit(rc) : 0;
     return rc ? 1 : 0;
 }
@@ -55,6 +65,17 @@ int dos_absreadbig(int drive, const uint8_t *packet, uint8_t *al) {
 
 int dos_abswritebig(int drive, const uint8_t *packet, uint8_t *al) {
     return big(drive, packet, al, 1);
+}
+
+int dos_absdiskext(int drive, const uint8_t *pk, uint16_t flags) {
+    // Bit 0 says write; bits 13-14 what is written (other, FAT, directory, file data),
+    // which only a disk cache would use; no other bit has a meaning.
+    if (flags & ~(ABSX_WRITE | ABSX_KIND)) return vxf::fail(DOSERR_FUNCTION);
+    drvent *e = drv_fromdos(drive);
+    if (!e) return vxf::fail(DOSERR_DRIVE);
+    int rc = packet((int)(e - dos.drives), pk, flags & ABSX_WRITE);
+    if (rc == MEDIA_UNIT) return vxf::fail(DOSERR_DRIVE);
+    return rc ? vxf::fail(DOSERR_DEVICE + media_crit(rc)) : 0;
 }
 
 uint32_t dos_mediumsectors(int drive) {

@@ -121,9 +121,12 @@ int dos_setdrive(int drive) {
 
 int dos_getdrive() { return dos.current; }
 
+// DOS 7.1 came with FAT32: a machine with a FAT32 drive runs it, every other one 6.22.
 void dos_version(int *major, int *minor) {
-    if (major) *major = 6;
-    if (minor) *minor = 22;
+    bool fat32 = false;
+    for (const drvent &e : dos.drives) fat32 |= e.kind == DRV_IMAGE && e.fat32;
+    if (major) *major = fat32 ? 7 : 6;
+    if (minor) *minor = fat32 ? 10 : 22;
 }
 
 int dos_drivename(int drive, char *buf, uint16_t size) {

@@ -18,6 +18,8 @@ struct unverified {
     std::vector<uint8_t> data;
 };
 
+enum { PARAMS_LEN = 38, PARAMS32_LEN = 7 + 53 };
+
 struct drvent {
     int kind = DRV_NONE;
     std::string path;              // host path of the image, device or folder
@@ -25,12 +27,16 @@ struct drvent {
     drvopts o;
     int demo = 0;                  // the embedded demo disk
     int device = 0;                // a block device
+    char container[8] = "";        // a disk-image container opened through qemu: its format
     int inuse = 0;                 // a block device the host has mounted
     int readonly = 0;              // writes fail as write-protected
     int removable = 0;
     uint16_t secsize = 512;
     uint32_t nsectors = 0;
-    uint8_t params[38] = {};       // the device parameter block (default parameters)
+    // The device parameter block (default parameters): 38 bytes as 0860h gives them, 60
+    // with FAT32's BPB as 4860h does (its FAT32 fields 0 on FAT12/16).
+    uint8_t params[PARAMS32_LEN] = {};
+    int fat32 = 0;                 // mounted with a FAT32 boot record: DOS is 7.10
     uint64_t changes = 0;          // writes so far (drv_changes)
     int held = 0;                  // DOS calls holding the drive (drv_hold)
     int unsynced = 0;              // written since the device last flushed
@@ -87,7 +93,7 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
 int drive_check(const char *path, const char *opts, char *err, size_t errlen);
 void drive_unmount(int d0);
 // The drive (0 = A:) whose image file or block device st is, or -1 (imageguard.cpp): a
-// host file VORBIX writes must be none of them.
-int drv_imageof(const struct stat &st);
+// host file VORBIX writes must be none of them. writing: only a drive opened for writing.
+int drv_imageof(const struct stat &st, bool writing = false);
 // The same for a path, followed through links; -1 also when nothing is there.
 int drv_imagenamed(const char *path);

@@ -16,11 +16,12 @@ bool same(const struct stat &a, const struct stat &b) {
 
 }  // namespace
 
-int drv_imageof(const struct stat &st) {
+int drv_imageof(const struct stat &st, bool writing) {
     for (int d = 0; d < 26; d++) {
         const drvent &e = dos.drives[d];
         struct stat is;
-        if (e.kind != DRV_IMAGE || disk_hostfd(e.dk) < 0 || fstat(disk_hostfd(e.dk), &is) != 0) continue;
+        int fd = disk_hostfd(e.dk);
+        if (e.kind != DRV_IMAGE || fd < 0 || (writing && !e.dk.writable) || fstat(fd, &is) != 0) continue;
         if (same(st, is)) return d;
     }
     return -1;

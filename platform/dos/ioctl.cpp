@@ -1,4 +1,5 @@
-// IOCTL 4408h (removable), 4409h (remote) and 440Dh/0860h (device parameters). The
+// IOCTL 4408h (removable), 4409h (remote) and 440Dh/0860h and 4860h (device parameters,
+// the second with FAT32's BPB). The
 // parameter block is made once at mount: the standard BPB for a floppy of a standard
 // size and 512-byte sectors, the boot record's BPB for other drives (with a made-up geometry when only its
 // tracks or heads are unusable), or a made-up FAT16 layout for a fixed disk whose boot
@@ -77,6 +78,9 @@ int floppy_class(uint64_t bytes) {
 void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hidden) {
     uint8_t *p = e.params;
     std::memset(p, 0, sizeof e.params);
+    bootrec r;
+    if (boot) boot_decode(boot, &r);
+    e.fat32 = boot && r.fat32 && boot_fieldsok(r);
     int fc = floppy_class(bytes);
     // The standard formats have 512-byte sectors: a medium of that size whose sectors are
     // another size is no standard floppy, and its parameters must give the sector size
@@ -103,7 +107,7 @@ void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hi
     uint32_t n512 = (uint32_t)(bytes / 512 > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes / 512);
     if (boot) {
         // The boot record's layout stays; only what it lacks of a geometry is made up.
-        std::memcpy(field(p, BPB_SECSIZE), boot + BPB_SECSIZE, BPB_LEN);
+        std::memcpy(field(p, BPB_SECSIZE), boot + BPB_SECSIZE, e.fat32 ? (size_t)BPB_LEN32 : (size_t)BPB_LEN);
         if (get16(field(p, BPB_SPT)) == 0) put16(field(p, BPB_SPT), madespt);
         if (get16(field(p, BPB_HEADS)) == 0) put16(field(p, BPB_HEADS), madeheads(n512));
     } else {
@@ -148,6 +152,12 @@ int dos_ioctl_getparams(int drive, uint8_t *block) {
     if (e->kind != DRV_IMAGE || e->o.noioctl) {
         return vxf::fail(DOSERR_FUNCTION);
     }
-    if (block) std::memcpy(block + 1, e->params + 1, sizeof e->params - 1);
+    if (block) std::memcpy(block + 1, e->params + 1, PARAMS_LEN - 1);
+    return 0;
+}
+
+int dos_ioctl_getparams32(int drive, uint8_t *block) {
+    if (int rc = dos_ioctl_getparams(drive, nullptr)) return rc;
+    if (block) std::memcpy(block + 1, drv_fromdos(drive)->params + 1, PARAMS32_LEN - 1);
     return 0;
 }

@@ -42,7 +42,8 @@ enum {
     BPB_ROOTCLUS = 0x2C,           // (DWORD) first cluster of the root directory
     BPB_FSINFO = 0x30,             // (WORD) sector of the FSInfo record
     BPB_BKBOOT = 0x32,             // (WORD) sector of the backup boot record
-    BPB_LEN32 = 0x34 - 0x0B,       // the FAT32 parameter block's bytes from BPB_SECSIZE
+    BPB_LEN32 = 0x40 - 0x0B,       // FAT32's parameter block from BPB_SECSIZE, with 12
+                                   // reserved bytes after BPB_BKBOOT
 };
 enum { EXT_NOMIRROR = 0x80, EXT_ACTIVE = 0x0F };
 // The FSInfo record: its three signatures, the free count and where to look for a free

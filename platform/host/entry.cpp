@@ -18,7 +18,7 @@ int main(int argc, char **argv) {
     int rc = host_parseargs(argc, argv, &o, rest, &nrest);
     if (rc == -1) return 0;
     if (rc != 0) return rc;
-    journal_use(o.journal);
+    journal_use(o.journal, o.journaldefault);
     char err[256] = "";
     if (bios_start(&o, err, sizeof err) != 0) {
         host_message(err[0] ? err : "the virtual PC could not start");

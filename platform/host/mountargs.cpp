@@ -3,6 +3,7 @@
 // mounted (the working directory and the demo disk when they are due), --cd is done,
 // and the reports get their drive and request.
 #include "platform/host/optable.h"
+#include "platform/host/journals.h"
 #include "platform/dos.h"
 #include "platform/dos/drives_table.h"
 #include "platform/host/outputs.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,9 +100,27 @@ void listparts(const hostcmd &c) {
     }
 }
 
+// A session that may write to an image keeps a journal in the state directory unless
+// told otherwise; the old ones are pruned first.
+void defaultjournal(hostcmd &c) {
+    static std::string path;
+    if (c.o->journal || c.o->nojournal || report_asked()) return;
+    const hostreq *img = nullptr;
+    for (const hostreq &r : c.reqs)
+        if (r.kind == DRV_IMAGE && !img) img = &r;
+    std::string dir = journals_dir();
+    if (!img || dir.empty()) return;
+    int64_t now = (int64_t)time(nullptr);
+    journals_prune(dir, now);
+    path = journals_newname(dir, img->path, now);
+    c.o->journal = path.c_str();
+    c.o->journaldefault = 1;
+}
+
 }  // namespace
 
 int host_mountall(hostcmd &c) {
+    if (!c.patches.empty() && report_asked()) return host_refuse(c.patches[0].arg, "not with a report");
     if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;
     if (int rc = giveletters(c)) return rc;
@@ -146,6 +166,7 @@ int host_mountall(hostcmd &c) {
         return rc;
     }
     dos_setdrive(first);
+    defaultjournal(c);
     if (int rc = host_checkoutputs(c.o)) {
         dos_reset();
         return rc;
@@ -154,5 +175,6 @@ int host_mountall(hostcmd &c) {
         dos_reset();
         return rc;
     }
+    if (!c.patches.empty()) return host_patch(c);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/host/optable.h"
 #include "platform/dos.h"
 #include "platform/dos/drives_table.h"
+#include "platform/host/journals.h"
 #include "platform/host/reportargs.h"
 #include "platform/machine.h"
 #include "platform/media/journal.h"
@@ -129,10 +130,31 @@ int takeheadless(hostcmd &c, const optgiven &) {
 
 // ---- the write journal ---------------------------------------------------------------
 int takejournal(hostcmd &c, const optgiven &a) {
+    if (c.o->nojournal) return host_refuse(a.shown, "given with --no-journal");
     char jerr[200];
     if (journal_check(a.val, jerr, sizeof jerr)) return host_refuse(a.shown, jerr);
     c.o->journal = a.val;
     return 0;
+}
+
+int takenojournal(hostcmd &c, const optgiven &a) {
+    if (c.o->journal) return host_refuse(a.shown, "given with --journal");
+    c.o->nojournal = 1;
+    return 0;
+}
+
+// An image rather than a journal: a device, or a file of whole sectors that does not
+// begin as a journal does (an empty file is a journal of nothing).
+bool undoesimage(const char *path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    if (S_ISBLK(st.st_mode)) return true;
+    if (!S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size % 512) return false;
+    FILE *f = fopen(path, "rb");
+    char sig[8] = {};
+    bool journal = f && fread(sig, 1, 8, f) == 8 && std::memcmp(sig, JOURNAL_SIGNATURE, 8) == 0;
+    if (f) fclose(f);
+    return !journal;
 }
 
 // It ends the program: anything else given with it would be ignored.
@@ -143,7 +165,19 @@ int takeundo(hostcmd &c, const optgiven &a) {
         int e = errno;
         return host_refuse(a.shown, strerror(e));
     }
-    int rc = host_undo(a.val, stdout, stderr);
+    int rc = undoesimage(a.val) ? journals_undoimage(a.val, stdout, stderr) : host_undo(a.val, stdout, stderr);
+    return rc ? rc : -1;
+}
+
+// The same: only --json may come with it.
+int takejournals(hostcmd &c, const optgiven &a) {
+    bool json = false;
+    for (int i = 1; i < c.argc; i++) {
+        if (std::strcmp(c.argv[i], "--json") == 0) json = true;
+        else if (c.argv[i] != a.token && c.argv[i] != a.val)
+            return host_refuse(a.shown, "takes only an image and --json");
+    }
+    int rc = journals_show(a.val, json, stdout, stderr);
     return rc ? rc : -1;
 }
 
@@ -187,9 +221,22 @@ const optrow host_rows[] = {
     {"--journal",    OPT_FILE,  1, SHOW_SPACED, "needs a file name",  "FILE",
      "before each sector write, record the sector's old bytes\n"
      "in FILE (synced before the write goes out)", takejournal},
-    {"--undo",       OPT_FILE,  0, SHOW_SPACED, "needs a file name",  "FILE",
-     "put back every sector FILE recorded, newest first, after\n"
-     "checking that each still holds what was written; then end", takeundo},
+    {"--no-journal", OPT_FLAG,  1, SHOW_TOKEN,  nullptr,              "",
+     "keep no journal (by default every session that writes\n"
+     "keeps one in $XDG_STATE_HOME/vorbix/journal)", takenojournal},
+    {"--undo",       OPT_FILE,  0, SHOW_SPACED, "needs a file name",  "FILE|IMAGE",
+     "give every sector the journal FILE recorded (or the newest\n"
+     "journal of IMAGE) its bytes from before, after checking\n"
+     "that each holds what the journal knows; then end", takeundo},
+    {"--journals",   OPT_OPTIONAL, 0, SHOW_SPACED, nullptr,           "[IMAGE]",
+     "list the journals kept (of IMAGE), newest first; then end", takejournals},
+    {"--patch",      OPT_VALUE, 0, SHOW_GIVEN,  "needs SECTOR[:OFFSET]=HEX", "SECTOR[:OFFSET]=HEX",
+     "write the bytes HEX (or SECTOR=@FILE: the file's bytes)\n"
+     "into a sector of the first image, journaled and read\n"
+     "back like the write command; then end (repeatable)", takepatch},
+    {"--system-area", OPT_FLAG, 1, SHOW_TOKEN,  nullptr,              "",
+     "let --patch write the boot record, reserved sectors and\n"
+     "FATs", takesystemarea},
     {"--help",       OPT_FLAG,  0, SHOW_TOKEN,  nullptr,              "",
      "this text", takehelp},
     {"--version",    OPT_FLAG,  0, SHOW_TOKEN,  nullptr,              "",

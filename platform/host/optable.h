@@ -4,6 +4,7 @@
 // and its function. Parsing fills a hostcmd; mounting what it names is a step of its own.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ enum {
     OPT_TEXT,      // any text (the next argument even when it begins with --)
     OPT_FILE,      // a file name: not empty, and not an option when it is the next argument
     OPT_VALUE,     // a value, not an option when it is the next argument (write --x=VALUE)
+    OPT_OPTIONAL,  // a value or none: the next argument when it is not an option
+    OPT_MAYBE,     // a value only as --x=VALUE; alone, none (val null): the next
+                   // argument is an image, never the value
 };
 
 // How the refusals after the value is taken name the argument.
@@ -28,6 +32,7 @@ struct optgiven {                    // one option as the command line gives it
     std::string name;              // up to the first '='
     const char *token;             // the argument as written
     const char *val;               // the value (into argv, so it lasts), null for a flag
+                                   // and for an OPT_OPTIONAL given none
     bool hasval;                   // written as --x=VALUE
     std::string shown;             // how refusals name it
 };
@@ -42,6 +47,12 @@ struct hostreq {                   // one drive to mount, in command-line order
     std::vector<std::string> skipped;  // after it: the disk's partitions left out
 };
 
+struct patchreq {                  // one --patch: bytes for a sector of the first image drive
+    std::string arg;               // as given, for messages
+    uint32_t sector = 0, offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
 struct hostcmd {                   // the command line as parsed, before anything is opened
     int argc = 0;
     char **argv = nullptr;
@@ -52,7 +63,15 @@ struct hostcmd {                   // the command line as parsed, before anythin
     std::vector<std::string> cds;  // --cd X:\PATH, done once everything is mounted
     bool used[26] = {};            // letters given by --drive and --folder (then assigned)
     bool cdset[26] = {};
+    std::vector<patchreq> patches;
+    bool systemarea = false;       // --system-area: a patch may write the boot record and FATs
 };
+
+// The patches, once the drives are mounted: -1 all written (exit 0), else the exit code
+// after saying why (EXIT_BADARGS: nothing was written).
+int host_patch(hostcmd &c);
+int takepatch(hostcmd &c, const optgiven &a);      // the rows' functions (patch.cpp)
+int takesystemarea(hostcmd &c, const optgiven &a);
 
 struct optrow {
     const char *name;              // "--drive"

@@ -10,8 +10,10 @@
 // back from the medium like any other write.
 #include "platform/machine.h"
 #include "platform/bios/hostmsg.h"
+#include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/journal.h"
+#include "platform/media/nbd.h"
 #include "platform/media/readback.h"
 
 #include <cerrno>
@@ -79,10 +81,23 @@ int openimage(image &im, const jfile *id, std::string &why) {
         why = "it is open in another VORBIX";
         return 1;
     }
+    // The journal of a container holds sectors of the disk inside: put back through qemu.
     disk_attach(im.dk, fd);
     im.dk.length = disk_size(im.dk);
-    im.dk.writable = 1;
-    im.dk.id = disk_newid();
+    diskid what;
+    identify(fd, 0, im.dk.length, 1, &what);
+    if (what.kind == ID_CONTAINER && what.qemu[0]) {
+        disk_close(im.dk);
+        char e[256];
+        if (nbd_open(im.dk, im.path.c_str(), what.qemu, 1, e, sizeof e)) {
+            why = e;
+            return 1;
+        }
+    }
+    if (im.dk.kind != DISK_NBD) {
+        im.dk.writable = 1;
+        im.dk.id = disk_newid();
+    }
     return 0;
 }
 
@@ -96,11 +111,16 @@ void line(FILE *out, const jsector &r, const char *result) {
 
 }  // namespace
 
-int host_undo(const char *jpath, FILE *out, FILE *err) {
+int host_undo(const char *jpath, FILE *out, FILE *err) { return host_undosince(jpath, 0, out, err); }
+
+int host_undosince(const char *jpath, uint64_t from, FILE *out, FILE *err) {
     jcontents j;
     char why[256];
     std::string jshown = esc(jpath);
-    int lr = journal_load(jpath, &j, why, sizeof why);
+    // Only a whole journal is marked: a part of one leaves the records before it undone
+    // by nobody.
+    bool marks = from <= 8;
+    int lr = journal_load(jpath, &j, why, sizeof why, from);
     if (lr) {
         fprintf(err, "vorbix: --undo %s: %s\n", jshown.c_str(), why);
         return lr == 1 ? EXIT_BADARGS : 2;
@@ -181,7 +201,7 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
     }
 
     // Recorded before the first write, so that a rerun knows it finishes an undo.
-    if (journal_markbegun(jpath) != MEDIA_OK) {
+    if (marks && journal_markbegun(jpath) != MEDIA_OK) {
         fprintf(err, "vorbix: undo: the journal %s cannot be written; nothing was put back\n", jshown.c_str());
         closeall(imgs);
         return 2;
@@ -217,7 +237,7 @@ int host_undo(const char *jpath, FILE *out, FILE *err) {
     }
     closeall(imgs);
     fflush(out);
-    if (journal_markundone(jpath) != MEDIA_OK) {
+    if (marks && journal_markundone(jpath) != MEDIA_OK) {
         fprintf(err, "vorbix: undo: %zu sector writes put back, but the journal %s could not be "
                      "marked as undone\n", putback, jshown.c_str());
         return 2;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ struct journalstate {
     std::string path;              // "" when no journal is kept
     int fd = -1;                   // opened at the first write
     std::set<std::string> named;   // images whose FILE record this session has written
+    bool makedir = false;          // its directory is made (0700) at the first write
 };
 journalstate js;
 
@@ -75,10 +77,19 @@ int isjournal(int fd, char *err, size_t errlen) {
     return 0;
 }
 
-// Opens the journal for appending, with the signature written when it is new.
+// Every missing directory above path, made for the user alone.
+void makedirs(const std::string &path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        if (mkdir(path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) return;
+}
+
+// Opens the journal for appending, with the signature written when it is new. The lock
+// held until the end tells a listing that the session still writes to it.
 int openjournal() {
-    int fd = open(js.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (js.makedir) makedirs(js.path);
+    int fd = open(js.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, js.makedir ? 0600 : 0644);
     if (fd < 0) return 1;
+    flock(fd, LOCK_EX | LOCK_NB);
     char err[80];
     struct stat st;
     if (isjournal(fd, err, sizeof err) || fstat(fd, &st) != 0) {
@@ -154,9 +165,10 @@ int journal_check(const char *path, char *err, size_t errlen) {
     return 0;
 }
 
-void journal_use(const char *path) {
+void journal_use(const char *path, bool makedir) {
     journal_reset();
     if (path) js.path = path;
+    js.makedir = makedir;
 }
 
 int journal_active() { return !js.path.empty(); }
@@ -191,7 +203,7 @@ void journal_reset() {
     js = journalstate{};
 }
 
-int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
+int journal_load(const char *path, jcontents *out, char *err, size_t errlen, uint64_t from) {
     *out = jcontents{};
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -218,7 +230,7 @@ int journal_load(const char *path, jcontents *out, char *err, size_t errlen) {
         snprintf(err, errlen, "not a write journal");
         return 1;
     }
-    size_t p = 8;
+    size_t p = from > 8 && from <= f.size() ? (size_t)from : 8;
     while (p < f.size()) {
         size_t left = f.size() - p;
         const uint8_t *r = f.data() + p;
@@ -303,3 +315,16 @@ int appendmark(const char *path, const char *kind) {
 int journal_markundone(const char *path) { return appendmark(path, "UNDO"); }
 
 int journal_markbegun(const char *path) { return appendmark(path, "UBEG"); }
+
+int journal_undone(const char *path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st;
+    uint8_t r[JOURNAL_HEAD + 4];
+    bool undone = fstat(fd, &st) == 0 && st.st_size >= (off_t)(8 + sizeof r) &&
+                  pread(fd, r, sizeof r, st.st_size - (off_t)sizeof r) == (ssize_t)sizeof r &&
+                  std::memcmp(r, "UNDO", 4) == 0 && get32(r + 4) == sizeof r &&
+                  crc32(r, sizeof r - 4) == get32(r + sizeof r - 4);
+    close(fd);
+    return undone;
+}

@@ -44,8 +44,8 @@ uint32_t crc32(const void *p, size_t n, uint32_t crc = 0);
 // for writing.
 int journal_check(const char *path, char *err, size_t errlen);
 // Journals the writes from now on into path (nullptr: none). The file is opened at the
-// first write.
-void journal_use(const char *path);
+// first write; with makedir its missing directories are made then, for the user alone.
+void journal_use(const char *path, bool makedir = false);
 int journal_active();
 // One record for each of the count sectors of a write, appended and synced before the
 // write goes out. MEDIA_OK, or MEDIA_GENERAL when the journal cannot be written: then
@@ -81,10 +81,14 @@ struct jcontents {
 
 // 0 read; 1 not a journal or not readable (the reason in err); 2 damaged (a record in
 // the middle that does not add up, with where in err).
-int journal_load(const char *path, jcontents *out, char *err, size_t errlen);
+// With from, the records before that byte of the file are left out (a session's own
+// records, when it began to append at from).
+int journal_load(const char *path, jcontents *out, char *err, size_t errlen, uint64_t from = 0);
 // Appends an UNDO record and syncs it: the sector records before it are done with.
 // MEDIA_OK, or MEDIA_GENERAL.
 int journal_markundone(const char *path);
+// 1 when the journal ends in an UNDO record (read from its end alone), else 0.
+int journal_undone(const char *path);
 // Appends a UBEG record and syncs it: an undo has checked every sector and begins to
 // write. MEDIA_OK, or MEDIA_GENERAL.
 int journal_markbegun(const char *path);

@@ -16,6 +16,7 @@ void mem_reset(uint32_t memorykb) {
     vx_convtop = (uint32_t)top & ~15u;
     heap_reset(MEM_HEAPSTART, vx_convtop);
     near_reset();
+    xms_reset(XMS_DEFAULTKB);
 }
 
 uint8_t *mem_ptr(uint16_t seg, uint16_t off) {

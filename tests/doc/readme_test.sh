@@ -33,6 +33,8 @@ done <"$tmp/rows"
 keys=${keys//\/tmp\//$tmp\/}
 
 mkdir -p "$tmp/work" "$tmp/config"
+# The journals the sessions keep go into this test's own directory.
+export XDG_STATE_HOME="$tmp/state"
 (cd "$tmp/work" && XDG_CONFIG_HOME="$tmp/config" timeout 60 \
   "$vorbix" --headless --keys "$keys" --screen-log "$tmp/log" "${args[@]}") \
   || { echo "the session ended with $? (keys: $keys)"; fail=1; }

@@ -1,5 +1,6 @@
-// Sessions killed with SIGKILL at every kind of moment, and their undo. A first run of
-// each session under strace lists its writes and syncs of the image and the journal; then
+// Sessions killed with SIGKILL at every kind of moment, and their undo by the image's
+// name (from the journal each session keeps by default). A first run of each session
+// under strace lists its writes and syncs of the image and the journal; then
 // the session is run again and killed just before one of them (strace's injection of a
 // signal at the Nth call), for points spread over the whole run. After each kill the undo
 // must bring every image back byte for byte; and an undo that is itself killed part way
@@ -90,7 +91,7 @@ std::vector<point> spread(const std::vector<point> &all, unsigned n) {
 const char *const TRACED = "write,pwrite64,pwritev,fsync,fdatasync";
 
 struct killtest : ::testing::TestWithParam<killkind> {
-    std::string dir, img, dest, journal;
+    std::string dir, img, dest, state;
     std::string imgbefore, destbefore;
 
     void SetUp() override {
@@ -103,33 +104,34 @@ struct killtest : ::testing::TestWithParam<killkind> {
         while (p.size() < 2 * SEC) p += p.size() < SEC ? "STORED40" : "STORED41";
         vxpatch(img, 40 * SEC, p);
         dest = GetParam().dest ? vxmkfat(dir, "b.img", 1474560) : "";
-        journal = dir + "/j.vxj";
+        state = dir + "/state";
         imgbefore = vxreadfile(img);
         if (!dest.empty()) destbefore = vxreadfile(dest);
     }
     void restore() {
         vxwritefile(img, imgbefore);
         if (!dest.empty()) vxwritefile(dest, destbefore);
-        vxsh("rm -f " + q(journal));
+        vxsh("rm -rf " + q(state));
     }
     bool asbefore() {
         return vxreadfile(img) == imgbefore && (dest.empty() || vxreadfile(dest) == destbefore);
     }
     vxresult session(const std::vector<std::string> &wrap) {
         vxsession s;
-        s.args = {"--journal", journal, img};
+        s.args = {img};
         if (!dest.empty()) s.args.push_back(dest);
         s.keys = GetParam().keys;
         s.ini = "signon off\nwrite on\nverify off\n";
         s.env["ASAN_OPTIONS"] = "detect_leaks=0";    // the leak check cannot run traced
+        s.env["XDG_STATE_HOME"] = state;
         s.wrap = wrap;
         return vxrun(s);
     }
     int undo(const std::vector<std::string> &wrap = {}) {
         std::string cmd;
         for (const std::string &w : wrap) cmd += q(w) + " ";
-        return vxsh("ASAN_OPTIONS=detect_leaks=0 " + cmd + VX_BINARY + " --undo " + q(journal) +
-                    " >/dev/null 2>" + q(dir + "/undo.err"));
+        return vxsh("ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME=" + q(state) + " " + cmd + VX_BINARY +
+                    " --undo " + q(dest.empty() ? img : dest) + " >/dev/null 2>" + q(dir + "/undo.err"));
     }
     static std::vector<std::string> killat(const point &p) {
         return {"strace", "-o", "/dev/null", "-e", "trace=" + p.call, "-e",
@@ -154,7 +156,7 @@ TEST_P(killtest, EveryKillIsUndoneToTheByte) {
         vxresult r = session(killat(p));
         if (r.code != 128 + 9) continue;           // the point was not reached this time
         killed++;
-        bool ok = (undo() == 0 || vxsh("test -e " + q(journal)) != 0) && asbefore();
+        bool ok = undo() == 0 && asbefore();
         if (!ok) {
             failed++;
             ADD_FAILURE() << "killed before " << p.call << " #" << p.nth << ": "
@@ -172,7 +174,7 @@ TEST_P(killtest, AKilledUndoIsFinishedByTheNext) {
     vxresult r = session({});
     ASSERT_EQ(r.code, 0) << r.err;
     std::string imgafter = vxreadfile(img), destafter = dest.empty() ? "" : vxreadfile(dest);
-    std::string jsaved = vxreadfile(journal);
+    ASSERT_EQ(vxsh("cp -a " + q(state) + " " + q(dir + "/saved")), 0);
 
     std::string trace = dir + "/trace";
     ASSERT_EQ(undo({"strace", "-y", "-o", trace, "-e", std::string("trace=") + TRACED}), 0);
@@ -184,7 +186,7 @@ TEST_P(killtest, AKilledUndoIsFinishedByTheNext) {
     for (const point &p : chosen) {
         vxwritefile(img, imgafter);
         if (!dest.empty()) vxwritefile(dest, destafter);
-        vxwritefile(journal, jsaved);
+        ASSERT_EQ(vxsh("rm -rf " + q(state) + " && cp -a " + q(dir + "/saved") + " " + q(state)), 0);
         if (undo(killat(p)) != 128 + 9) continue;
         killed++;
         int rc = undo();
