@@ -87,7 +87,7 @@ int takeoption(hostcmd &c, int &i, std::vector<const optrow *> &seen) {
     o.val = nullptr;
     const optrow *row = findrow(o.name);
     if (!row) return host_refuse(o.token, "unknown host option (see --help)");
-    if (row->kind == OPT_FLAG) {
+    if (row->kind == OPT_FLAG || (row->kind == OPT_MAYBE && !o.hasval)) {
         if (o.hasval) return host_refuse(o.token, "takes no value");
         o.shown = o.token;
     } else if (row->kind == OPT_OPTIONAL) {

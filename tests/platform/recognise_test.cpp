@@ -256,14 +256,14 @@ TEST_F(WholeDisk, ReportsGiveTheByteOnTheDisk) {
     ASSERT_TRUE(realpath(copy.c_str(), real));
     EXPECT_EQ(lines[0], "# drive E: is partition 6 of " + std::string(real) + ", from byte " + std::to_string(67584 * 512) +
                             " of the disk");
-    EXPECT_EQ(lines[1], "sector\toffset\tbyte\tdiskbyte\tregion\tcluster\towner");
+    EXPECT_EQ(lines[1], "sector\toffset\tbyte\tdiskbyte\tregion\tcluster\towner\tshort");
     std::vector<std::string> f;
     for (size_t a = 0, b; a <= lines[2].size(); a = b + 1) {
         b = lines[2].find('\t', a);
         if (b == std::string::npos) b = lines[2].size();
         f.push_back(lines[2].substr(a, b - a));
     }
-    ASSERT_EQ(f.size(), 7u);
+    ASSERT_EQ(f.size(), 8u);
     EXPECT_EQ(f[3], at);
     EXPECT_EQ(std::stoull(f[2]) + 67584ull * 512, std::stoull(at));
     EXPECT_EQ(f[6], "\\NEEDLE.TXT");
