@@ -145,7 +145,7 @@ const char *dos_workdir();
 // logs the DOS default drive, writes the report and ends without the command loop. While
 // one is asked for, handles 1 and 2 are the host's standard output and error whatever
 // they are (never the screen), and dos_isatty says whether each is a terminal.
-enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4 };
+enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4, RPT_LIST = 5 };
 struct dosrange { uint64_t first, last; };  // both included
 struct dosreport {
     int kind;                  // RPT_...
@@ -161,5 +161,6 @@ struct dosreport {
                                // ("partition 5 of disk.img"), else nullptr
     const char *mapfile;       // --map FILE: a host path for the SVG, or nullptr
     int maptext;               // --map-text: the map as text on standard output
+    const char *path;          // --list PATH: a directory of the drive, or nullptr (the root)
 };
 const dosreport *dos_report();             // nullptr when no report is asked for

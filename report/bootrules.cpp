@@ -222,6 +222,7 @@ int bootrules(const bootview &v)
         outtext(value);
         outnone();
         outtext(why);
+        outnone();
         outend();
         failed++;
     }

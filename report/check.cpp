@@ -14,14 +14,16 @@
 #include <cstring>
 
 const char *const checkcols[NCHECKCOLS] = {"kind", "sector", "offset", "cluster",
-                                           "field", "value", "owner", "why"};
+                                           "field", "value", "owner", "why", "short"};
 
 static const char *const kindnames[] = {"read", "fat", "chain", "cross", "lost", "entry", "walk"};
 static_assert(sizeof kindnames / sizeof kindnames[0] == FK_WALK + 1);
 
 // One record; cluster 0 and a null text stand for none.
+// The owner by its long path, and by its short one last (the same when none is given).
 static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint16_t cluster,
-                const char *field, const char *value, const char *owner, const char *why)
+                const char *field, const char *value, const char *owner, const char *why,
+                const char *shortowner = nullptr)
 {
     outtext(kind);
     if (hasplace) {
@@ -35,9 +37,10 @@ static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint
     }
     if (cluster) outnum(cluster);
     else outnone();
-    const char *texts[] = {field, value, owner, why};
+    const char *texts[] = {field, value, owner, why, shortowner ? shortowner : owner};
     for (const char *t : texts) {
-        if (t) outtext(t);
+        if (t == owner && t) outtextu(t);
+        else if (t) outtext(t);
         else outnone();
     }
     outend();
@@ -57,6 +60,7 @@ enum {
     AT_FAT,                     // the FAT 1 entry of its cluster
     AT_ENTRY,                   // the directory entry of its record
     AT_DOT, AT_DOTDOT,          // the "." or ".." entry: the first two of the directory's cluster
+    AT_PLACE,                   // the sector in value, the offset in extra
 };
 // What its value column shows.
 enum {
@@ -129,6 +133,9 @@ constexpr findrow findrows[] = {
                      (unsigned long)f.value, f.value == 1 ? "" : "s", (unsigned)f.cluster);
      }},
     {W_MANYRECORDS, AT_NONE,   VAL_NONE,  N_VALUE, nullptr,         nullptr, "more than %lu entries: the rest are not surveyed", nullptr},
+    {W_LONGORPHAN,  AT_PLACE,  VAL_NONE,  N_VALUE, "long name",     nullptr, "a long name with no short entry after it: ignored", nullptr},
+    {W_LONGSEQ,     AT_PLACE,  VAL_NONE,  N_VALUE, "long name",     nullptr, "the long name's pieces are out of sequence: ignored", nullptr},
+    {W_LONGSUM,     AT_PLACE,  VAL_NONE,  N_VALUE, "long name",     nullptr, "the long name's checksum does not match the short name: ignored", nullptr},
 };
 static_assert(sizeof findrows / sizeof findrows[0] == NWHY);
 constexpr bool inorder()
@@ -164,8 +171,10 @@ static int fatcompare(const bootview *boot)
         uint32_t sec;
         uint16_t off;
         fatentryplace(0, (uint16_t)c, &sec, &off);
+        char shortowner[SV_PATHMAX];
+        strcpy(shortowner, c >= 2 ? ownershort((uint16_t)c) : "-");
         row("fat", 1, sec, off, (uint16_t)c, field, value, c >= 2 ? ownertext((uint16_t)c) : nullptr,
-            findrows[W_DIFFERS].text);
+            findrows[W_DIFFERS].text, c >= 2 ? shortowner : nullptr);
         n++;
     }
     if (boot && sv.ncopies && (sv.fat[0][0] & 0xFF) != boot->media) {
@@ -184,7 +193,8 @@ static void finding(const survfind &f)
     char value[32], why[200], owner[SV_PATHMAX];
     const survrec *r = f.rec && f.rec < sv.nrecs ? &sv.recs[f.rec] : nullptr;
     if (f.why >= NWHY) {
-        row(kindnames[f.kind], 0, 0, 0, f.cluster, nullptr, nullptr, r ? svpath(f.rec) : "-", "?");
+        row(kindnames[f.kind], 0, 0, 0, f.cluster, nullptr, nullptr, r ? svpath(f.rec) : "-", "?",
+            r ? svshort(f.rec) : "-");
         return;
     }
     const findrow &d = findrows[f.why];
@@ -194,6 +204,7 @@ static void finding(const survfind &f)
     int placed = 1;
     switch (d.at) {
     case AT_SECTOR: sec = f.value; break;
+    case AT_PLACE: sec = f.value, off = (uint16_t)f.extra; break;
     case AT_FAT: fatentryplace(0, f.cluster, &sec, &off); break;
     case AT_ENTRY:
         placed = r != nullptr;
@@ -219,7 +230,8 @@ static void finding(const survfind &f)
         uint32_t n = d.num == N_EXTRA ? f.extra : d.num == N_LAST ? sv.last : f.value;
         rt_snprintf(why, sizeof why, d.text, (unsigned long)n);
     }
-    row(kindnames[f.kind], placed, sec, off, f.cluster, d.field, value[0] ? value : nullptr, owner, why);
+    row(kindnames[f.kind], placed, sec, off, f.cluster, d.field, value[0] ? value : nullptr, owner, why,
+        d.owner ? d.owner : r ? svshort(f.rec) : "-");
 }
 
 static int findings()
@@ -237,14 +249,18 @@ static int findings()
         if (pass) break;
         for (uint32_t i = 0; i < sv.ncross; i++) {
             const survcross &x = sv.cross[i];
-            char owners[2 * SV_PATHMAX + 4];
+            char owners[2 * SV_PATHMAX + 4], shortowners[2 * SV_PATHMAX + 4];
             strcpy(owners, svpath(sv.owner[x.cluster]));
             strcat(owners, " | ");
             strcat(owners, svpath(x.rec));
+            strcpy(shortowners, svshort(sv.owner[x.cluster]));
+            strcat(shortowners, " | ");
+            strcat(shortowners, svshort(x.rec));
             uint32_t sec;
             uint16_t off;
             fatentryplace(0, x.cluster, &sec, &off);
-            row("cross", 1, sec, off, x.cluster, findrows[W_CROSS].field, nullptr, owners, findrows[W_CROSS].text);
+            row("cross", 1, sec, off, x.cluster, findrows[W_CROSS].field, nullptr, owners, findrows[W_CROSS].text,
+                shortowners);
             n++;
         }
     }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // kind sector offset cluster field value owner why
-enum { NCHECKCOLS = 8 };
+enum { NCHECKCOLS = 9 };
 extern const char *const checkcols[NCHECKCOLS];
 
 // The boot record as read, and what its fields give.

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char *const cols[] = {"sector", "offset", "byte", "region", "cluster", "owner"};
+const char *const cols[] = {"sector", "offset", "byte", "region", "cluster", "owner", "short"};
 
 enum { TEXTMAX = 256 };
 
@@ -30,10 +30,13 @@ void hit(uint64_t at)
     uint16_t c = svsectclust(s);
     if (c) {
         outnum(c);
-        outtext(ownertext(c));
+        outtextu(ownertext(c));
+        outtext(ownershort(c));
     } else {
         outnone();
-        outtext(s >= sv.rootsec && s < sv.datasec ? "\\" : "-");
+        const char *o = s >= sv.rootsec && s < sv.datasec ? "\\" : "-";
+        outtext(o);
+        outtext(o);
     }
     outend();
 }
@@ -50,7 +53,7 @@ int findreport(const dosreport *r)
     uint16_t m = unescape(text);
     const uint8_t *pat = (const uint8_t *)text;
     findfn cmp = r->nocase ? memfindi : memfind;
-    reportstart(cols, 6, 2, r->json);
+    reportstart(cols, 7, 2, r->json);
 
     uint16_t ss = diskinfo.secsize;
     // The sector is read behind the bytes carried over from the sectors before it, so a

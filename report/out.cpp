@@ -111,10 +111,8 @@ void outnum(uint64_t v)
     putnum(v);
 }
 
-void outtextn(const char *s, uint32_t n)
+static void escaped(const char *s, uint32_t n)
 {
-    open();
-    if (o.json) putc1('"');
     for (uint32_t i = 0; i < n; i++) {
         uint8_t c = (uint8_t)s[i];
         if (c < 0x20 || c > 0x7E) {
@@ -130,10 +128,54 @@ void outtextn(const char *s, uint32_t n)
             putc1((char)c);
         }
     }
+}
+
+void outtextn(const char *s, uint32_t n)
+{
+    open();
+    if (o.json) putc1('"');
+    escaped(s, n);
     if (o.json) putc1('"');
 }
 
 void outtext(const char *s) { outtextn(s, (uint32_t)strlen(s)); }
+
+// The length of a UTF-8 sequence at s of a character from U+00A0 up (none of them a
+// control), or 0.
+static uint32_t utf8len(const uint8_t *s, uint32_t left)
+{
+    uint32_t n = s[0] >= 0xF0 && s[0] < 0xF5 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC2 ? 2 : 0;
+    if (s[0] >= 0xF5 || !n || n > left) return 0;
+    uint32_t cp = s[0] & (0x7F >> n);
+    for (uint32_t i = 1; i < n; i++) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (s[i] & 0x3F);
+    }
+    static const uint32_t least[] = {0, 0, 0xA0, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+    return n;
+}
+
+void outtextu(const char *s)
+{
+    const uint8_t *p = (const uint8_t *)s;
+    uint32_t len = (uint32_t)strlen(s), from = 0;
+    open();
+    if (o.json) putc1('"');
+    // Runs of other bytes go through the escapes of outtextn, without their own field.
+    for (uint32_t i = 0; i <= len;) {
+        uint32_t n = i < len ? utf8len(p + i, len - i) : 0;
+        if (n || i == len) {
+            if (i > from) escaped(s + from, i - from);
+            if (n) put(s + i, n);
+            i += n ? n : 1;
+            from = i;
+        } else {
+            i++;
+        }
+    }
+    if (o.json) putc1('"');
+}
 
 void outnone()
 {

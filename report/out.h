@@ -10,6 +10,8 @@ void outstart(const char *const *columns, int ncols, int json);
 void outnum(uint64_t v);            // the next field: a number
 void outtext(const char *s);        // the next field: text; bytes outside 0x20..0x7E as \xHH
 void outtextn(const char *s, uint32_t n);
+// The same, but the UTF-8 of characters from U+00A0 up goes out as it is (a long name).
+void outtextu(const char *s);
 void outnone();                     // the next field: nothing ("-", or null in JSON)
 void outend();                      // the record is complete: its line goes out
 uint32_t outrecords();

@@ -6,7 +6,7 @@
 #include "diskio/diskinfo.h"
 #include "platform/dos.h"
 
-static const char *const cols[] = {"sector", "region", "cluster", "offset", "owner"};
+static const char *const cols[] = {"sector", "region", "cluster", "offset", "owner", "short"};
 
 static void sectorrow(uint32_t s)
 {
@@ -18,12 +18,15 @@ static void sectorrow(uint32_t s)
     if (c) {
         outnum(c);
         outnum((s - sv.datasec) % sv.clustsecs);
-        outtext(ownertext(c));
+        outtextu(ownertext(c));
+        outtext(ownershort(c));
     } else {
         outnone();
         outnone();
         // The root directory's sectors are its own; the rest of the system area has none.
-        outtext(s >= sv.rootsec && s < sv.datasec ? "\\" : "-");
+        const char *o = s >= sv.rootsec && s < sv.datasec ? "\\" : "-";
+        outtext(o);
+        outtext(o);
     }
     outend();
 }
@@ -50,7 +53,7 @@ int ownersreport(const dosreport *r)
 {
     uint64_t n = sv.nsectors < rptsectors ? sv.nsectors : rptsectors, ss = diskinfo.secsize;
     if (allbeyond(r, n)) return RPT_BADLIST;
-    reportstart(cols, 5, 0, r->json);
+    reportstart(cols, 6, 0, r->json);
     uint64_t total = 0, done = 0;
     for (uint32_t i = 0; i < r->nranges; i++) total += r->ranges[i].last - r->ranges[i].first + 1;
     if (r->inbytes) total = total / ss + r->nranges;

@@ -18,24 +18,36 @@ const char *diskmsgtext(int code)
     return code >= 0 && code < NDISKMSGS ? diskmsgs[code] : "DOS error";
 }
 
-const char *ownertext(uint16_t c)
+// all: SV_PATHMAX bytes for the owners of a cross-linked cluster.
+static const char *ownerof(uint16_t c, const char *(*pathof)(uint32_t), char *all)
 {
     if (c < 2 || c > sv.last) return "-";
     if (sv.owner[c] && (sv.flags[c] & CF_CROSS)) {
         // Every owner, the first one first, as long as they fit.
-        static char all[SV_PATHMAX];
-        strcpy(all, svpath(sv.owner[c]));
+        strcpy(all, pathof(sv.owner[c]));
         for (uint32_t i = sv.seen[c]; i < sv.ncross && sv.cross[i].cluster == c; i++) {
-            const char *p = svpath(sv.cross[i].rec);
-            if (strlen(all) + 3 + strlen(p) >= sizeof all) break;
+            const char *p = pathof(sv.cross[i].rec);
+            if (strlen(all) + 3 + strlen(p) >= SV_PATHMAX) break;
             strcat(all, " | ");
             strcat(all, p);
         }
         return all;
     }
-    if (sv.owner[c]) return svpath(sv.owner[c]);
+    if (sv.owner[c]) return pathof(sv.owner[c]);
     if (sv.flags[c] & CF_LOST) return "lost";
     return fatkind(sv.fat[0][c]) == V_BAD ? "bad" : "free";
+}
+
+const char *ownertext(uint16_t c)
+{
+    static char all[SV_PATHMAX];
+    return ownerof(c, svpath, all);
+}
+
+const char *ownershort(uint16_t c)
+{
+    static char all[SV_PATHMAX];
+    return ownerof(c, svshort, all);
 }
 
 const char *regionof(uint32_t s, char *buf)
@@ -135,6 +147,7 @@ int report(const dosreport *r)
         if (r->kind == RPT_CHECK) rc = checkreport(r->json);
         else if (r->kind == RPT_OWNERS) rc = ownersreport(r);
         else if (r->kind == RPT_FIND) rc = findreport(r);
+        else if (r->kind == RPT_LIST) rc = listreport(r);
         else rc = mapreport(r);
     }
     progressend();

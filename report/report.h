@@ -21,9 +21,12 @@ int checkreport(int json);                      // --check (check.cpp)
 int ownersreport(const dosreport *r);           // --owners (owners.cpp)
 int findreport(const dosreport *r);             // --find (findall.cpp)
 int mapreport(const dosreport *r);              // --map, --map-text (map.cpp)
+int listreport(const dosreport *r);             // --list (list.cpp)
 
 // The owner of a cluster as the reports name it: its path, or "free", "bad", "lost".
+// By long paths, and by short ones; each valid until its next call.
 const char *ownertext(uint16_t c);
+const char *ownershort(uint16_t c);
 // The region of a sector: "BOOT", "FAT 1", "FAT 2", ..., "ROOT", "data", or "unused"
 // for the sectors after the last whole cluster; into buf (12 bytes at least).
 const char *regionof(uint32_t s, char *buf);

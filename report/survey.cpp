@@ -9,6 +9,7 @@
 #include "index/direntry.h"
 #include "index/fatcopy.h"
 #include "index/fileindex.h"
+#include "index/longname.h"
 #include <cstring>
 
 surveystate sv;
@@ -29,7 +30,7 @@ void surveyfree()
 {
     for (int k = 0; k < SV_MAXCOPIES; k++)
         if (sv.fat[k]) hugefree(sv.fat[k]);
-    void *blocks[] = {sv.owner, sv.seen, sv.flags, sv.recs, sv.finds, sv.cross};
+    void *blocks[] = {sv.owner, sv.seen, sv.flags, sv.recs, sv.finds, sv.cross, sv.names};
     for (void *b : blocks)
         if (b) hugefree(b);
     surveyreset();
@@ -65,13 +66,34 @@ void fatentryplace(int k, uint16_t c, uint32_t *sec, uint16_t *off)
     *off = (uint16_t)(at % ss);
 }
 
-static char pathbuf[SV_PATHMAX];
+// A name of a path: a backslash of the name itself is written \x5C, as the output writes
+// a control byte, so that a name holding the four characters \x07 never reads like a BEL
+// byte and every other backslash is a separator. In a long path the bytes of a short
+// name above 0x7E are written \xHH too: they are code page 437, not the UTF-8 of the
+// long names around them.
+static size_t pathname(char *dest, const char *name, size_t n, int escapehigh)
+{
+    size_t k = 0;
+    for (size_t j = 0; j < n && name[j]; j++) {
+        uint8_t c = (uint8_t)name[j];
+        if (c == '\\' || (escapehigh && c > 0x7E)) {
+            static const char hex[] = "0123456789ABCDEF";
+            dest[k++] = '\\';
+            dest[k++] = 'x';
+            dest[k++] = hex[c >> 4];
+            dest[k++] = hex[c & 15];
+        } else {
+            dest[k++] = (char)c;
+        }
+    }
+    return k;
+}
 
-const char *svpath(uint32_t rec)
+static const char *pathof(uint32_t rec, int islong, char *buf)
 {
     if (rec == 0 || rec >= sv.nrecs) {
-        strcpy(pathbuf, "\\");
-        return pathbuf;
+        strcpy(buf, "\\");
+        return buf;
     }
     uint32_t chain[SV_MAXDEPTH + 2];
     int levels = 0;
@@ -81,26 +103,28 @@ const char *svpath(uint32_t rec)
     size_t len = 0;
     for (int i = levels - 1; i >= 0; i--) {
         const survrec &r = sv.recs[chain[i]];
-        // A backslash of the name itself is written \x5C, as the output writes a control
-        // byte: a name holding the four characters \x07 never reads like a BEL byte, and
-        // every other backslash is a separator.
-        char name[4 * sizeof r.name];
-        size_t k = 0;
-        for (size_t j = 0; j < sizeof r.name - 1 && r.name[j]; j++) {
-            if (r.name[j] == '\\') {
-                memcpy(name + k, "\\x5C", 4);
-                k += 4;
-            } else {
-                name[k++] = r.name[j];
-            }
-        }
-        if (len + 1 + k >= sizeof pathbuf) break;
-        pathbuf[len++] = '\\';
-        memcpy(pathbuf + len, name, k);
+        static char name[4 * LN_TEXTMAX];
+        size_t k = islong && r.lname ? pathname(name, sv.names + r.lname, LN_TEXTMAX, 0)
+                                     : pathname(name, r.name, sizeof r.name - 1, islong);
+        if (len + 1 + k >= SV_PATHMAX) break;
+        buf[len++] = '\\';
+        memcpy(buf + len, name, k);
         len += k;
     }
-    pathbuf[len] = 0;
-    return pathbuf;
+    buf[len] = 0;
+    return buf;
+}
+
+const char *svpath(uint32_t rec)
+{
+    static char buf[SV_PATHMAX];
+    return pathof(rec, 1, buf);
+}
+
+const char *svshort(uint32_t rec)
+{
+    static char buf[SV_PATHMAX];
+    return pathof(rec, 0, buf);
 }
 
 namespace {
@@ -146,12 +170,31 @@ struct dirctx {
     int ended;                  // the end-of-directory entry was met
     int depth;
     int read;                   // sectors of it read
+    int gone;                   // a deleted directory: its entries are deleted ones
     uint8_t *buf;               // one sector
+    longrun run;                // the long name being read
 };
 
 void readrun(dirctx &d, uint32_t first, uint32_t count);
 
-uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off)
+// Where a long name goes into sv.names: 0 when it does not fit (the short name stands).
+uint32_t keepname(const char *name)
+{
+    uint32_t n = (uint32_t)strlen(name) + 1;
+    if (n == 1 || sv.namecap - sv.nnames < n) return 0;
+    uint32_t at = sv.nnames;
+    memcpy(sv.names + at, name, n);
+    sv.nnames += n;
+    return at;
+}
+
+// The long name and the lost first character that the decoder gave the entry.
+struct longof {
+    const char *name;
+    uint8_t first;
+};
+
+uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off, const longof &ln, int gone)
 {
     if (sv.nrecs == sv.reccap) {
         if (!sv.recslost++) found(FK_WALK, W_MANYRECORDS, 0, 0, sv.reccap, 0);
@@ -160,7 +203,13 @@ uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off)
     uint32_t n = sv.nrecs++;
     survrec &r = sv.recs[n];
     memcpy(r.name, e.text, sizeof e.text);
+    if (e.deleted) r.name[0] = ln.first ? (char)ln.first : '_';
     r.isdir = e.kind == DK_DIR;
+    r.deleted = e.deleted || gone;
+    r.attr = e.attr;
+    r.time = e.time;
+    r.date = e.date;
+    r.lname = keepname(ln.name);
     r.parent = parent;
     r.entrysec = sec;
     r.entryoff = off;
@@ -246,13 +295,48 @@ void walksub(uint32_t r, const dirctx &parent)
     freep(d.buf);
 }
 
+// A deleted directory: its first cluster, when that is still free and still begins with
+// ".", read once (a deleted directory may name one read already).
+void walkgone(uint32_t r, const dirctx &parent)
+{
+    uint16_t c = sv.recs[r].start;
+    if (parent.depth + 1 > SV_MAXDEPTH || c < 2 || c > sv.last) return;
+    if (fatkind(sv.fat[0][c]) != V_FREE || (sv.flags[c] & CF_GONEREAD)) return;
+    sv.flags[c] |= CF_GONEREAD;
+    dirctx d{};
+    d.rec = r;
+    d.start = c;
+    d.depth = parent.depth + 1;
+    d.gone = 1;
+    d.buf = (uint8_t *)alloc(1, diskinfo.secsize);
+    if (!d.buf) {
+        noerror();
+        return;
+    }
+    readrun(d, svclustsector(c), sv.clustsecs);
+    freep(d.buf);
+}
+
 int isname(const direntry &e, const char *n11)
 {
     return memcmp(e.name, n11, 8) == 0 && memcmp(e.ext, n11 + 8, 3) == 0;
 }
 
-// One entry of directory d at sector sec, byte off.
-void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off)
+void walkgone(uint32_t r, const dirctx &parent);
+
+// A deleted entry, or any entry of a deleted directory: kept for what lists and
+// recovers them; it owns nothing and is checked for nothing.
+void goneentry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off, const longof &ln)
+{
+    if (e.kind != DK_FILE && e.kind != DK_DIR) return;
+    uint32_t r = newrec(e, d.rec, sec, off, ln, 1);
+    if (r && e.kind == DK_DIR) walkgone(r, d);
+}
+
+// One entry of directory d at sector sec, byte off; drop: a long name before it that
+// was dropped here (LR_), at dsec, doff.
+void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off, const longof &ln, int drop, uint32_t dsec,
+           uint16_t doff)
 {
     uint32_t index = d.index++;
     if (e.kind == DK_LONGNAME) return;
@@ -275,9 +359,10 @@ void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off)
     }
     int isdir = e.kind == DK_DIR;
     uint32_t size = e.size;
-    if (start == 0 && !isdir && size == 0) return;     // an empty file
-    uint32_t r = newrec(e, d.rec, sec, off);
-    if (!r) return;
+    uint32_t r = newrec(e, d.rec, sec, off, ln, 0);
+    if (drop == LR_SEQUENCE || drop == LR_CHECKSUM)
+        found(FK_ENTRY, drop == LR_SEQUENCE ? W_LONGSEQ : W_LONGSUM, 0, r, dsec, doff);
+    if (!r || (start == 0 && !isdir && size == 0)) return;     // an empty file owns nothing
     if (start == 0) {
         found(FK_ENTRY, isdir ? W_DIRNOSTART : W_SIZENOCLUST, 0, r, size, 0);
         return;
@@ -320,15 +405,32 @@ void readrun(dirctx &d, uint32_t first, uint32_t count)
         for (uint16_t at = 0; at + DE_LEN <= ss; at += DE_LEN) {
             direntry e;
             decodeentry(d.buf + at, &e);
+            char lname[LN_TEXTMAX];
+            longof ln{lname, 0};
+            uint32_t dsec = 0;
+            uint16_t doff = 0;
+            int drop = longentry(&d.run, d.buf + at, &e, s, at, lname, &ln.first, &dsec, &doff);
+            // A run dropped at a short entry is named with it (entry); any other here.
+            bool atshort = !e.deleted && !d.gone && (e.kind == DK_FILE || e.kind == DK_DIR);
+            if (drop && !d.gone && (drop == LR_ORPHAN || !atshort)) {
+                static const uint8_t whyof[] = {0, W_LONGORPHAN, W_LONGSEQ, W_LONGSUM};
+                found(FK_ENTRY, whyof[drop], 0, 0, dsec, doff);
+            }
             if (e.kind == DK_END) {
                 d.ended = 1;
                 return;
             }
-            if (e.deleted) {
+            if (d.gone && d.index == 0 && e.kind != DK_DOT) {
+                // What the deleted directory's cluster holds now is no directory.
+                d.ended = 1;
+                return;
+            }
+            if (e.deleted || d.gone) {
                 d.index++;
+                goneentry(d, e, s, at, ln);
                 continue;
             }
-            entry(d, e, s, at);
+            entry(d, e, s, at, ln, drop, dsec, doff);
         }
     }
 }
@@ -416,7 +518,8 @@ int survey()
 
     for (int k = 0; k < (sv.ncopies ? sv.ncopies : 1); k++)
         if (!(sv.fat[k] = (uint16_t *)hugealloc(slots, 2))) return 0;
-    sv.reccap = last + 4098;
+    // Every entry has a record, deleted ones and empty files too.
+    sv.reccap = 2 * last + 8196;
     sv.findcap = 2 * (last + 2) + 256;
     sv.crosscap = last + 2;
     if (!(sv.owner = (uint32_t *)hugealloc(slots, 4)) || !(sv.seen = (uint32_t *)hugealloc(slots, 4)) ||
@@ -425,6 +528,10 @@ int survey()
         !(sv.finds = (survfind *)hugealloc(sv.findcap, sizeof(survfind))) ||
         !(sv.cross = (survcross *)hugealloc(sv.crosscap, sizeof(survcross))))
         return 0;
+    // Long names of 24 bytes on average for every record; past that the short ones stand.
+    sv.namecap = 24 * sv.reccap;
+    if (!(sv.names = (char *)hugealloc(sv.namecap, 1))) return 0;
+    sv.nnames = 1;
     sv.stepsleft = 8u * (last + 2);
 
     uint8_t *sec = (uint8_t *)alloc(1, m.secsize);

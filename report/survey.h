@@ -30,6 +30,7 @@ enum {
     CF_TOBAD = 0x10,            // a chain runs into it, but it is marked bad
     CF_DIFFERS = 0x20,          // the FAT copies disagree on it
     CF_LOST = 0x40,             // in use in the FAT, but no entry leads to it
+    CF_GONEREAD = 0x80,         // free, read as a deleted directory's cluster
     CF_DAMAGE = CF_CROSS | CF_LOOP | CF_LEAVES | CF_TOFREE | CF_TOBAD | CF_DIFFERS | CF_LOST,
 };
 
@@ -59,12 +60,20 @@ enum {
     W_CROSS,                    // cluster, rec: the second owner
     W_LOSTCHAIN,                // cluster: first, value: clusters
     W_MANYRECORDS,              // records beyond the capacity: not kept
+    W_LONGORPHAN,               // a long name with no short entry: value sector, extra offset
+    W_LONGSEQ,                  // ... whose pieces are out of order (rec: its short entry)
+    W_LONGSUM,                  // ... that does not belong to the short entry after it
     NWHY
 };
 
-struct survrec {                // a directory entry that owns clusters, or is damaged
-    char name[13];              // NAME.EXT as the index writes it
+struct survrec {                // a directory entry: a file, a directory, or a deleted one
+    char name[13];              // NAME.EXT as the index writes it; a deleted one's first
+                                // character as its long name gives it back, else '_'
     uint8_t isdir;
+    uint8_t deleted;            // marked deleted, or in a deleted directory
+    uint8_t attr;
+    uint16_t time, date;
+    uint32_t lname;             // its long name in sv.names, 0: none
     uint32_t parent;            // record of its directory; 0: the root (record 0)
     uint32_t entrysec;          // where its directory entry lies
     uint16_t entryoff;
@@ -106,6 +115,8 @@ struct surveystate {
     survcross *cross;           // the second owners, in cluster order
     uint32_t ncross, crosscap, crosslost;
     uint32_t stepsleft;
+    char *names;                // the long names, each ended by its NUL; 0 is ""
+    uint32_t nnames, namecap;
     char label[13];             // the root's volume label, "" when none
     int built;
 };
@@ -123,5 +134,7 @@ uint32_t svclustsector(uint16_t c);         // first sector of cluster c
 uint16_t svsectclust(uint32_t s);
 // Where FAT copy k (0 = FAT 1) holds the entry of cluster c: its sector and byte offset.
 void fatentryplace(int k, uint16_t c, uint32_t *sec, uint16_t *off);
-// "\DIR\NAME.EXT" of a record ("\" for 0); valid until the next call.
+// The path of a record by its long names where it has them ("\" for 0), and by its
+// short names; valid until the next call of the same one.
 const char *svpath(uint32_t rec);
+const char *svshort(uint32_t rec);

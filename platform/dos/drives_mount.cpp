@@ -9,6 +9,7 @@
 #include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/mbr.h"
+#include "platform/media/nbd.h"
 #include "platform/bios/hostmsg.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <vector>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -33,7 +36,13 @@ struct probe {
     uint32_t hidden = 0;
     uint8_t boot[4096] = {};
     int bootlen = 0;
+    char qemu[8] = "";             // a container opened through qemu: its format
+    disk inner;                    // and the disk inside it, open from the probe on
 };
+
+// How much of a container's disk the look before mounting sees (partition tables, boot
+// records, the superblocks of other file systems lie there).
+constexpr size_t HEADLOOK = 4 << 20;
 
 // major:minor of the device a mount table line names, when it is a block device.
 bool samedevice(const std::string &path, dev_t rdev) {
@@ -129,6 +138,10 @@ int partition(int fd, const diskid &whole, int n, uint64_t size, mbrpart *pt, ch
 int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     diskid whole, inner;
     identify(fd, 0, p->filesize, 1, &whole);
+    if (!o.force && whole.kind == ID_CONTAINER && whole.qemu[0] && !p->qemu[0]) {
+        snprintf(p->qemu, sizeof p->qemu, "%s", whole.qemu);
+        return 2;                  // looked at again through the server
+    }
     if (!o.part) {
         if (o.force) return 0;
         if (whole.kind == ID_PARTED) {
@@ -157,7 +170,43 @@ int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     return 0;
 }
 
-int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errlen) {
+// The container's disk opened through qemu (read-write when writable and the file
+// allows it), and the look at what it holds from the start of that disk, kept in memory.
+int probeinner(const char *path, const drvopts &o, int writable, probe *p, char *err, size_t errlen) {
+    if (writable && access(path, W_OK) != 0) writable = 0;
+    if (nbd_open(p->inner, path, p->qemu, writable, err, errlen)) return 1;
+    p->filesize = p->devsize = p->inner.length;
+    int rc = 0;
+    if (p->filesize < 512) {
+        snprintf(err, errlen, "%s", p->filesize ? "smaller than one sector" : "empty");
+        rc = 1;
+    }
+    int mfd = rc ? -1 : memfd_create("vorbix-look", MFD_CLOEXEC);
+    if (!rc && mfd < 0) {
+        snprintf(err, errlen, "%s", strerror(errno));
+        rc = 1;
+    }
+    if (!rc) {
+        size_t n = p->filesize < HEADLOOK ? (size_t)p->filesize : HEADLOOK;
+        std::vector<uint8_t> head(n);
+        if (disk_read(p->inner, 0, n, head.data()) != MEDIA_OK || ftruncate(mfd, (off_t)p->filesize) != 0 ||
+            pwrite(mfd, head.data(), n, 0) != (ssize_t)n) {
+            snprintf(err, errlen, "cannot read the disk inside the %s image", p->qemu);
+            rc = 1;
+        }
+    }
+    if (!rc) rc = findpart(mfd, o, p, err, errlen);
+    if (!rc) {
+        uint64_t left = p->filesize - p->base;
+        size_t n = left < sizeof p->boot ? (size_t)left : sizeof p->boot;
+        p->bootlen = disk_read(p->inner, p->base, n, p->boot) == MEDIA_OK ? (int)n : 0;
+    }
+    if (mfd >= 0) close(mfd);
+    if (rc) disk_close(p->inner);
+    return rc;
+}
+
+int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errlen, int writable = 0) {
     struct stat st;
     if (stat(path, &st) != 0) {
         snprintf(err, errlen, "%s", strerror(errno));
@@ -191,6 +240,10 @@ int doprobe(const char *path, const drvopts &o, probe *p, char *err, size_t errl
     }
     p->devsize = p->filesize;
     if (!rc) rc = findpart(fd, o, p, err, errlen);
+    if (rc == 2) {
+        close(fd);
+        return probeinner(path, o, writable, p, err, errlen);
+    }
     if (!rc) {
         ssize_t r = pread(fd, p->boot, sizeof p->boot, (off_t)p->base);
         p->bootlen = r > 0 ? (int)r : 0;
@@ -243,7 +296,9 @@ int drive_check(const char *path, const char *opts, char *err, size_t errlen) {
     drvopts o;
     if (drvopts_parse(opts, &o, err, errlen)) return 1;
     probe p;
-    return doprobe(path, o, &p, err, errlen);
+    int rc = doprobe(path, o, &p, err, errlen);
+    disk_close(p.inner);
+    return rc;
 }
 
 int drive_mount(char letter, const char *path, const char *opts, char *err, size_t errlen) {
@@ -252,10 +307,25 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     drvent e;
     if (drvopts_parse(opts, &e.o, err, errlen)) return 1;
     probe p;
-    if (doprobe(path, e.o, &p, err, errlen)) {
+    if (doprobe(path, e.o, &p, err, errlen, !e.o.ro)) {
         std::string why(err);
         snprintf(err, errlen, "%s: %s", path, why.c_str());
         return 1;
+    }
+    if (p.qemu[0]) {
+        char rp[PATH_MAX];
+        e.kind = DRV_IMAGE;
+        e.path = realpath(path, rp) ? rp : path;
+        e.readonly = !p.inner.writable;
+        e.dk = p.inner;
+        e.dk.base = p.base;
+        uint64_t onmedium = p.filesize - p.base;
+        e.dk.length = p.devsize < onmedium ? p.devsize : onmedium;
+        snprintf(e.container, sizeof e.container, "%s", p.qemu);
+        setlayout(e, p.bootlen >= 512 ? p.boot : nullptr, p.devsize, p.hidden);
+        dos.drives[d] = std::move(e);
+        fatdrive_reset(d);
+        return 0;
     }
 
     int fd = -1;

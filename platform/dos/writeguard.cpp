@@ -95,7 +95,7 @@ int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool 
     if (ondisk && journal_active() && e.dk.writable) {
         std::vector<uint8_t> old(n);
         if (int rc = disk_read(e.dk, to, n, old.data())) return rc;
-        if (int rc = journal_add(e.path.c_str(), e.dk.fd, e.dk.base + to, (uint32_t)(to / e.secsize), e.secsize,
+        if (int rc = journal_add(e.path.c_str(), disk_hostfd(e.dk), e.dk.base + to, (uint32_t)(to / e.secsize), e.secsize,
                                  count, old.data(), buf))
             return rc;
     }

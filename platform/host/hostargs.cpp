@@ -1,6 +1,7 @@
 // The host command line taken apart: host options (all beginning with --) by the option
 // tables, images by position, and the rest left for VORBIX. Nothing is opened for
 // writing here; mounting what it names is host_mountall's.
+#include "platform/media/vsize.h"
 #include "platform/host/optable.h"
 #include "platform/bios/hostmsg.h"
 #include "platform/dos.h"
@@ -48,6 +49,12 @@ bool isimage(const char *a, uint64_t *size) {
     if (stat(a, &st) != 0) return false;
     if (S_ISREG(st.st_mode)) {
         *size = (uint64_t)st.st_size;
+        // A container: the size of the disk inside, which a floppy's letter follows.
+        int fd = open(a, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            container_disksize(fd, *size, size);
+            close(fd);
+        }
         return true;
     }
     if (!S_ISBLK(st.st_mode)) return false;
@@ -80,7 +87,7 @@ int takeoption(hostcmd &c, int &i, std::vector<const optrow *> &seen) {
     o.val = nullptr;
     const optrow *row = findrow(o.name);
     if (!row) return host_refuse(o.token, "unknown host option (see --help)");
-    if (row->kind == OPT_FLAG) {
+    if (row->kind == OPT_FLAG || (row->kind == OPT_MAYBE && !o.hasval)) {
         if (o.hasval) return host_refuse(o.token, "takes no value");
         o.shown = o.token;
     } else if (row->kind == OPT_OPTIONAL) {

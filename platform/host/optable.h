@@ -17,6 +17,8 @@ enum {
     OPT_FILE,      // a file name: not empty, and not an option when it is the next argument
     OPT_VALUE,     // a value, not an option when it is the next argument (write --x=VALUE)
     OPT_OPTIONAL,  // a value or none: the next argument when it is not an option
+    OPT_MAYBE,     // a value only as --x=VALUE; alone, none (val null): the next
+                   // argument is an image, never the value
 };
 
 // How the refusals after the value is taken name the argument.

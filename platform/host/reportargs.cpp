@@ -33,6 +33,7 @@ struct {
     std::vector<dosrange> ranges;
     std::string text, mapfile, arg;    // arg: the report option, for messages
     std::string partname;
+    const char *path = nullptr;        // --list=PATH
     int json = 0, nocase = 0;
 } st;
 
@@ -207,6 +208,7 @@ void report_reset_args() {
     st.mapfile.clear();
     st.arg.clear();
     st.json = st.nocase = 0;
+    st.path = nullptr;
 }
 
 namespace {
@@ -260,6 +262,16 @@ int takemap(hostcmd &, const optgiven &a) {
     return 0;
 }
 
+int takelist(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, false)) return rc;
+    st.r.kind = RPT_LIST;
+    if (a.val) {
+        if (!*a.val) return host_refuse(a.shown, "needs a path after the =");
+        st.path = a.val;
+    }
+    return 0;
+}
+
 int takemaptext(hostcmd &, const optgiven &a) {
     if (int rc = onereport(a, true)) return rc;
     st.r.maptext = 1;
@@ -291,6 +303,11 @@ const optrow report_rows[] = {
      "the drive as a picture: an SVG of every cluster by owner", takemap},
     {"--map-text",    OPT_FLAG,  1, SHOW_GIVEN, nullptr,          "",
      "the same picture as text on standard output", takemaptext},
+    {"--list",        OPT_MAYBE, 0, SHOW_GIVEN, nullptr,          "[=PATH]",
+     "every directory entry under PATH (the root), deleted ones\n"
+     "and deleted directories' too: long and short path,\n"
+     "attributes, size, first cluster, write time and state\n"
+     "(allocated, recoverable, partly, overwritten)", takelist},
 };
 const size_t nreport_rows = sizeof report_rows / sizeof report_rows[0];
 
@@ -333,6 +350,7 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     st.r.ranges = st.ranges.data();
     st.r.nranges = (uint32_t)st.ranges.size();
     st.r.mapfile = st.mapfile.empty() ? nullptr : st.mapfile.c_str();
+    st.r.path = st.path;
     st.r.origin = e->kind == DRV_IMAGE ? e->dk.base : 0;
     st.partname.clear();
     if (e->kind == DRV_IMAGE && e->o.part) {

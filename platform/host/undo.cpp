@@ -10,8 +10,10 @@
 // back from the medium like any other write.
 #include "platform/machine.h"
 #include "platform/bios/hostmsg.h"
+#include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/journal.h"
+#include "platform/media/nbd.h"
 #include "platform/media/readback.h"
 
 #include <cerrno>
@@ -79,10 +81,23 @@ int openimage(image &im, const jfile *id, std::string &why) {
         why = "it is open in another VORBIX";
         return 1;
     }
+    // The journal of a container holds sectors of the disk inside: put back through qemu.
     disk_attach(im.dk, fd);
     im.dk.length = disk_size(im.dk);
-    im.dk.writable = 1;
-    im.dk.id = disk_newid();
+    diskid what;
+    identify(fd, 0, im.dk.length, 1, &what);
+    if (what.kind == ID_CONTAINER && what.qemu[0]) {
+        disk_close(im.dk);
+        char e[256];
+        if (nbd_open(im.dk, im.path.c_str(), what.qemu, 1, e, sizeof e)) {
+            why = e;
+            return 1;
+        }
+    }
+    if (im.dk.kind != DISK_NBD) {
+        im.dk.writable = 1;
+        im.dk.id = disk_newid();
+    }
     return 0;
 }
 

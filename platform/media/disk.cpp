@@ -1,7 +1,8 @@
 // Disk back-ends: reads of image files and devices go through the read-ahead cache,
 // writes go to the medium at once and are flushed before they count as done. Each kind
-// of medium is one row of operations.
+// of medium is one row of operations; the containers have theirs in nbd.cpp.
 #include "platform/media/disk.h"
+#include "platform/media/nbd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -75,7 +76,8 @@ const diskback fileback = {"file", fdread, fdput, fdsync, filesize, sec512, fdcl
 const diskback devback = {"device", fdread, fdput, fdsync, devsize, devsecsize, fdclose};
 }  // namespace
 
-const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback};
+extern const diskback nbd_back;
+const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback, &nbd_back};
 
 uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
 
@@ -83,6 +85,11 @@ void disk_attach(disk &dk, int fd) {
     struct stat st;
     dk.fd = fd;
     dk.kind = fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) ? DISK_DEVICE : DISK_FILE;
+}
+
+int disk_hostfd(const disk &dk) {
+    if (dk.kind == DISK_NBD) return nbd_hostfd(dk);
+    return dk.kind == DISK_MEMORY ? -1 : dk.fd;
 }
 
 uint64_t disk_size(disk &dk) { return disk_back(dk).size(dk); }
@@ -109,6 +116,7 @@ void disk_close(disk &dk) {
     dk.mem.clear();
     dk.mem.shrink_to_fit();
     dk.kind = DISK_MEMORY;
+    dk.nbd = nullptr;
     dk.length = 0;
     dk.writable = 0;
 }

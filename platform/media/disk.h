@@ -1,5 +1,5 @@
 // Disk back-ends of the drive table: an image file or block device (through the bounded
-// read-ahead cache) or a disk held in memory. Everything
+// read-ahead cache), a disk held in memory, or a container served over NBD (nbd.h). Everything
 // above (the cache, the journal, read-back verify, partitions, the drives) sees one kind
 // of disk. Offsets are bytes within the drive.
 #pragma once
@@ -10,7 +10,9 @@
 #include "platform/media/criterr.h"
 
 // The kinds of medium; each has its row in the table of back-ends (disk.cpp).
-enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_KINDS };
+enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_NBD, DISK_KINDS };
+
+struct nbdconn;
 
 struct disk {
     int kind = DISK_MEMORY;        // set by disk_attach for a host file or device
@@ -22,6 +24,7 @@ struct disk {
     uint32_t id = 0;               // cache tag, unique per opened disk
     int dfd = -1;                  // the file again, for direct reads of writes (readback.cpp):
                                    // -1 not opened yet, -2 the host refused it
+    nbdconn *nbd = nullptr;        // DISK_NBD: the server and the connection to it
 };
 
 // What each kind of medium does. Offsets are bytes of the medium (base included), the
@@ -42,9 +45,9 @@ inline const diskback &disk_back(const disk &dk) { return *disk_backs[dk.kind]; 
 void disk_attach(disk &dk, int fd);
 uint64_t disk_size(disk &dk);      // bytes of the whole medium
 uint32_t disk_secsize(disk &dk);
-// A disk on a host file or device: the descriptor the host's own calls (locks, fstat)
-// apply to, or -1.
-inline int disk_hostfd(const disk &dk) { return dk.kind == DISK_FILE || dk.kind == DISK_DEVICE ? dk.fd : -1; }
+// The host file the disk lives in (the image, the device, the container): the descriptor
+// the host's own calls (fstat, the identity of the file) apply to, or -1 in memory.
+int disk_hostfd(const disk &dk);
 
 // MEDIA_OK or a media failure (criterr.h). A range that reaches past the medium is
 // "sector not found".

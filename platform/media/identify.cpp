@@ -21,21 +21,22 @@ struct containerrow {
     const char *sig;
     uint32_t len;
     const char *shortname, *what, *todo;
+    const char *qemu;              // qemu's name of the format, when it is opened through it
 };
-// offset  signature                       name    what                          todo
+// offset  signature                       name    what                          todo     qemu
 const containerrow containers[] = {
-    {0,    "QFI\xfb\0\0\0\x01",     8,  "qcow",   "a qcow disk image",          CONVERT},
-    {0,    "QFI\xfb",               4,  "qcow2",  "a qcow2 disk image",         CONVERT},
-    {0,    "conectix",              8,  "VHD",    "a VHD disk image (dynamic)", CONVERT},
-    {0,    "vhdxfile",              8,  "VHDX",   "a VHDX disk image",          CONVERT},
-    {0,    "KDMV",                  4,  "VMDK",   "a VMDK disk image",          CONVERT},
-    {0,    "COWD",                  4,  "VMDK",   "a VMDK disk image",          CONVERT},
-    {0,    "# Disk DescriptorFile", 21, "VMDK",   "a VMDK disk descriptor",     CONVERT},
-    {0x40, "\x7f\x10\xda\xbe",      4,  "VDI",    "a VDI disk image",           CONVERT},
+    {0,    "QFI\xfb\0\0\0\x01",     8,  "qcow",   "a qcow disk image",          CONVERT, "qcow"},
+    {0,    "QFI\xfb",               4,  "qcow2",  "a qcow2 disk image",         CONVERT, "qcow2"},
+    {0,    "conectix",              8,  "VHD",    "a VHD disk image (dynamic)", CONVERT, "vpc"},
+    {0,    "vhdxfile",              8,  "VHDX",   "a VHDX disk image",          CONVERT, "vhdx"},
+    {0,    "KDMV",                  4,  "VMDK",   "a VMDK disk image",          CONVERT, "vmdk"},
+    {0,    "COWD",                  4,  "VMDK",   "a VMDK disk image",          CONVERT, "vmdk"},
+    {0,    "# Disk DescriptorFile", 21, "VMDK",   "a VMDK disk descriptor",     CONVERT, "vmdk"},
+    {0x40, "\x7f\x10\xda\xbe",      4,  "VDI",    "a VDI disk image",           CONVERT, "vdi"},
     {0,    "EVF\x09\x0d\x0a\xff\x00", 8, "EWF",   "an EWF (E01) disk image",
-     "convert it with ewfexport -f raw"},
+     "convert it with ewfexport -f raw", nullptr},
     {0,    "EVF2\x0d\x0a\x81\x00",  8,  "EWF",    "an EWF (Ex01) disk image",
-     "convert it with ewfexport -f raw"},
+     "convert it with ewfexport -f raw", nullptr},
 };
 
 void setname(diskid *id, int kind, const char *shortname, const char *what, const char *todo) {
@@ -63,10 +64,12 @@ bool container(int fd, uint64_t size, diskid *id) {
     for (const containerrow &c : containers) {
         if (std::memcmp(head + c.at, c.sig, c.len) != 0) continue;
         setname(id, ID_CONTAINER, c.shortname, c.what, c.todo);
+        snprintf(id->qemu, sizeof id->qemu, "%s", c.qemu ? c.qemu : "");
         return true;
     }
     if (fixedvhd(fd, size)) {
         setname(id, ID_CONTAINER, "VHD", "a VHD disk image (fixed)", CONVERT);
+        snprintf(id->qemu, sizeof id->qemu, "vpc");
         return true;
     }
     return false;

@@ -22,6 +22,7 @@ struct diskid {
     char shortname[24] = "";       // "FAT16", "NTFS", "ext4", "qcow2"
     char what[64] = "";            // "an NTFS file system", "a qcow2 disk image"
     char todo[96] = "";            // ID_CONTAINER: what to do with it
+    char qemu[8] = "";             // ID_CONTAINER: qemu's format name, when it is opened through it
 };
 
 // Looks at the bytes [off, off + size) of fd. whole: they are a whole file or device, so

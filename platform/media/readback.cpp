@@ -6,6 +6,7 @@
 // out, the cache's own mappings of it are dropped and the host asked to forget its
 // pages (posix_fadvise DONTNEED), then read again; on tmpfs the memory is the medium.
 #include "platform/media/readback.h"
+#include "platform/media/nbd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -104,6 +105,12 @@ int mediumview(disk &dk, uint64_t off, size_t n, const uint8_t **view) {
         return MEDIA_OK;
     }
 
+    if (dk.kind == DISK_NBD) {
+        // The server has flushed the write into the container: read it from there again.
+        rb.plain.resize(n);
+        *view = rb.plain.data();
+        return nbd_readdirect(dk, dk.base + off, n, rb.plain.data());
+    }
     int d = directread(dk, off, n, view);
     if (d > 0) return MEDIA_OK;
     if (d < 0) return MEDIA_READFAULT;

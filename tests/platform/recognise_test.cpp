@@ -57,12 +57,12 @@ const given inputs[] = {
      "an NTFS file system"},
     {"ext4", [](const std::string &d) { return made(d, "e4.img", "truncate -s 4M \"$F\"; mkfs.ext4 -q -F \"$F\""); },
      "an ext4 file system"},
-    {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, "a qcow2 disk image"},
-    {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, "a VHD disk image (dynamic)"},
-    {"vhdfixed", [](const std::string &d) { return qemu(d, "vpc -o subformat=fixed", "fixed.vhd"); },
-     "a VHD disk image (fixed)"},
-    {"vmdk", [](const std::string &d) { return qemu(d, "vmdk", "disk.vmdk"); }, "a VMDK disk image"},
-    {"vdi", [](const std::string &d) { return qemu(d, "vdi", "disk.vdi"); }, "a VDI disk image"},
+    // Containers qemu reads are opened through it.
+    {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, nullptr},
+    {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, nullptr},
+    {"vhdfixed", [](const std::string &d) { return qemu(d, "vpc -o subformat=fixed", "fixed.vhd"); }, nullptr},
+    {"vmdk", [](const std::string &d) { return qemu(d, "vmdk", "disk.vmdk"); }, nullptr},
+    {"vdi", [](const std::string &d) { return qemu(d, "vdi", "disk.vdi"); }, nullptr},
     {"directory", [](const std::string &d) { return made(d, "adir", "mkdir \"$F\""); }, "a directory"},
     // Nothing recognised, or a FAT disk too damaged to be: opened as today, to be repaired.
     {"random", [](const std::string &d) {
@@ -256,14 +256,14 @@ TEST_F(WholeDisk, ReportsGiveTheByteOnTheDisk) {
     ASSERT_TRUE(realpath(copy.c_str(), real));
     EXPECT_EQ(lines[0], "# drive E: is partition 6 of " + std::string(real) + ", from byte " + std::to_string(67584 * 512) +
                             " of the disk");
-    EXPECT_EQ(lines[1], "sector\toffset\tbyte\tdiskbyte\tregion\tcluster\towner");
+    EXPECT_EQ(lines[1], "sector\toffset\tbyte\tdiskbyte\tregion\tcluster\towner\tshort");
     std::vector<std::string> f;
     for (size_t a = 0, b; a <= lines[2].size(); a = b + 1) {
         b = lines[2].find('\t', a);
         if (b == std::string::npos) b = lines[2].size();
         f.push_back(lines[2].substr(a, b - a));
     }
-    ASSERT_EQ(f.size(), 7u);
+    ASSERT_EQ(f.size(), 8u);
     EXPECT_EQ(f[3], at);
     EXPECT_EQ(std::stoull(f[2]) + 67584ull * 512, std::stoull(at));
     EXPECT_EQ(f[6], "\\NEEDLE.TXT");

@@ -106,7 +106,7 @@ TEST_P(Damaged, IsReportedWithItsCause)
     ASSERT_EQ(r.code, 1) << dump(r);
     bool seen = false;
     for (const auto &row : r.rows) {
-        ASSERT_EQ(row.size(), 8u) << dump(r);
+        ASSERT_EQ(row.size(), 9u) << dump(r);
         seen |= row[0] == d.kind && row[4] == d.field && row[7].find(d.why) != std::string::npos;
     }
     EXPECT_TRUE(seen) << "no " << d.kind << " record on " << d.field << " saying \"" << d.why << "\"\n" << dump(r);
@@ -133,7 +133,7 @@ TEST(Check, CleanImagesReportNothing)
         ASSERT_EQ(fsck(img), 0);
         rptresult r = report({"--check", img});
         EXPECT_EQ(r.code, 0) << dump(r);
-        EXPECT_EQ(r.out, "kind\tsector\toffset\tcluster\tfield\tvalue\towner\twhy\n");
+        EXPECT_EQ(r.out, "kind\tsector\toffset\tcluster\tfield\tvalue\towner\twhy\tshort\n");
     }
 }
 
@@ -147,9 +147,9 @@ TEST(Check, RecordsPointAtTheBytesToMend)
     rptresult r = report({"--check", img});
     ASSERT_EQ(r.rows.size(), 2u) << dump(r);
     EXPECT_EQ(r.rows[0], (std::vector<std::string>{"chain", "1", "6", "4", "next cluster", "0x002", "\\A.TXT",
-                                                   "the chain loops back to cluster 2"}));
+                                                   "the chain loops back to cluster 2", "\\A.TXT"}));
     EXPECT_EQ(r.rows[1], (std::vector<std::string>{"entry", "19", "64", "5", "size", "9000", "\\B.TXT",
-                                                   "the size needs 18 clusters, the chain has 6"}));
+                                                   "the size needs 18 clusters, the chain has 6", "\\B.TXT"}));
 }
 
 TEST(Check, JsonLinesCarryTheSameRecords)
@@ -161,7 +161,8 @@ TEST(Check, JsonLinesCarryTheSameRecords)
     std::vector<std::string> lines = vxlines(j.out);
     ASSERT_EQ(lines.size(), t.rows.size()) << j.out;
     EXPECT_EQ(lines[1], "{\"kind\":\"cross\",\"sector\":1,\"offset\":7,\"cluster\":5,\"field\":\"owners\","
-                        "\"value\":null,\"owner\":\"\\\\A.TXT | \\\\B.TXT\",\"why\":\"the cluster is in two chains\"}");
+                        "\"value\":null,\"owner\":\"\\\\A.TXT | \\\\B.TXT\",\"why\":\"the cluster is in two chains\","
+                        "\"short\":\"\\\\A.TXT | \\\\B.TXT\"}");
 }
 
 // A boot record that no layout can be derived from still gets its rules, and the reason

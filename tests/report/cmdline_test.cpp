@@ -129,7 +129,7 @@ TEST(Cmdline, ProgressOnlyOnATerminal)
                               "' >'" + out + "'\" /dev/null");
     EXPECT_NE(tty.find("\rfind 0%"), std::string::npos) << tty;
     EXPECT_EQ(tty.substr(tty.size() - 1), "\r");
-    EXPECT_EQ(vxreadfile(out), "sector\toffset\tbyte\tregion\tcluster\towner\n");
+    EXPECT_EQ(vxreadfile(out), "sector\toffset\tbyte\tregion\tcluster\towner\tshort\n");
     rptresult r = report({"--find", "NOSUCH", img()});
     EXPECT_EQ(r.err, "");
 }

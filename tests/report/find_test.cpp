@@ -102,7 +102,7 @@ TEST(Find, PlacesNameTheirOwners)
     ASSERT_EQ(t.rows.size(), 1u);
     const auto &h = t.rows[0];
     EXPECT_EQ(j.out, "{\"sector\":" + h[0] + ",\"offset\":" + h[1] + ",\"byte\":" + h[2] +
-                         ",\"region\":\"data\",\"cluster\":" + h[4] + ",\"owner\":\"\\\\DIR\\\\NEEDLE.TXT\"}\n");
+                         ",\"region\":\"data\",\"cluster\":" + h[4] + ",\"owner\":\"\\\\DIR\\\\NEEDLE.TXT\",\"short\":\"\\\\DIR\\\\NEEDLE.TXT\"}\n");
 }
 
 // A sector that cannot be read is said so and skipped; the search goes on after it.

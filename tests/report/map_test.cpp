@@ -371,7 +371,7 @@ TEST(Map, DamagedFloppyAgreesWithTheSleuthKit)
     EXPECT_EQ(line(m, "cross-linked")->pixel, CROSS);
     EXPECT_EQ(line(m, "lost")->pixel, LOST);
     // the largest files, each in its own shade of its part
-    const legendline *big = line(m, "\\DOCS\\ALONGN~1.TXT: 448 clusters");
+    const legendline *big = line(m, "\\DOCS\\A long name.txt: 448 clusters");
     ASSERT_TRUE(big);
     EXPECT_EQ(partofcolour(big->pixel, parts), "\\DOCS");
     EXPECT_TRUE(line(m, "\\GAMES\\FRAG.BIN: 86 clusters in 2 runs"));

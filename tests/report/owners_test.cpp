@@ -1,6 +1,7 @@
 // --owners: the region, cluster and owner of sectors, against The Sleuth Kit on images
 // made by mkfs.fat and mtools; the forms of the list, and ddrescue maps.
 #include "fixture.h"
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -52,7 +53,7 @@ TEST(Owners, EverySectorAgreesWithIfindAndFfind)
     ASSERT_EQ(reg.last, 719);
     rptresult r = report({"--owners", "0-719", img});
     ASSERT_EQ(r.code, 1) << dump(r);
-    ASSERT_EQ(r.header, (std::vector<std::string>{"sector", "region", "cluster", "offset", "owner"}));
+    ASSERT_EQ(r.header, (std::vector<std::string>{"sector", "region", "cluster", "offset", "owner", "short"}));
     ASSERT_EQ(r.rows.size(), 720u) << dump(r);
 
     std::string found = vxshout("cd '" + dir + "' && seq " + std::to_string(reg.clusters[0]) + " 719 | "
@@ -63,7 +64,7 @@ TEST(Owners, EverySectorAgreesWithIfindAndFfind)
         size_t sp = line.find(' ');
         inodeof[atol(line.c_str())] = line.substr(sp + 1);
     }
-    std::map<std::string, std::string> shortof = itest::shortpaths(itest::tskentries(img)), pathof;
+    std::map<std::string, std::string> shortof = itest::shortpaths(itest::tskentries(img)), pathof, longof;
     std::set<std::string> allocated;
     for (auto &[p, s] : shortof) allocated.insert(p);
     std::map<long, std::string> clusterinode;
@@ -72,11 +73,11 @@ TEST(Owners, EverySectorAgreesWithIfindAndFfind)
     unsigned owned = 0, bad = 0;
     for (long s = 0; s <= 719; s++) {
         const std::vector<std::string> &row = r.rows[(size_t)s];
-        ASSERT_EQ(row.size(), 5u);
+        ASSERT_EQ(row.size(), 6u);
         EXPECT_EQ(row[0], std::to_string(s));
         std::string region = s == 0 ? "BOOT" : s <= reg.fat[0][1] ? "FAT 1" : s <= reg.fat[1][1] ? "FAT 2"
                              : s <= reg.root[1] ? "ROOT" : "data";
-        std::string want = "free";
+        std::string want = "free", wantshort;
         if (region == "data") {
             long c = (s - reg.clusters[0]) / 2 + 2;
             EXPECT_EQ(row[2] + " " + row[3], std::to_string(c) + " " + std::to_string((s - reg.clusters[0]) % 2));
@@ -87,16 +88,21 @@ TEST(Owners, EverySectorAgreesWithIfindAndFfind)
                     p = p.substr(p.find('/') + 1, p.find('\n') - p.find('/') - 1);
                     // a deleted entry's guess at its old clusters ("* /B.DAT") owns nothing
                     pathof[inode] = allocated.count(p) ? shortof[p] : "free";
+                    std::string l = "\\" + p;
+                    std::replace(l.begin(), l.end(), '/', '\\');
+                    longof[inode] = allocated.count(p) ? l : "free";
                 }
-                want = pathof[inode];
+                want = longof[inode];
+                wantshort = pathof[inode];
                 owned += want != "free";
             }
         } else {
             want = region == "ROOT" ? "\\" : "-";
         }
-        if (row[1] != region || row[4] != want) {
-            if (++bad <= 5) ADD_FAILURE() << "sector " << s << ": " << row[1] << " " << row[4] << ", want "
-                                          << region << " " << want;
+        if (wantshort.empty()) wantshort = want;
+        if (row[1] != region || row[4] != want || row[5] != wantshort) {
+            if (++bad <= 5) ADD_FAILURE() << "sector " << s << ": " << row[1] << " " << row[4] << " " << row[5]
+                                          << ", want " << region << " " << want << " " << wantshort;
         }
     }
     EXPECT_EQ(bad, 0u);
@@ -113,9 +119,12 @@ TEST(Owners, EverySectorOfFat16AgreesWithIstat)
         itest::tsklayout lay = itest::tsklayoutof(img);
         std::vector<itest::tskentry> truth = itest::tskentries(img);
         std::map<std::string, std::string> shortof = itest::shortpaths(truth);
-        std::map<uint16_t, std::string> ownerof;
-        for (auto &e : truth)
-            for (uint16_t c : e.clusters) ownerof[c] = shortof[e.path];
+        std::map<uint16_t, std::string> ownerof, longof;
+        for (auto &e : truth) {
+            std::string l = "\\" + e.path;
+            std::replace(l.begin(), l.end(), '/', '\\');
+            for (uint16_t c : e.clusters) ownerof[c] = shortof[e.path], longof[c] = l;
+        }
         long first = lay.clusterarea, last = first + (lay.maxclust - 1) * lay.clustsecs - 1;
         rptresult r = report({"--owners", std::to_string(first) + "-" + std::to_string(last), img});
         ASSERT_EQ(r.rows.size(), (size_t)(last - first + 1)) << r.err;
@@ -126,8 +135,10 @@ TEST(Owners, EverySectorOfFat16AgreesWithIstat)
             auto it = ownerof.find(c);
             std::vector<std::string> want = {std::to_string(s), "data", std::to_string(c),
                                              std::to_string((s - first) % lay.clustsecs),
+                                             it == ownerof.end() ? "free" : longof[c],
                                              it == ownerof.end() ? "free" : it->second};
-            if (row != want && ++bad <= 5) ADD_FAILURE() << "sector " << s << ": " << row[4] << ", want " << want[4];
+            if (row != want && ++bad <= 5)
+                ADD_FAILURE() << "sector " << s << ": " << row[4] << " " << row[5] << ", want " << want[4] << " " << want[5];
         }
         EXPECT_EQ(bad, 0u);
     }
@@ -159,7 +170,7 @@ TEST(Owners, ListForms)
     vxwritefile(dir + "/none", "");
     r = report({"--owners", "@" + dir + "/none", img});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "sector\tregion\tcluster\toffset\towner\n");
+    EXPECT_EQ(r.out, "sector\tregion\tcluster\toffset\towner\tshort\n");
     // sectors beyond the drive are said so on standard error and left out
     r = report({"--owners", "2878-2890", img});
     EXPECT_EQ(column(r, 0), (std::vector<std::string>{"2878", "2879"}));
