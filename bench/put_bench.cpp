@@ -1,7 +1,7 @@
 // A 4 MiB host file put onto a dense FAT16 image drive through the DOS services (opened
 // on the host path, created on C:, copied in writes of 65024 bytes, closed), with verify
 // (the default) and with noverify, against mcopy of the same file and mcopy followed by
-// fdatasync of the image: each a process of its own, run in turn, five rounds, medians.
+// fdatasync of the image: each a process of its own, run in turn, eleven rounds, medians.
 // Targets: with verify at most 2 times mcopy + fdatasync; with noverify at most 1.5
 // times mcopy.
 //   put_bench [DIR]                       the image and the file are made in DIR (/var/tmp)
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr size_t FILEBYTES = 4u << 20;
-constexpr int ROUNDS = 5;
+constexpr int ROUNDS = 11;
 
 int putone(const char *img, const char *opts, const char *file) {
     char err[512];

@@ -1,7 +1,7 @@
 // The file buffer's transfers against dd: VORBIX headless gets 4 MB of sectors into the
 // file buffer and puts them to host files (Ctrl-G of 127 sectors, Ctrl-P, Ctrl-E, 64
 // times), against dd bs=65024 count=64 copying the same bytes of the dense image to one
-// file. Each a process of its own, in turn, five rounds, medians; VORBIX started and
+// file. Each a process of its own, in turn, eleven rounds, medians; VORBIX started and
 // ended with no command is shown beside them (what the start costs of the total).
 // Target: VORBIX at most 2 times dd.
 //   transfer_bench [DIR]          the image and the files are made in DIR (/var/tmp)
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int ROUNDS = 5, PUTS = 64, SECTORS = 127;
+constexpr int ROUNDS = 11, PUTS = 64, SECTORS = 127;
 constexpr unsigned FIRST = 260;          // the first root-directory sector of the image
 
 double median(std::vector<double> v) {

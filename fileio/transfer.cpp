@@ -69,15 +69,20 @@ int putfile(const char *path, int options, int mask, int strip, int convert)
     xfer.stream = rt_fopen(path, "w+b");
     if (!xfer.stream)
         return fileio(xfer.name);
-    for (uint16_t i = 0; i < filebuflen; i++) {
+    // In locals: the stores of the byte puts cannot change them, so the loop need not
+    // load them again for every byte.
+    const uint8_t *buf = filebuf;
+    const uint16_t len = filebuflen;
+    rtfile *out = xfer.stream;
+    for (uint16_t i = 0; i < len; i++) {
         if (dos_kbhit())
             break;      // the prompt empties the type-ahead; the file keeps what it has
-        uint8_t b = filebuf[i];
+        uint8_t b = buf[i];
         int r;
-        if (!options || passes(b)) r = rt_fputc(b, xfer.stream);
+        if (!options || passes(b)) r = rt_fputc(b, out);
         else if (strip) continue;
-        else if (mask) r = rt_fputc(b & 0x7F, xfer.stream);
-        else if (convert) r = rt_fprintf(xfer.stream, "<%02x>", b) == 4 ? 0 : -1;
+        else if (mask) r = rt_fputc(b & 0x7F, out);
+        else if (convert) r = rt_fprintf(out, "<%02x>", b) == 4 ? 0 : -1;
         else continue;
         // A write that fails (a full disk) is reported, not left to the close: the close
         // would not see a failure when the buffer had just been written out.
