@@ -422,9 +422,9 @@ TEST_P(RandomDamage, ViewsIndexFindAndGetEndCleanly)
 {
     int shard = GetParam(), total = DAMAGEALWAYS, from = shard;
     if (const char *e = std::getenv("VX_CRAFTED")) total = std::max(1, atoi(e));
-    if (const char *e = std::getenv("VX_CRAFTED_SEED")) {
-        from = shard == 0 ? atoi(e) : total;
-        total = from + 1;
+    if (const char *e = std::getenv("VX_CRAFTED_SEED")) {   // one seed again, in shard 0 alone
+        from = shard == 0 ? atoi(e) : 0;
+        total = shard == 0 ? from + 1 : 0;
     }
     int images = 0;
     for (int seed = from; seed < total; seed += DAMAGESHARDS) {

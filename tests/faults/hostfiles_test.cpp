@@ -20,7 +20,7 @@ struct place {
 place makeplace()
 {
     place p;
-    p.dir = vxtempdir();
+    p.dir = vxshorttempdir();   // COMSPEC and the configuration directory: DOS paths, short
     p.cwd = p.dir + "/cwd";
     p.cfg = p.dir + "/cfg";
     EXPECT_EQ(run("mkdir -p '" + p.cwd + "' '" + p.cfg + "/vorbix'"), 0);
