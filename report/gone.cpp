@@ -3,6 +3,8 @@
 // skipping those taken, as many as the size needs), and the paths that name records.
 #include "report/gone.h"
 #include "report/survey.h"
+#include "diag/alloc.h"
+#include "diskio/errors.h"
 #include "diskio/diskinfo.h"
 #include "diskio/ondisk.h"
 #include "platform/rtl.h"
@@ -43,6 +45,25 @@ int gonewalk(uint32_t rec, void (*each)(uint16_t c, void *ctx), void *ctx)
 }
 
 int recstate(uint32_t rec) { return gonewalk(rec, nullptr, nullptr); }
+
+// Of two deleted records that claim a cluster, the one whose entry lies first on the
+// disk (the root's before a subdirectory's), as the tools that number entries by their
+// place name it.
+static void claim(uint16_t c, void *rec)
+{
+    uint32_t r = *(uint32_t *)rec, o = sv.gone[c];
+    uint64_t at = (uint64_t)sv.recs[r].entrysec << 16 | sv.recs[r].entryoff;
+    if (!o || at < ((uint64_t)sv.recs[o].entrysec << 16 | sv.recs[o].entryoff)) sv.gone[c] = r;
+}
+
+int goneowners()
+{
+    if (sv.gone) return 1;
+    if (!(sv.gone = (uint32_t *)hugealloc((uint32_t)sv.last + 1, 4))) return 0;
+    for (uint32_t r = 1; r < sv.nrecs; r++)
+        if (sv.recs[r].deleted) gonewalk(r, claim, &r);
+    return 1;
+}
 
 uint32_t gonecount(uint32_t rec)
 {

@@ -19,6 +19,11 @@ const char *statename(int state);
 // The clusters a deleted record's data needs (a directory's: its first one).
 uint32_t gonecount(uint32_t rec);
 
+// sv.gone: for every free cluster, the deleted record whose data most likely lies there
+// (of two, the one whose entry lies first on the disk). 0 when memory ran short (then
+// no cluster has one).
+int goneowners();
+
 // "2024-05-01 12:34:56" of a date and time word.
 void dostimetext(uint16_t date, uint16_t time, char *buf, size_t size);
 

@@ -5,6 +5,7 @@
 #include "report/survey.h"
 #include "platform/dos.h"
 #include "platform/rtl.h"
+#include <cstring>
 
 uint32_t mapkey(uint16_t c)
 {
@@ -12,7 +13,8 @@ uint32_t mapkey(uint16_t c)
     if (f & CF_CROSS) return K_CROSS;
     if (sv.owner[c]) return sv.owner[c];
     if (f & CF_LOST) return K_LOST;
-    return fatkind(sv.fat[0][c]) == V_BAD ? K_BAD : K_FREE;
+    if (fatkind(sv.fat[0][c]) == V_BAD) return K_BAD;
+    return sv.gone && sv.gone[c] ? K_DELETED : K_FREE;
 }
 
 void mapgridof(mapgrid &g, uint32_t cols, uint32_t maxcells)
@@ -84,6 +86,7 @@ void mapcount(mapcounts &m)
         uint32_t k = mapkey((uint16_t)c);
         m.total++;
         if (k == K_FREE) m.free++;
+        else if (k == K_DELETED) m.deleted++;
         else if (k == K_BAD) m.bad++;
         else if (k == K_LOST) m.lost++;
         else m.owned++;
@@ -109,17 +112,19 @@ void sharetext(char *buf, uint32_t size, uint32_t n, uint32_t total)
 
 void mapsummary(const mapcounts &m, char lines[SUMMARYLINES][SUMMARYLEN])
 {
-    // Every cluster in exactly one class, so the counts add up to the whole. Deleted
-    // clusters that can still be recovered are counted among the free ones until the
-    // survey tells them apart; they will be a class of this line then.
+    // Every cluster in exactly one class, so the counts add up to the whole; the free
+    // ones a deleted file's data most likely holds are a class of their own, named when
+    // there are any.
     char chains[40] = "";
     if (m.lostchains)
         rt_snprintf(chains, sizeof chains, " in %lu chain%s", (unsigned long)m.lostchains, m.lostchains == 1 ? "" : "s");
-    struct { uint32_t n; const char *what, *after; } classes[] = {
-        {m.owned, "used", ""}, {m.free, "free", ""}, {m.bad, "bad", ""}, {m.lost, "lost", chains}};
+    struct { uint32_t n; const char *what, *after; int always; } classes[] = {
+        {m.owned, "used", "", 1}, {m.free, "free", "", 1}, {m.deleted, "deleted", "", 0}, {m.bad, "bad", "", 1},
+        {m.lost, "lost", chains, 1}};
     uint32_t at = (uint32_t)rt_snprintf(lines[0], SUMMARYLEN, "%lu clusters:", (unsigned long)m.total);
     char share[12];
     for (auto &k : classes) {
+        if (!k.n && !k.always) continue;
         sharetext(share, sizeof share, k.n, m.total);
         if (at < SUMMARYLEN)
             at += (uint32_t)rt_snprintf(lines[0] + at, SUMMARYLEN - at, "%s %lu %s%s (%s)", &k == classes ? "" : ",",

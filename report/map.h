@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // What a cluster is drawn as: an owner's record (1 ..), or one of these.
-enum : uint32_t { K_FREE = 0xFFFFFFF0, K_BAD, K_LOST, K_CROSS };
+// K_DELETED: free, but a deleted file's data most likely lies there.
+enum : uint32_t { K_FREE = 0xFFFFFFF0, K_BAD, K_LOST, K_CROSS, K_DELETED };
 // Damage drawn as a mark on the cell (cross-links and lost chains have colours of their own).
 enum { MARKS = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 };   // CF_LOOP ... CF_DIFFERS
 
@@ -41,6 +42,7 @@ uint32_t tiedfiles(const uint32_t *top, uint32_t n);
 // clusters marked, and the files: how many have a chain, how many lie in more than one run.
 struct mapcounts {
     uint32_t total, owned, free, bad, lost, cross, marked;
+    uint32_t deleted;           // free ones a deleted file's data most likely holds
     uint32_t lostchains;
     uint32_t files, fragmented;
 };

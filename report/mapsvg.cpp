@@ -45,8 +45,9 @@ const uint32_t greys[NSHADES] = {0x9a9a9a, 0xadadad, 0x888888};
 
 // Colours of what is not a file, never a part's: free light grey, bad black, lost dark
 // teal, cross-linked dark red, the damage mark violet, the dot and the links near black.
+// A deleted file's clusters pale sand, free still but not empty.
 enum : uint32_t { C_FREE = 0xeeeeee, C_BAD = 0x000000, C_LOST = 0x023c3c, C_CROSS = 0x971b1e, C_MARK = 0xa104c7,
-                  C_DOT = 0x202020 };
+                  C_DOT = 0x202020, C_DELETED = 0xd9c9a3 };
 
 struct {
     int handle;
@@ -107,6 +108,7 @@ uint32_t colourof(uint32_t key)
 {
     switch (key) {
     case K_FREE: return C_FREE;
+    case K_DELETED: return C_DELETED;
     case K_BAD: return C_BAD;
     case K_LOST: return C_LOST;
     case K_CROSS: return C_CROSS;
@@ -403,6 +405,7 @@ void buildlegend()
         {m.bad, SW_FILL, C_BAD, "bad"},
         {m.marked, SW_MARK, C_MARK, "damaged: a chain loops, leaves the disk or runs into a free or bad cluster, "
                                     "or the FAT copies differ"},
+        {m.deleted, SW_FILL, C_DELETED, "deleted: free, but a deleted file's data most likely lies there"},
         {m.free, SW_FILL, C_FREE, "free"}};
     for (auto &k : classes)
         if (k.n || k.colour == C_FREE)

@@ -16,13 +16,14 @@ enum { TCOLS = 64, TMAXCELLS = TCOLS * 64, NFILES = 8 };
 static_assert(MAXGROUPS <= 26, "a letter for each part");
 
 // The characters of what is not in one of the lettered parts.
-enum : char { T_FREE = '.', T_BAD = 'B', T_LOST = 'L', T_CROSS = 'X', T_MARK = '!', T_OTHER = '#' };
+enum : char { T_FREE = '.', T_BAD = 'B', T_LOST = 'L', T_CROSS = 'X', T_MARK = '!', T_OTHER = '#', T_DELETED = '_' };
 
 char charof(const mapcell &c)
 {
     if (c.marks) return T_MARK;
     switch (c.key) {
     case K_FREE: return T_FREE;
+    case K_DELETED: return T_DELETED;
     case K_BAD: return T_BAD;
     case K_LOST: return T_LOST;
     case K_CROSS: return T_CROSS;
@@ -81,6 +82,10 @@ int maptext()
     rt_snprintf(line, sizeof line, ". free %lu  B bad %lu  L lost %lu  X cross-linked %lu  ! damaged %lu  # other",
                 (unsigned long)k.free, (unsigned long)k.bad, (unsigned long)k.lost, (unsigned long)k.cross,
                 (unsigned long)k.marked);
+    if (k.deleted) {
+        size_t at = strlen(line);
+        rt_snprintf(line + at, sizeof line - at, "  _ deleted %lu", (unsigned long)k.deleted);
+    }
     outline(line);
     for (uint32_t i = 0; i < mp.ngroups; i++) {
         char text[SV_PATHMAX + 60];

@@ -1,6 +1,7 @@
 // A report's run: a clean start without the initialisation file (a report reads the same
 // on every machine), the drive logged as at start, one survey, the report, the exit code.
 #include "report/report.h"
+#include "report/gone.h"
 #include "report/out.h"
 #include "report/survey.h"
 #include "console/console.h"
@@ -35,6 +36,15 @@ static const char *ownerof(uint16_t c, const char *(*pathof)(uint32_t), char *al
     }
     if (sv.owner[c]) return pathof(sv.owner[c]);
     if (sv.flags[c] & CF_LOST) return "lost";
+    if (sv.gone && sv.gone[c] && fatkind(sv.fat[0][c]) == V_FREE) {
+        strcpy(all, "deleted ");
+        const char *p = pathof(sv.gone[c]);
+        size_t n = strlen(p);
+        if (n > SV_PATHMAX - 9) n = SV_PATHMAX - 9;
+        memcpy(all + 8, p, n);
+        all[8 + n] = 0;
+        return all;
+    }
     return fatkind(sv.fat[0][c]) == V_BAD ? "bad" : "free";
 }
 
@@ -140,6 +150,9 @@ int report(const dosreport *r)
             rc = RPT_FAILED;
         }
     } else if (!survey()) {
+        outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
+        rc = RPT_FAILED;
+    } else if (r->kind != RPT_CHECK && r->kind != RPT_LIST && !goneowners()) {
         outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
         rc = RPT_FAILED;
     } else {

@@ -23,7 +23,9 @@ int findreport(const dosreport *r);             // --find (findall.cpp)
 int mapreport(const dosreport *r);              // --map, --map-text (map.cpp)
 int listreport(const dosreport *r);             // --list (list.cpp)
 
-// The owner of a cluster as the reports name it: its path, or "free", "bad", "lost".
+// The owner of a cluster as the reports name it: its path, or "free", "bad", "lost", or,
+// once goneowners has run, "deleted " and the path of a deleted file whose data the free
+// cluster most likely holds.
 // By long paths, and by short ones; each valid until its next call.
 const char *ownertext(uint16_t c);
 const char *ownershort(uint16_t c);

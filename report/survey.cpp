@@ -30,7 +30,7 @@ void surveyfree()
 {
     for (int k = 0; k < SV_MAXCOPIES; k++)
         if (sv.fat[k]) hugefree(sv.fat[k]);
-    void *blocks[] = {sv.owner, sv.seen, sv.flags, sv.recs, sv.finds, sv.cross, sv.names};
+    void *blocks[] = {sv.owner, sv.seen, sv.flags, sv.recs, sv.finds, sv.cross, sv.names, sv.gone};
     for (void *b : blocks)
         if (b) hugefree(b);
     surveyreset();

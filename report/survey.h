@@ -115,6 +115,8 @@ struct surveystate {
     survcross *cross;           // the second owners, in cluster order
     uint32_t ncross, crosscap, crosslost;
     uint32_t stepsleft;
+    uint32_t *gone;             // of a free cluster: the deleted record whose data it
+                                // most likely holds (goneowners), 0 none
     char *names;                // the long names, each ended by its NUL; 0 is ""
     uint32_t nnames, namecap;
     char label[13];             // the root's volume label, "" when none

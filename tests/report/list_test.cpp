@@ -121,3 +121,47 @@ TEST(List, BrokenLongNamesAreIgnoredAndReported)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rtest;
+
+// A free cluster that a deleted file's data most likely holds is named for it, as
+// ifind -d and ffind name it (of two, the one whose entry lies first); --find says the
+// same of a text in it, and the map draws such clusters apart.
+TEST(List, DeletedOwnersAgreeWithIfindAndFfind)
+{
+    for (const deletedimage &d : deletedimages) {
+        SCOPED_TRACE(d.what);
+        std::string dir = vxtempdir(), img = deletedimg(dir, d);
+        tskfs fs = vxfsstat(img);
+        rptresult r = report({"--owners", std::to_string(fs.datasec) + "-" + std::to_string(fs.datasec + 400), img});
+        unsigned named = 0;
+        for (const auto &row : r.rows) {
+            if (row[1] != "data" || row[4].rfind("deleted ", 0) != 0) continue;
+            named++;
+            // ifind names no file for a sector past a file's end that its last cluster
+            // still holds: the cluster's first sector is asked
+            long first = atol(row[0].c_str()) - atol(row[3].c_str());
+            std::string inode = vxshout("ifind -d " + std::to_string(first) + " '" + img + "'");
+            std::string path = vxshout("ffind '" + img + "' " + inode.substr(0, inode.find('\n')));
+            ASSERT_EQ(path.substr(0, 2), "* ") << row[0] << ": " << path;
+            std::string want = "deleted \\" + path.substr(3, path.find('\n') - 3);
+            std::replace(want.begin(), want.end(), '/', '\\');
+            EXPECT_EQ(row[4], want) << "sector " << row[0];
+            EXPECT_EQ(row[5].rfind("deleted \\", 0), 0u) << row[5];
+        }
+        EXPECT_GE(named, 10u) << dump(r);
+        rptresult f = report({"--find", "\\n200\\n201\\n", img});
+        bool found = false;
+        for (const auto &row : f.rows)
+            found |= row[5] == "deleted \\Contiguous one.bin" && row[6] == "deleted \\CONTIG~1.BIN";
+        EXPECT_TRUE(found) << dump(f);
+        // the map draws them apart from the free ones
+        rptresult m = report({"--map-text", img});
+        EXPECT_NE(m.out.find(" deleted ("), std::string::npos) << m.out;
+        EXPECT_NE(m.out.find("  _ deleted "), std::string::npos) << m.out;
+    }
+}
+
+}  // namespace
