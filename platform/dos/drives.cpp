@@ -7,6 +7,7 @@
 #include "platform/dos/files_internal.h"
 #include "platform/dos/mount.h"
 #include "platform/dos/writeguard.h"
+#include "platform/media/identify.h"
 
 #include <cstdio>
 #include <cstring>
@@ -166,4 +167,5 @@ void dos_reset() {
     dos.vect24 = nullptr;
     dos.lasterror = {};
     files_reset();
+    fat32_allowed = true;
 }

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/dos/drives_table.h"
 #include "platform/host/outputs.h"
+#include "platform/media/identify.h"
 #include "platform/host/reportargs.h"
 #include "platform/machine.h"
 
@@ -120,6 +121,9 @@ void defaultjournal(hostcmd &c) {
 }  // namespace
 
 int host_mountall(hostcmd &c) {
+    // The program above logs and reports on FAT12 and FAT16 drives only: a FAT32 disk
+    // given here is named and refused (or skipped on a whole disk) rather than misread.
+    fat32_allowed = false;
     if (!c.patches.empty() && report_asked()) return host_refuse(c.patches[0].arg, "not with a report");
     if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;

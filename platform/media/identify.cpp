@@ -176,6 +176,8 @@ int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
     return 0;
 }
 
+bool fat32_allowed = true;
+
 bool id_refused(const diskid &id, char *why, size_t whylen) {
     const char *work = "VORBIX works on FAT12 and FAT16 drives";
     if (id.kind == ID_OTHERFS || (id.kind == ID_FAT32 && !fat32_mounts())) {

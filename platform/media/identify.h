@@ -30,8 +30,12 @@ struct diskid {
 int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id);
 
 // Whether a FAT32 drive is mounted (the driver reads and writes FAT32; the DOS services
-// are DOS 7.1's on such a machine). The one place that decides it.
-inline bool fat32_mounts() { return true; }
+// are DOS 7.1's on such a machine). The one place that decides it. The command line turns
+// it off while the program's commands and reports read FAT12 and FAT16 drives only, so
+// that a user is told what the disk is rather than "Unknown Media Type"; force still
+// opens one. Every reset of the machine turns it on again.
+extern bool fat32_allowed;
+inline bool fat32_mounts() { return fat32_allowed; }
 
 // Whether a drive identified so is refused (unless the user forces it), with the line
 // that says why: "an NTFS file system; VORBIX works on FAT12 and FAT16 drives".

@@ -57,6 +57,9 @@ const given inputs[] = {
      "an NTFS file system"},
     {"ext4", [](const std::string &d) { return made(d, "e4.img", "truncate -s 4M \"$F\"; mkfs.ext4 -q -F \"$F\""); },
      "an ext4 file system"},
+    // The virtual PC serves FAT32 as DOS 7.1 does; the program does not read it yet.
+    {"fat32", [](const std::string &d) { return made(d, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\""); },
+     "a FAT32 file system"},
     // Containers qemu reads are opened through it.
     {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, nullptr},
     {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, nullptr},
@@ -112,12 +115,11 @@ TEST_P(Given, IsNamedOrOpens) {
 INSTANTIATE_TEST_SUITE_P(Tools, Given, ::testing::ValuesIn(inputs),
                          [](const ::testing::TestParamInfo<given> &i) { return std::string(i.param.name); });
 
-// A FAT32 image is mounted, on a DOS 7.1 machine: the program's start reads the boot
-// record with INT 25h, which DOS 7.1 refuses on FAT32, and says so as for any medium it
-// cannot read (a FAT32 drive is logged through 7305h once the program knows FAT32).
-TEST(Recognise, Fat32MountsOnDos71) {
+// A FAT32 image forced onto the command line (the table above names it otherwise) mounts on
+// a DOS 7.1 machine, whose INT 25h refuses FAT32 as for any medium it cannot read.
+TEST(Recognise, Fat32ForcedMountsOnDos71) {
     std::string dir = vxtempdir(), f = made(dir, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\"");
-    vxresult r = vxrun({"--no-folder", f}, "<Enter>");
+    vxresult r = vxrun({"--no-folder", "--drive", "C:=" + f + ",force"}, "<Enter>");
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(loghas(r.log, "Unknown Media Type"));
     EXPECT_EQ(r.code, 2);
