@@ -47,19 +47,17 @@ void sleepms(int ms) {
 
 // qemu-nbd on the PATH, or false.
 bool findserver(char *exe, size_t len) {
-    const char *path = getenv("PATH");
-    std::string all = path ? path : "";
-    size_t at = 0;
-    while (at <= all.size()) {
-        size_t end = all.find(':', at);
-        if (end == std::string::npos) end = all.size();
-        std::string dir = all.substr(at, end - at);
-        if (dir.empty()) dir = ".";
-        snprintf(exe, len, "%s/qemu-nbd", dir.c_str());
+    const char *p = getenv("PATH");
+    if (!p) return false;
+    while (true) {
+        const char *end = strchr(p, ':');
+        int n = end ? (int)(end - p) : (int)strlen(p);
+        snprintf(exe, len, "%.*s/qemu-nbd", n, n ? p : ".");
+        if (!n) snprintf(exe, len, "./qemu-nbd");
         if (access(exe, X_OK) == 0) return true;
-        at = end + 1;
+        if (!end) return false;
+        p = end + 1;
     }
-    return false;
 }
 
 // The private directory: under TMPDIR when a socket path there fits, else /tmp.
@@ -141,11 +139,9 @@ std::string serversaid(int logfd) {
     ssize_t r = pread(logfd, buf, sizeof buf - 1, 0);
     if (r <= 0) return "the server did not start";
     buf[r] = 0;
-    std::string s(buf);
-    size_t nl = s.find('\n');
-    if (nl != std::string::npos) s.resize(nl);
-    if (s.compare(0, 10, "qemu-nbd: ") == 0) s.erase(0, 10);
-    return s;
+    buf[strcspn(buf, "\n")] = 0;
+    const char *line = strncmp(buf, "qemu-nbd: ", 10) == 0 ? buf + 10 : buf;
+    return line;
 }
 
 void stopserver(nbdconn *c) {

@@ -2,7 +2,9 @@
 // the choices made before anything is mounted (a floppy's size puts it on A:).
 #include "platform/media/vsize.h"
 #include "platform/media/identify.h"
+#include "platform/media/nbd.h"
 
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -36,6 +38,15 @@ bool container_disksize(int fd, uint64_t filesize, uint64_t *bytes) {
             (filesize < 512 || pread(fd, h, sizeof h, (off_t)(filesize - 512)) != (ssize_t)sizeof h))
             return false;
         v = be64(h + 48);
+    }
+    if (!v) {
+        // A header not read here (VHDX): the server says.
+        char self[40], err[256];
+        snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        disk d;
+        if (nbd_open(d, self, id.qemu, 0, err, sizeof err)) return false;
+        v = d.length;
+        disk_close(d);
     }
     if (!v) return false;
     *bytes = v;

@@ -1,4 +1,4 @@
-// Disk images inside qcow2, VHD, VMDK and VDI containers, opened through qemu-nbd: the
+// Disk images inside qcow2, VHD, VMDK, VDI and VHDX containers, opened through qemu-nbd: the
 // reports and the screen equal those of the raw image, a session's writes leave the
 // container valid and holding what the same session leaves on the raw image, the
 // journal's undo puts them back, and the server never outlives the program.
@@ -27,6 +27,7 @@ const format formats[] = {
     {"VHD fixed", "vpc", "-o subformat=fixed,force_size=on", false},
     {"VMDK", "vmdk", "", true},
     {"VDI", "vdi", "", true},
+    {"VHDX", "vhdx", "", true},
 };
 
 struct disk {
