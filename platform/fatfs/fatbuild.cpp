@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/fatfs/fatdir.h"
+#include "platform/fatfs/fatent.h"
 #include "platform/fatfs/fatfile.h"
 #include "platform/media/endian.h"
 
@@ -126,34 +127,59 @@ int fb_format(std::vector<uint8_t> &img, const fatlayout &l, const char *oem, co
     put16(b + BPB_HEADS, l.heads);
     put32(b + BPB_HIDDEN, l.hidden);
     put32(b + BPB_TOTAL32, l.nsectors < 65536 ? 0 : l.nsectors);
+    const bool f32 = l.fatsecs32 != 0;
+    const uint32_t ext = f32 ? 0x1C : 0;           // FAT32's fields push the extended ones on
+    if (f32) {
+        put32(b + BPB_FATSECS32, l.fatsecs32);
+        put32(b + BPB_ROOTCLUS, l.rootclus);
+        put16(b + BPB_FSINFO, l.fsinfo);
+        put16(b + BPB_BKBOOT, l.bkboot);
+    }
     bootrec r;
     boot_decode(b, &r);
-    if (r.layout != BOOT_OK || r.clusters >= 65525 || r.maxclust != r.clusters + 1) return FE_BADBOOT;
+    if (r.layout != BOOT_OK || r.records != BOOT_OK || r.fat32 != f32 || (!f32 && r.clusters >= 65525) ||
+        r.maxclust != r.clusters + 1)
+        return FE_BADBOOT;
     v->rootsec = r.rootsec;
     v->datasec = r.datasec;
     v->clusters = r.clusters;
     v->fatbits = r.fatbits;
-    b[BS_DRVNUM] = l.media == 0xF8 ? 0x80 : 0x00;
-    b[BS_BOOTSIG] = 0x29;
-    put32(b + BS_VOLID, serial);
+    b[BS_JMP + 1] = (uint8_t)(BS_CODE + ext - 2);
+    b[BS_DRVNUM + ext] = l.media == 0xF8 ? 0x80 : 0x00;
+    b[BS_BOOTSIG + ext] = 0x29;
+    put32(b + BS_VOLID + ext, serial);
     char lab[12];
     std::memset(lab, ' ', 11);
     if (label) std::memcpy(lab, label, std::min<size_t>(11, std::strlen(label)));
-    std::memcpy(b + BS_VOLLAB, label ? lab : "NO NAME    ", 11);
-    std::memcpy(b + BS_FILSYSTYPE, v->fatbits == 12 ? "FAT12   " : "FAT16   ", 8);
-    std::memcpy(b + BS_CODE, loader, sizeof loader);
-    uint32_t msg = BS_CODE + sizeof loader;
-    put16(b + BS_CODE + 12, 0x7C00 + msg);        // the loader's mov si operand
+    std::memcpy(b + BS_VOLLAB + ext, label ? lab : "NO NAME    ", 11);
+    std::memcpy(b + BS_FILSYSTYPE + ext, f32 ? "FAT32   " : v->fatbits == 12 ? "FAT12   " : "FAT16   ", 8);
+    std::memcpy(b + BS_CODE + ext, loader, sizeof loader);
+    uint32_t msg = BS_CODE + ext + sizeof loader;
+    put16(b + BS_CODE + ext + 12, 0x7C00 + msg);  // the loader's mov si operand
     std::memcpy(b + msg, notboot, sizeof notboot);
     b[BS_SIG] = 0x55;
     b[BS_SIG + 1] = 0xAA;
+    if (f32) {
+        // FSInfo with every cluster free; the root's cluster, taken below, moves the count.
+        uint8_t *fsi = b + (size_t)l.fsinfo * l.secsize;
+        put32(fsi + FSI_LEADSIG, FSI_LEAD);
+        put32(fsi + FSI_STRUCSIG, FSI_STRUC);
+        put32(fsi + FSI_FREE, r.clusters);
+        put32(fsi + FSI_NEXTFREE, l.rootclus);
+        put32(fsi + FSI_TRAILSIG, FSI_TRAIL);
+    }
     {
         drive x(*v);
         if (int rc = x.mount()) return rc;
-        int e = ff_setfat(x.v, 0, 0xFF00u | l.media);
-        if (!e) e = ff_setfat(x.v, 1, 0xFFFF);
+        int e = ff_setfat(x.v, 0, 0x0FFFFF00u | l.media);
+        if (!e) e = ff_setfat(x.v, 1, f32 ? 0x0FFFFFFF : 0xFFFF);
+        if (!e && f32) e = ff_setfat(x.v, l.rootclus, fatent_eoc(32));
         if (!e) e = ff_flushfat(x.v);
         if (e) return e;
+    }
+    if (f32 && l.bkboot && l.bkboot != 0xFFFF) {   // the backup of the boot record and FSInfo
+        std::memcpy(b + (size_t)l.bkboot * l.secsize, b, l.secsize);
+        std::memcpy(b + (size_t)(l.bkboot + 1) * l.secsize, b + (size_t)l.fsinfo * l.secsize, l.secsize);
     }
     if (label) return fb_label(*v, label, fb_time(1994, 5, 31, 12, 0, 0));
     return FE_OK;

@@ -20,6 +20,10 @@ struct fatlayout {
     uint16_t spt = 18, heads = 2;
     uint8_t media = 0xF0;
     uint32_t hidden = 0;
+    // FAT32 when fatsecs32 is not 0 (fatsecs and rootents 0 then): the FAT's size, the
+    // root's cluster, the FSInfo sector and the backup boot sector (FSInfo's copy after it).
+    uint32_t fatsecs32 = 0, rootclus = 2;
+    uint16_t fsinfo = 1, bkboot = 6;
 };
 
 // A file system being built in a byte buffer: its layout and what the boot record gives.

@@ -199,7 +199,7 @@ int ff_setfat(ffvol &v, uint32_t c, uint32_t val) {
         v.dirty.insert((off + 1) / v.secsize);
     }
     v.dirty.insert(off / v.secsize);
-    v.freedelta += (val == 0) - (was == 0);
+    if (c >= 2) v.freedelta += (val == 0) - (was == 0);   // entries 0 and 1 are no clusters
     return FE_OK;
 }
 

@@ -139,10 +139,9 @@ int host_patch(hostcmd &c) {
         host_message(p.arg.c_str(), critname(rc));
         journal_reset();
         dos_reset();                           // the image's lock goes with it
-        if (jp) {
-            int u = host_undosince(jp, from, stderr, stderr);
-            if (u) host_message("--patch", "the sectors written before it could not all be put back");
-        }
+        if (!jp) host_message("--patch", "no journal was kept: the patches before it stay written");
+        else if (host_undosince(jp, from, stderr, stderr))
+            host_message("--patch", "the sectors written before it could not all be put back");
         return 2;
     }
     journal_reset();

@@ -96,6 +96,15 @@ int openjournal() {
         close(fd);
         return 1;
     }
+    // A record cut short by an earlier end is no write: gone before this session appends,
+    // or it would stand in the middle of the journal as damage.
+    jcontents was;
+    char lerr[80];
+    if (st.st_size > 0 && journal_load(js.path.c_str(), &was, lerr, sizeof lerr) == 0 && was.torn &&
+        ftruncate(fd, st.st_size - (off_t)was.torn) != 0) {
+        close(fd);
+        return 1;
+    }
     if (st.st_size == 0) {
         if (writeall(fd, (const uint8_t *)JOURNAL_SIGNATURE, 8) || fdatasync(fd) != 0) {
             close(fd);

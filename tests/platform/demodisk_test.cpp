@@ -101,13 +101,16 @@ TEST_F(DemoTest, BootRecordAndDriveServices) {
 // The builder under the demo disk, on other layouts: directories that outgrow a
 // cluster, files on chosen clusters, deletion; fsck.fat and mtools must agree.
 TEST(FatBuild, OtherLayoutsAreSound) {
-    struct row { uint16_t secsize; uint8_t spc; uint16_t res; uint8_t nfats; uint16_t root; uint32_t bytes; };
+    struct row { uint16_t secsize; uint8_t spc; uint16_t res; uint8_t nfats; uint16_t root; uint32_t bytes;
+                 bool fat32 = false; };
     const row rows[] = {
-        // secsize spc res fats root bytes
+        // secsize spc res fats root bytes fat32
         {512, 2, 1, 2, 112, 737280},
         {512, 4, 1, 2, 512, 16u << 20},
         {2048, 1, 4, 1, 256, 24u << 20},
         {4096, 1, 2, 2, 512, 64u << 20},
+        {512, 1, 32, 2, 0, 64u << 20, true},
+        {4096, 1, 8, 2, 0, 300u << 20, true},
     };
     std::string dir = vxtempdir();
     for (const row &r : rows) {
@@ -120,11 +123,15 @@ TEST(FatBuild, OtherLayoutsAreSound) {
         uint32_t clusters = (l.nsectors - r.res - r.root * 32 / r.secsize) / r.spc;
         bool fat16 = clusters >= 4085;
         l.fatsecs = (uint16_t)(((clusters + 2) * (fat16 ? 4 : 3) / 2 + r.secsize - 1) / r.secsize);
+        if (r.fat32) {                  // a FAT with room for every cluster it could leave
+            l.fatsecs = 0;
+            l.fatsecs32 = ((clusters + 2) * 4 + r.secsize - 1) / r.secsize;
+        }
         std::vector<uint8_t> img;
         fbvol v;
         fbtime t = fb_time(2001, 2, 3, 4, 5, 6);
         ASSERT_EQ(fb_format(img, l, "TESTOEM", "LAYOUT", 1234, &v), FE_OK);
-        EXPECT_EQ(v.fatbits, fat16 ? 16 : 12);
+        EXPECT_EQ(v.fatbits, r.fat32 ? 32 : fat16 ? 16 : 12);
         ASSERT_EQ(fb_mkdir(v, "D1", t), FE_OK);
         ASSERT_EQ(fb_mkdir(v, "D1\\D2", t), FE_OK);
         EXPECT_EQ(fb_mkdir(v, "D1", t), FE_EXISTS);
@@ -146,6 +153,8 @@ TEST(FatBuild, OtherLayoutsAreSound) {
         vxwritefile(path, std::string((char *)img.data(), img.size()));
         std::string fsck = runout("fsck.fat -n " + path + " 2>&1; echo rc=$?");
         EXPECT_NE(fsck.find("rc=0"), std::string::npos) << fsck;
+        EXPECT_EQ(fsck.find("Free cluster summary"), std::string::npos) << fsck;   // FAT32's FSInfo
+        EXPECT_EQ(fsck.find("differences"), std::string::npos) << fsck;            // and backup
         std::string listing = runout("MTOOLS_SKIP_CHECK=1 mdir -i " + path + " -b -/ :: 2>&1");
         EXPECT_NE(listing.find("::/D1/D2/F149.TXT"), std::string::npos) << listing;
         EXPECT_EQ(listing.find("F001.TXT"), std::string::npos);

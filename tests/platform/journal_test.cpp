@@ -145,6 +145,16 @@ TEST_F(JournalTest, SessionsCutShortBetweenRecordAndWrite) {
     EXPECT_EQ(u.out.find("\t51\t"), std::string::npos) << u.out;
     EXPECT_NE(u.err.find("cut short"), std::string::npos) << u.err;
     EXPECT_TRUE(readall(img) == before);
+
+    // A later session appends to the journal cut short: its record does not stand after
+    // the torn one, which would make the journal damaged.
+    ASSERT_EQ(truncate(journal.c_str(), (off_t)(readall(journal).size() - 20)), 0);
+    mount();
+    ASSERT_EQ(write(21, fill('h')), 0);
+    end();
+    undone later = undo(journal);
+    EXPECT_EQ(later.rc, 0) << later.err;
+    EXPECT_TRUE(readall(img) == before);
 }
 
 // A process killed (SIGKILL) in the middle of a file write through DOS, after a sector

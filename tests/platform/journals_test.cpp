@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,13 @@ TEST(journals, ADefaultJournalIsUndoneByTheImagesName) {
     ran lj = vorbix(state, "--journals " + q(img) + " --json");
     EXPECT_EQ(lj.out, "{\"time\":\"" + t + "\",\"image\":\"" + img + "\",\"sectors\":2,\"state\":\"complete\","
                       "\"journal\":\"" + jpath + "\"}\n") << lj.err;
+    {
+        // A running session holds its journal: it is open.
+        int fd = open(jpath.c_str(), O_RDONLY);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        EXPECT_NE(vorbix(state, "--journals").out.find("\topen\t"), std::string::npos);
+        close(fd);
+    }
     std::string other = floppy(dir, "b.img");
     EXPECT_EQ(vorbix(state, "--journals " + q(other)).out, "time\timage\tsectors\tstate\tjournal\n");
 

@@ -35,6 +35,8 @@ const patchrow rows[] = {
      "Data Error (CRC)", {}},
     {"a write that does not land", "--patch 40=41 --patch 46=42 --drive A:=IMG,wfault=drop", 2,
      "Write Fault", {}},
+    {"a failing write with no journal says so", "--no-journal --patch 40=41 --patch 45=42 --drive A:=IMG,bad=45",
+     2, "the patches before it stay written", {{40 * SEC, "A"}}},
     {"no hex", "--patch 40=", 64, "HEX is pairs of hex digits", {}},
     {"odd hex", "--patch 40=414", 64, "HEX is pairs of hex digits", {}},
     {"not a number", "--patch x=41", 64, "the sector and offset are decimal numbers", {}},
@@ -73,6 +75,7 @@ TEST(patch, Rows) {
             want.replace(b.first, b.second.size(), b.second);
         }
         EXPECT_TRUE(after == want) << "bytes changed beyond the patch";
+        if (args.find("--no-journal") != std::string::npos) continue;
         // Written with a journal of its own: the undo by the image's name takes it back.
         EXPECT_EQ(vxsh("XDG_STATE_HOME=" + q(state) + " " + VX_BINARY + " --undo " + q(img) + " >/dev/null 2>&1"), 0);
         EXPECT_TRUE(vxreadfile(img) == before) << "the undo did not take it back";
