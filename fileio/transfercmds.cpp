@@ -51,6 +51,24 @@ int overwriteok(int verify)
     return 1;
 }
 
+// A file written onto the drive being examined takes its free clusters, which may be
+// the very ones a deleted file's data still lies in: the user says so first (no unless
+// y). A name with that drive's letter, or one without a letter (nor a host path) while
+// it is the default drive, is on it.
+int ontoexamined(const char *name)
+{
+    int d;
+    if (name[0] && name[1] == ':') d = (name[0] & 0x5F) - 'A' + 1;
+    else if (name[0] == '/' || (name[0] == '~' && name[1] == '/') || name[0] == '[') return 1;
+    else d = dos_getdrive() + 1;
+    if (d != diskinfo.drive) return 1;
+    savecursor(1);
+    if (!yesno(" onto the drive being examined", YN_BEHIND)) return 0;
+    savecursor(0);
+    eraseline();
+    return 1;
+}
+
 // A word of progress ("putting"); the cursor goes back before it, so what follows (an
 // error, "buffer full ") writes over it.
 void progress(const char *what)
@@ -79,6 +97,8 @@ void putcmd(int key)
         if (!yesno("", YN_BEHIND))
             return;
     }
+    if (!ontoexamined(name))
+        return;
     if (exists(name)) {
         if (!overwriteok(verify))
             return;
@@ -163,6 +183,8 @@ void putsectscmd(int)
     if (!askname(name))
         return;
     if (verify && !yesno(" put file", YN_BEHIND))
+        return;
+    if (!ontoexamined(name))
         return;
     if (exists(name) && !overwriteok(verify))
         return;

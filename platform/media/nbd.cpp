@@ -29,15 +29,19 @@ struct nbdconn {
     pid_t watch = -1;              // the watchdog
     int stop = -1;                 // write end of its pipe: closing it stops the server
     int file = -1;                 // the container, read-only: what the host calls it
-    // Read-ahead: one window of the disk, filled on a miss, kept equal to the disk by the
-    // writes that pass through it.
-    std::vector<uint8_t> win;
-    uint64_t winat = 0, winlen = 0;
+    // Read-ahead: a few windows of the disk, filled on a miss (the least recently used
+    // one goes), kept equal to the disk by the writes that pass through them. Several,
+    // so that a scan going back and forth between the FAT and the data keeps both.
+    struct window {
+        std::vector<uint8_t> bytes;
+        uint64_t at = 0, len = 0, used = 0;
+    } w[4];
+    uint64_t clock = 0;
 };
 
 namespace {
 
-constexpr size_t WINDOW = 1 << 20;       // read-ahead window
+constexpr size_t WINDOW = 2 << 20;       // a read-ahead window
 constexpr size_t REQUEST = 8 << 20;      // the largest request sent at once (NBD caps them)
 
 void sleepms(int ms) {
@@ -196,32 +200,41 @@ int nread(disk &dk, uint64_t at, size_t n, void *buf) {
     nbdconn *c = dk.nbd;
     uint8_t *out = static_cast<uint8_t *>(buf);
     if (n > WINDOW / 2) return rawread(c, at, n, out);
-    if (!(at >= c->winat && at + n <= c->winat + c->winlen)) {
+    nbdconn::window *w = nullptr;
+    for (nbdconn::window &x : c->w)
+        if (at >= x.at && at + n <= x.at + x.len) w = &x;
+    if (!w) {
+        w = &c->w[0];
+        for (nbdconn::window &x : c->w)
+            if (x.used < w->used) w = &x;
         uint64_t end = dk.base + dk.length;
         uint64_t start = at / WINDOW * WINDOW;
         if (start + WINDOW < at + n) start = at;
         uint64_t len = end - start < WINDOW ? end - start : WINDOW;
-        c->win.resize(WINDOW);
-        c->winlen = 0;
-        if (int rc = rawread(c, start, (size_t)len, c->win.data())) return rc;
-        c->winat = start;
-        c->winlen = len;
+        w->bytes.resize(WINDOW);
+        w->len = 0;
+        if (int rc = rawread(c, start, (size_t)len, w->bytes.data())) return rc;
+        w->at = start;
+        w->len = len;
     }
-    std::memcpy(out, c->win.data() + (at - c->winat), n);
+    w->used = ++c->clock;
+    std::memcpy(out, w->bytes.data() + (at - w->at), n);
     return MEDIA_OK;
 }
 
 int nput(disk &dk, uint64_t at, size_t n, const void *buf) {
     nbdconn *c = dk.nbd;
     const uint8_t *p = static_cast<const uint8_t *>(buf);
-    // The window keeps what the disk now holds (a write that fails leaves it unknown).
-    uint64_t lo = at > c->winat ? at : c->winat;
-    uint64_t hi = at + n < c->winat + c->winlen ? at + n : c->winat + c->winlen;
-    if (lo < hi) std::memcpy(c->win.data() + (lo - c->winat), p + (lo - at), (size_t)(hi - lo));
+    // The windows keep what the disk now holds (a write that fails leaves it unknown).
+    for (nbdconn::window &w : c->w) {
+        uint64_t lo = at > w.at ? at : w.at;
+        uint64_t hi = at + n < w.at + w.len ? at + n : w.at + w.len;
+        if (lo < hi) std::memcpy(w.bytes.data() + (lo - w.at), p + (lo - at), (size_t)(hi - lo));
+    }
     for (size_t done = 0; done < n;) {
         size_t part = n - done < REQUEST ? n - done : REQUEST;
         if (nbd_pwrite(c->h, p + done, part, at + done, 0) != 0) {
-            c->winlen = 0;
+            for (nbdconn::window &w : c->w) w.len = 0;
             return MEDIA_WRITEFAULT;
         }
         done += part;

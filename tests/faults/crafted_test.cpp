@@ -157,7 +157,7 @@ breaker fatcopy2(uint32_t at, std::string b)
     };
 }
 
-const std::string PUTREFUSED = "^P file: ONTO.TXT Invalid data";
+const std::string PUTREFUSED = "^P file: ONTO.TXT onto the drive being examined?  Invalid data";
 
 const row rows[] = {
     // the boot record's fields, one at a time
@@ -332,7 +332,7 @@ TEST_P(Crafted, ViewsIndexFindAndGetEndCleanly)
 
     vxsession s;
     s.args = {img, "+f"};
-    s.keys = tour(r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>" : "");
+    s.keys = tour(r.huge) + (r.onto ? "a<C-p>ONTO.TXT<Enter>y" : "");
     s.env["HOME"] = d;
     s.ini = "signon off\nverify off\n";
     vxresult res = vxrun(s);

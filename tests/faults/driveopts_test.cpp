@@ -113,13 +113,13 @@ const row rows[] = {
     // a write-protected image
     {"ro_write", {"--drive", "A:=IMG,ro"}, "S10<Enter><A-w>wn",
      {"w write sector Write Protected Disk", "n next sector\n\nSector 42, Cluster 11:1"}, {}, "write on\n"},
-    {"ro_putonimage", {"--drive", "A:=IMG,ro"}, "S2<Enter>g1<Enter><C-p>A:\\NEW.TXT<Enter>n",
-     {"file: A:\\NEW.TXT Disk is write-protected", "n next sector\n\nSector 34, Cluster 3:1"}},
+    {"ro_putonimage", {"--drive", "A:=IMG,ro"}, "S2<Enter>g1<Enter><C-p>A:\\NEW.TXT<Enter>yn",
+     {"file: A:\\NEW.TXT onto the drive being examined?  Disk is write-protec", "n next sector\n\nSector 34, Cluster 3:1"}},
     {"ro_savestate", {"--drive", "A:=IMG,ro", "/rA:\\VORBIX.SAV"}, "<C-y>n",
      {"A:\\VORBIX.SAV: Disk is write-protected", "n next sector\n\nSector 20  ROOT 2:14"}},
     // a disk that fills up during a put: the image (two clusters left), a small folder
-    {"full_image", {"--drive", "A:=IMG"}, "S2<Enter>g4<Enter><C-p>A:\\FULL.BIN<Enter>n",
-     {"file: A:\\FULL.BIN DOS error code:  27h", "n next sector\n\nSector 34, Cluster 3:1"}, {}, "", 0,
+    {"full_image", {"--drive", "A:=IMG"}, "S2<Enter>g4<Enter><C-p>A:\\FULL.BIN<Enter>yn",
+     {"file: A:\\FULL.BIN onto the drive being examined?  DOS error code:  27", "n next sector\n\nSector 34, Cluster 3:1"}, {}, "", 0,
      [](const env &e, const std::string &) { return filesintact(e); },
      [](env &e) {
          vxwritefile(e.dir + "/fill", std::string((2838 - 2) * 512, 'F'));

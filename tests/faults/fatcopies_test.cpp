@@ -31,16 +31,16 @@ TEST(FatCopies, APutWritesOnlyWhereTheCopiesAgree)
         std::string before = readall(img);
         vxsession s;
         s.args = {img};
-        s.keys = "a<C-p>NEW.TXT<Enter>";
+        s.keys = "a<C-p>NEW.TXT<Enter>y";
         s.ini = "signon off\nverify off\n";
         vxresult res = vxrun(s);
         EXPECT_EQ(res.code, 4) << res.err;
         if (!r.written) {
-            EXPECT_TRUE(loghas(res.log, "^P file: NEW.TXT Invalid data"));
+            EXPECT_TRUE(loghas(res.log, "^P file: NEW.TXT onto the drive being examined?  Invalid data"));
             EXPECT_TRUE(readall(img) == before) << "the image was written";
             continue;
         }
-        EXPECT_TRUE(loghas(res.log, "^P file: NEW.TXT putting"));
+        EXPECT_TRUE(loghas(res.log, "^P file: NEW.TXT onto the drive being examined?  putting"));
         EXPECT_EQ(runout("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + img + "' ::NEW.TXT"), "::/NEW.TXT\n");
     }
 }

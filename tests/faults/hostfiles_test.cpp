@@ -110,7 +110,7 @@ std::string puts(const std::string &name, int from, int to)
     for (int i = from; i <= to; i++) {
         char n[8];
         snprintf(n, sizeof n, "%02d", i);
-        k += "<C-p>" + name + n + ".TXT<Enter>";
+        k += "<C-p>" + name + n + ".TXT<Enter>y";
     }
     return k;
 }

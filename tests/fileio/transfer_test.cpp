@@ -545,3 +545,49 @@ TEST_F(Buf, AKeyStopsATransferQuietly)
 }
 
 } // namespace
+
+// A put that would write onto the drive being examined asks first: no leaves the image
+// as it was, yes writes the file (and the file system stays sound); a put elsewhere is
+// not asked about.
+TEST_F(Buf, PutOntoTheExaminedDriveAsksFirst)
+{
+    struct {
+        const char *what;
+        uint16_t key;
+        const char *keys;
+        bool asked, written;
+    } rows[] = {
+        {"p, no", 'p', "X.BIN<Enter>n", true, false},
+        {"Ctrl-P with the letter, yes", 0x10, "A:\\X.BIN<Enter>y", true, true},
+        {"P, no", 'P', "0<Enter>2<Enter>X.BIN<Enter>n", true, false},
+        {"P, yes", 'P', "0<Enter>2<Enter>X.BIN<Enter>y", true, true},
+        {"a host path is not asked about", 0x10, "~/x.bin<Enter>", false, false},
+        // the image itself by its host path: refused, the image kept
+        {"the image's own host path", 0x10, "~/onto.img<Enter>y", false, false},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        TearDown();
+        SetUp();
+        std::string img = tmp() + "/onto.img";
+        ASSERT_EQ(vxsh("rm -f '" + img + "' && mkfs.fat -C '" + img + "' 1440 >/dev/null && echo gone > '" +
+                       tmp() + "/g' && MTOOLS_SKIP_CHECK=1 mcopy -i '" + img + "' '" + tmp() +
+                       "/g' ::GONE.TXT && MTOOLS_SKIP_CHECK=1 mdel -i '" + img + "' ::GONE.TXT"), 0);
+        std::string before = readall(img);
+        start(BIG, 0, "", img);
+        fill(mixed);
+        command(r.key, r.keys);
+        EXPECT_EQ(out.find(" onto the drive being examined? ") != std::string::npos, r.asked) << out;
+        if (std::string(r.keys).rfind("~/onto", 0) == 0) {
+            EXPECT_EQ(lasterr.code, 5) << out;
+        }
+        dos_reset();
+        if (r.written) {
+            EXPECT_NE(readall(img), before);
+            EXPECT_EQ(vxsh("fsck.fat -n '" + img + "' >/dev/null"), 0);
+            EXPECT_NE(vxshout("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + img + "' ::"), "");
+        } else {
+            EXPECT_EQ(readall(img), before);
+        }
+    }
+}

@@ -119,7 +119,7 @@ vxresult writingsession(const std::string &dir, const disk &d, const std::vector
     s.args = more;
     s.args.insert(s.args.end(), {"--no-folder", "disk.img"});
     s.keys = "<A-w><C-s>0<Enter>>y<C-s>" + std::to_string(d.scratch) + "<Enter><lt>ywy" +
-             "a<C-p>PUT01.TXT<Enter>y<A-x>";
+             "a<C-p>PUT01.TXT<Enter>yy<A-x>";
     s.ini = "signon off\nwrite on\n";
     s.dir = dir;
     return vxrun(s);
