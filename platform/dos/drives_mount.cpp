@@ -132,12 +132,27 @@ int partition(int fd, const diskid &whole, int n, uint64_t size, mbrpart *pt, ch
     return 1;
 }
 
+}  // namespace
+
+int drive_identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
+    if (identify(fd, off, size, whole, id)) return 1;
+    uint8_t b[512];
+    bootrec r;
+    if (id->kind == ID_FAT32 && size >= sizeof b && pread(fd, b, sizeof b, (off_t)off) == (ssize_t)sizeof b) {
+        boot_decode(b, &r);
+        if (!r.fat32) id_notfat32(id);
+    }
+    return 0;
+}
+
+namespace {
+
 // Where the drive lies on the medium (a partition, or all of it), and whether what it
 // holds is refused: a file system of another kind, a container, a partitioned disk given
 // whole. Only a positive recognition refuses, and force opens even that. 0, or 1 with why.
 int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     diskid whole, inner;
-    identify(fd, 0, p->filesize, 1, &whole);
+    drive_identify(fd, 0, p->filesize, 1, &whole);
     if (!o.force && whole.kind == ID_CONTAINER && whole.qemu[0] && !p->qemu[0]) {
         snprintf(p->qemu, sizeof p->qemu, "%s", whole.qemu);
         return 2;                  // looked at again through the server
@@ -162,7 +177,7 @@ int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     p->hidden = pt.first;
     char why[200];
     uint64_t left = p->filesize - p->base;
-    identify(fd, p->base, p->devsize < left ? p->devsize : left, 0, &inner);
+    drive_identify(fd, p->base, p->devsize < left ? p->devsize : left, 0, &inner);
     if (!o.force && id_refused(inner, why, sizeof why)) {
         snprintf(err, errlen, "partition %d: %s", o.part, why);
         return 1;

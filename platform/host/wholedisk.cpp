@@ -5,6 +5,7 @@
 #include "platform/host/optable.h"
 #include "platform/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/mount.h"
 #include "platform/dos/drvopts.h"
 #include "platform/media/identify.h"
 #include "platform/media/mbr.h"
@@ -43,7 +44,7 @@ found look(int fd, uint64_t size, const std::string &path, int gpt, const parten
         return f;
     }
     diskid id;
-    identify(fd, at, bytes < size - at ? bytes : size - at, 0, &id);
+    drive_identify(fd, at, bytes < size - at ? bytes : size - at, 0, &id);
     bool fat32 = fat32_mounts();
     if (id.kind == ID_NOTHING) {
         f.mount = p.fattype || (p.fat32type && fat32);

@@ -178,6 +178,10 @@ int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
 
 bool fat32_allowed = true;
 
+void id_notfat32(diskid *id) {
+    if (id->kind == ID_FAT32) fat("FAT16", id);
+}
+
 bool id_refused(const diskid &id, char *why, size_t whylen) {
     const char *work = "VORBIX works on FAT12 and FAT16 drives";
     if (id.kind == ID_OTHERFS || (id.kind == ID_FAT32 && !fat32_mounts())) {

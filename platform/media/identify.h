@@ -29,6 +29,10 @@ struct diskid {
 // containers and partition tables are looked for too. 0, or 1 when they cannot be read.
 int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id);
 
+// A FAT32 identification taken back: the boot record is a FAT12/16 one that lost its FAT
+// size (the file system's decoder says which), a damaged FAT disk to open and repair.
+void id_notfat32(diskid *id);
+
 // Whether a FAT32 drive is mounted (the driver reads and writes FAT32; the DOS services
 // are DOS 7.1's on such a machine). The one place that decides it. The command line turns
 // it off while the program's commands and reports read FAT12 and FAT16 drives only, so

@@ -85,6 +85,13 @@ const given inputs[] = {
          vxpatch(f, 11, vxpattern(51, 7));
          return f;
      }, nullptr},
+    // A FAT16 that lost its 16-bit FAT size: with this serial where FAT32 keeps its FAT
+    // size, libblkid calls it FAT32; it has root entries, so it is the FAT16 it was.
+    {"fatsizelost", [](const std::string &d) {
+         std::string f = vxmkfat(d, "fl.img", 16 << 20, "-F 16 -i 66666666");
+         vxpatch(f, 22, std::string(2, '\0'));
+         return f;
+     }, nullptr},
     {"floppywiped", [](const std::string &d) {
          std::string f = vxmkfat(d, "fw.img", 1474560, "");
          vxpatch(f, 11, std::string(51, '\0'));
