@@ -2,7 +2,9 @@
 // tools: wall time, CPU time and peak RSS of one child process.
 #pragma once
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,11 +18,26 @@ struct runresult {
     int code = -1;              // exit code, or 128 + the signal
 };
 
+// A state directory of the benchmark's own, made once and removed at exit: a VORBIX that
+// writes keeps its journal there, and the start-up pruning looks there, never in the
+// state directory of whoever runs the benchmark.
+inline const std::string &benchstate()
+{
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/vxbench-state-XXXXXX";
+        std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
+        if (d != "/tmp") std::atexit([] { std::error_code ec; std::filesystem::remove_all(benchstate(), ec); });
+        return d;
+    }();
+    return dir;
+}
+
 // Runs argv with standard input from /dev/null, standard output to out (or /dev/null),
 // standard error to /dev/null when errnull is set, and env added to the environment.
 inline runresult runprog(const std::vector<std::string> &args, const std::string &out = "",
                          const std::vector<std::string> &env = {}, bool errnull = false)
 {
+    static std::string state = "XDG_STATE_HOME=" + benchstate();
     std::vector<char *> argv;
     for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -33,6 +50,7 @@ inline runresult runprog(const std::vector<std::string> &args, const std::string
         dup2(in, 0);
         dup2(fd, 1);
         if (errnull) dup2(in, 2);
+        putenv(const_cast<char *>(state.c_str()));
         for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);
