@@ -120,7 +120,9 @@ void defaultjournal(hostcmd &c) {
 
 }  // namespace
 
-int host_mountall(hostcmd &c) {
+namespace {
+
+int mountall(hostcmd &c) {
     // The program above logs and reports on FAT12 and FAT16 drives only: a FAT32 disk
     // given here is named and refused (or skipped on a whole disk) rather than misread.
     fat32_allowed = false;
@@ -181,4 +183,12 @@ int host_mountall(hostcmd &c) {
     }
     if (!c.patches.empty()) return host_patch(c);
     return 0;
+}
+
+}  // namespace
+
+int host_mountall(hostcmd &c) {
+    int rc = mountall(c);
+    drive_dropchecks();
+    return rc;
 }
