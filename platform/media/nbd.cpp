@@ -36,18 +36,25 @@ struct nbdconn {
     int file = -1;                 // the container, read-only: what the host calls it
     // Read-ahead: a few windows of the disk, filled on a miss (the least recently used
     // one goes), kept equal to the disk by the writes that pass through them. Several,
-    // so that a scan going back and forth between the FAT and the data keeps both.
+    // so that a scan going back and forth between the FAT and the data keeps both. A
+    // scan moving forward has the next windows asked for while it reads this one, so the
+    // server reads and sends them meanwhile.
     struct window {
         std::vector<uint8_t> bytes;
         uint64_t at = 0, len = 0, used = 0;
-    } w[4];
+        int64_t cookie = 0;        // its request still under way
+    } w[7];
     uint64_t clock = 0;
+    uint64_t seq = UINT64_MAX;     // where the last window filled on a miss ended
+    uint64_t sincepoll = 0;        // bytes read out of the windows since replies were taken in
 };
 
 namespace {
 
-constexpr size_t WINDOW = 2 << 20;       // a read-ahead window
+constexpr size_t WINDOW = 1 << 20;       // a read-ahead window
 constexpr size_t REQUEST = 8 << 20;      // the largest request sent at once (NBD caps them)
+constexpr int AHEAD = 4;                 // windows asked for ahead of a scan moving forward
+constexpr uint64_t TAKEIN = 64 << 10;    // bytes read out between looks for arrived replies
 
 void sleepms(int ms) {
     struct timespec ts = {0, (long)ms * 1000000L};
@@ -219,17 +226,81 @@ int rawread(nbdconn *c, uint64_t at, size_t n, uint8_t *out) {
     return MEDIA_OK;
 }
 
+// Waits for a window's request to be answered: MEDIA_OK, or a failure (the window empty).
+int settle(nbdconn *c, nbdconn::window &x) {
+    while (x.cookie) {
+        int r = nbd_aio_command_completed(c->h, x.cookie);
+        if (r == 1) x.cookie = 0;
+        else if (r < 0 || nbd_poll(c->h, -1) < 0) {
+            x.cookie = 0;
+            x.len = 0;
+            return MEDIA_READFAULT;
+        }
+    }
+    return MEDIA_OK;
+}
+
+// Replies that have arrived are taken in without waiting, so the server, never blocked on
+// a full socket, goes on sending the windows asked for ahead. Only when a reply is owed
+// and bytes are there: woken with nothing owed, the connection would sit waiting for a
+// reply that never comes, with every later request queued behind it.
+void takein(nbdconn *c) {
+    if (nbd_aio_in_flight(c->h) <= 0) return;
+    struct pollfd p = {nbd_aio_get_fd(c->h), POLLIN, 0};
+    if (p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) nbd_aio_notify_read(c->h);
+}
+
+// The window to fill next: never one under way or the one in use, else the least recently used.
+nbdconn::window *victim(nbdconn *c, const nbdconn::window *keep) {
+    nbdconn::window *v = nullptr;
+    for (nbdconn::window &x : c->w)
+        if (!x.cookie && &x != keep && (!v || x.used < v->used)) v = &x;
+    return v;
+}
+
+nbdconn::window *covering(nbdconn *c, uint64_t at, size_t n) {
+    for (nbdconn::window &x : c->w)
+        if (at >= x.at && at + n <= x.at + x.len) return &x;
+    return nullptr;
+}
+
+// The windows after cur, up to AHEAD of them, asked for (or already there).
+void askahead(disk &dk, nbdconn *c, const nbdconn::window *cur) {
+    uint64_t end = dk.base + dk.length;
+    uint64_t next = cur->at + cur->len;
+    for (int k = 0; k < AHEAD && next < end; k++) {
+        uint64_t len = end - next < WINDOW ? end - next : WINDOW;
+        if (!covering(c, next, (size_t)len)) {
+            nbdconn::window *v = victim(c, cur);
+            if (!v) return;
+            v->bytes.resize(WINDOW);
+            int64_t ck = nbd_aio_pread(c->h, v->bytes.data(), (size_t)len, next, NBD_NULL_COMPLETION, 0);
+            if (ck < 0) return;
+            v->at = next;
+            v->len = len;
+            v->cookie = ck;
+            v->used = ++c->clock;
+        }
+        next += len;
+    }
+}
+
 int nread(disk &dk, uint64_t at, size_t n, void *buf) {
     nbdconn *c = dk.nbd;
     uint8_t *out = static_cast<uint8_t *>(buf);
     if (n > WINDOW / 2) return rawread(c, at, n, out);
-    nbdconn::window *w = nullptr;
-    for (nbdconn::window &x : c->w)
-        if (at >= x.at && at + n <= x.at + x.len) w = &x;
-    if (!w) {
-        w = &c->w[0];
-        for (nbdconn::window &x : c->w)
-            if (x.used < w->used) w = &x;
+    nbdconn::window *w = covering(c, at, n);
+    if (w && w->cookie) {
+        if (int rc = settle(c, *w)) return rc;
+        askahead(dk, c, w);
+    } else if (!w) {
+        w = victim(c, nullptr);
+        if (!w) {                  // all under way: wait for the oldest
+            w = &c->w[0];
+            for (nbdconn::window &x : c->w)
+                if (x.used < w->used) w = &x;
+            if (int rc = settle(c, *w)) return rc;
+        }
         uint64_t end = dk.base + dk.length;
         uint64_t start = at / WINDOW * WINDOW;
         if (start + WINDOW < at + n) start = at;
@@ -239,15 +310,23 @@ int nread(disk &dk, uint64_t at, size_t n, void *buf) {
         if (int rc = rawread(c, start, (size_t)len, w->bytes.data())) return rc;
         w->at = start;
         w->len = len;
+        if (start == c->seq) askahead(dk, c, w);
+        c->seq = start + len;
     }
     w->used = ++c->clock;
     std::memcpy(out, w->bytes.data() + (at - w->at), n);
+    if ((c->sincepoll += n) >= TAKEIN) {
+        c->sincepoll = 0;
+        takein(c);
+    }
     return MEDIA_OK;
 }
 
 int nput(disk &dk, uint64_t at, size_t n, const void *buf) {
     nbdconn *c = dk.nbd;
     const uint8_t *p = static_cast<const uint8_t *>(buf);
+    // A read under way may be answered with the bytes before this write or after it.
+    for (nbdconn::window &w : c->w) settle(c, w);
     // The windows keep what the disk now holds (a write that fails leaves it unknown).
     for (nbdconn::window &w : c->w) {
         uint64_t lo = at > w.at ? at : w.at;
