@@ -22,9 +22,9 @@ void displayreset()
 // index, the root directory, or the first cluster of the DOS current directory.
 static int isdirsector(uint32_t s)
 {
-    uint16_t c = sectclust(s);
+    uint32_t c = sectclust(s);
     if (setval("files")) {
-        uint16_t e = clustowner(c);
+        uint32_t e = clustowner(c);
         if (e && filetab[e].isdir) return 1;
     }
     if (s >= diskinfo.rootsec && s <= diskinfo.dirend) return 1;

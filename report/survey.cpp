@@ -148,7 +148,7 @@ int unreadable(uint32_t sector, int code, void *)
     return 1;
 }
 
-int store(uint32_t n, uint16_t v, void *copy)
+int store(uint32_t n, uint32_t v, void *copy)
 {
     ((uint16_t *)copy)[n] = v;
     return 0;
