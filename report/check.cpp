@@ -212,7 +212,7 @@ static void finding(const survfind &f)
         // The root has no entry: its start cluster is the boot record's field.
         placed = named;
         if (r) sec = r->entrysec, off = r->entryoff;
-        else if (named) sec = 0, off = BPB32_ROOTCLUST;
+        else if (named) sec = 0, off = BPB_ROOTCLUST;
         break;
     case AT_DOT:
     case AT_DOTDOT:

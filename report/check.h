@@ -3,15 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// FAT32's fields of the boot record, after those FAT12 and FAT16 share, and of its FSInfo
-// sector.
+// FAT32's FSInfo sector.
 enum {
-    BPB32_FATSECS = 36,         // (DWORD) sectors per FAT
-    BPB32_FLAGS = 40,           // (WORD) bit 7: only the active FAT (bits 0-3) is kept
-    BPB32_VERSION = 42,         // (WORD) 0
-    BPB32_ROOTCLUST = 44,       // (DWORD) the root directory's first cluster
-    BPB32_FSINFO = 48,          // (WORD) sector of FSInfo
-    BPB32_BACKUP = 50,          // (WORD) sector of the boot record's copy, 0 none
     FSI_LEAD = 0,               // (DWORD) 0x41615252
     FSI_STRUC = 484,            // (DWORD) 0x61417272
     FSI_FREE = 488,             // (DWORD) free clusters, 0xFFFFFFFF unknown

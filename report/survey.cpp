@@ -498,18 +498,6 @@ int sortcross()
     return 1;
 }
 
-// FAT32's root cluster from the boot record.
-uint32_t rootcluster()
-{
-    enum { BPB32_ROOTCLUST = 44 };
-    uint8_t *b = (uint8_t *)alloc(1, diskinfo.secsize);
-    if (!b) return 0;
-    uint32_t c = diskio(READ_SECTOR, 0, b) == 0 ? le32(b + BPB32_ROOTCLUST) : 0;
-    noerror();
-    freep(b);
-    return c;
-}
-
 }  // namespace
 
 int survey()
@@ -533,7 +521,7 @@ int survey()
     sv.fatbits = l.fatbits;
     if (sv.fatbits == 32) {
         // The root is a chain in the data area: no sectors of its own.
-        sv.rootclust = rootcluster();
+        sv.rootclust = l.rootclust;
         sv.rootsec = sv.datasec;
         sv.rootsecs = 0;
     }
