@@ -19,7 +19,11 @@ std::string filltree(const std::string &u)
         "head -c $((9*" + u + "+7)) /dev/zero | tr '\\0' c > c; : > empty;"
         // fragmented: FRAG fills the hole B leaves and goes on after C
         "mcopy -i \"$I\" a ::A.DAT; mcopy -i \"$I\" b ::B.DAT; mcopy -i \"$I\" a ::C.DAT;"
-        "mdel -i \"$I\" ::B.DAT; mcopy -i \"$I\" c ::FRAG.BIN;"
+        "mdel -i \"$I\" ::B.DAT;"
+        // FAT32's FSInfo hint would send FRAG.BIN past the hole: it is made unknown
+        "if [ -n \"$HINT\" ]; then printf '\\377\\377\\377\\377' |"
+        "  dd of=\"$I\" bs=1 seek=$HINT conv=notrunc 2>/dev/null; fi;"
+        "mcopy -i \"$I\" c ::FRAG.BIN;"
         "mcopy -i \"$I\" empty ::EMPTY.TXT; mcopy -i \"$I\" a '::A file with a long name.txt';"
         "mcopy -i \"$I\" empty '::empty with a long name';"
         "mmd -i \"$I\" ::D1 ::D1/D2 ::D1/D2/D3 ::D1/D2/D3/D4 ::D1/D2/D3/D4/D5"
@@ -38,20 +42,22 @@ struct ownerimage {
     const char *mkfs;
     const char *unit;       // bytes of a cluster, for the file sizes
     const char *label;
+    const char *pre;        // shell variables for the tree (HINT: FSInfo's next-free hint)
     const char *extra;      // more shell commands on the image
 };
 
 const ownerimage ownerimages[] = {
     // what                       bytes     mkfs.fat arguments               cluster label
-    {"FAT12 floppy",              1474560,  "-n FLOPPY",                     "512",  "FLOPPY", ""},
-    {"FAT16, 512-byte sectors",   16 << 20, "-F 16 -n DISK16 -s 4",          "2048", "DISK16", ""},
-    {"FAT16, 2048-byte sectors",  32 << 20, "-F 16 -S 2048 -s 1 -n BIGSECT", "2048", "BIGSECT", ""},
+    {"FAT12 floppy",              1474560,  "-n FLOPPY",                     "512",  "FLOPPY", "", ""},
+    {"FAT16, 512-byte sectors",   16 << 20, "-F 16 -n DISK16 -s 4",          "2048", "DISK16", "", ""},
+    {"FAT16, 2048-byte sectors",  32 << 20, "-F 16 -S 2048 -s 1 -n BIGSECT", "2048", "BIGSECT", "", ""},
     // links to clusters from 0x8000 on read as negative 16-bit numbers: the chain of a
     // file across that line must still be followed to its end
-    {"FAT16 of 65,000 clusters",  32 << 20, "-F 16 -s 1 -n MANY",            "512",  "MANY",
+    {"FAT16 of 65,000 clusters",  32 << 20, "-F 16 -s 1 -n MANY",            "512",  "MANY", "",
      "head -c 20000000 /dev/zero > big; mcopy -i \"$I\" big ::D1/D2/BIG.BIN"},
     // FAT32: 129,000 clusters, a file across cluster 65536, the root a chain of several
     {"FAT32, 64 MB",              64 << 20, "-F 32 -n DISK32",               "512",  "DISK32",
+     "HINT=1004",               // FSInfo (sector 1) at 492: the next free cluster
      "head -c 40000000 /dev/zero > big; mcopy -i \"$I\" big ::D1/D2/BIG.BIN;"
      "for i in $(seq 1 30); do mcopy -i \"$I\" a \"::root entry with a long name $i\"; done"},
 };
@@ -107,7 +113,7 @@ TEST_P(Owners, EveryClusterAgreesWithTheSleuthKit)
     const ownerimage &im = GetParam();
     SCOPED_TRACE(im.what);
     std::string dir = vxtempdir(), img = vxmkfat(dir, "o.img", im.bytes, im.mkfs);
-    vxsh("cd '" + dir + "' && export MTOOLS_SKIP_CHECK=1 I='" + img + "' && " +
+    vxsh("cd '" + dir + "' && export MTOOLS_SKIP_CHECK=1 I='" + img + "' " + im.pre + " && " +
          filltree(im.unit) + "; " + im.extra);
     std::vector<tskentry> truth = tskentries(img);
     std::map<std::string, std::string> paths = shortpaths(truth);
@@ -154,8 +160,9 @@ TEST_P(Owners, EveryClusterAgreesWithTheSleuthKit)
     // M lists the free runs fsstat and mshowfat agree on; m of FRAG.BIN its runs.
     std::string all;
     for (const tskentry &e : truth) all += " '::" + e.path + "'";
-    std::set<uint32_t> used = fsstatused(img), free;
-    EXPECT_EQ(used, mshowfat(img, all));
+    std::set<uint32_t> used = fsstatused(img), free, chains = mshowfat(img, all);
+    chains.insert(root.begin(), root.end());
+    EXPECT_EQ(used, chains);
     for (uint32_t c = 2; c <= diskinfo.maxclust; c++)
         if (!used.count(c)) free.insert(c);
     sector = clustsector(2);
