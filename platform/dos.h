@@ -169,7 +169,7 @@ const char *dos_workdir();
 // logs the DOS default drive, writes the report and ends without the command loop. While
 // one is asked for, handles 1 and 2 are the host's standard output and error whatever
 // they are (never the screen), and dos_isatty says whether each is a terminal.
-enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4, RPT_LIST = 5 };
+enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4, RPT_LIST = 5, RPT_UNDELETE = 6 };
 struct dosrange { uint64_t first, last; };  // both included
 struct dosreport {
     int kind;                  // RPT_...
@@ -186,5 +186,14 @@ struct dosreport {
     const char *mapfile;       // --map FILE: a host path for the SVG, or nullptr
     int maptext;               // --map-text: the map as text on standard output
     const char *path;          // --list PATH: a directory of the drive, or nullptr (the root)
+    // --undelete PATH (repeatable), or --undelete-all (npaths 0); --to DIR is a folder
+    // drive mounted for the run, on letter todrive (0 = A:); todir is DIR as given.
+    const char *const *paths;
+    uint32_t npaths;
+    int todrive;
+    const char *todir;
+    char firstchar;            // --first-char C: a deleted short name's lost first
+                               // character, or 0 ('_' stays)
+    int force;                 // --force: a file already in DIR is replaced
 };
 const dosreport *dos_report();             // nullptr when no report is asked for
