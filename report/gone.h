@@ -14,7 +14,7 @@ enum {
 int recstate(uint32_t rec);
 // The same, calling each on the clusters a deleted record's data most likely holds, in
 // order (none when it is overwritten).
-int gonewalk(uint32_t rec, void (*each)(uint16_t c, void *ctx), void *ctx);
+int gonewalk(uint32_t rec, void (*each)(uint32_t c, void *ctx), void *ctx);
 const char *statename(int state);
 // The clusters a deleted record's data needs (a directory's: its first one).
 uint32_t gonecount(uint32_t rec);

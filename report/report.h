@@ -30,8 +30,8 @@ int undeletereport(const dosreport *r);         // --undelete, --undelete-all (u
 // once goneowners has run, "deleted " and the path of a deleted file whose data the free
 // cluster most likely holds.
 // By long paths, and by short ones; each valid until its next call.
-const char *ownertext(uint16_t c);
-const char *ownershort(uint16_t c);
+const char *ownertext(uint32_t c);
+const char *ownershort(uint32_t c);
 // The region of a sector: "BOOT", "FAT 1", "FAT 2", ..., "ROOT", "data", or "unused"
 // for the sectors after the last whole cluster; into buf (12 bytes at least).
 const char *regionof(uint32_t s, char *buf);
