@@ -189,7 +189,7 @@ void flushbuf()
 }
 
 // One cluster of the file's data, sector by sector, as far as its size goes.
-void eachcluster(uint16_t c, void *)
+void eachcluster(uint32_t c, void *)
 {
     uint32_t s = svclustsector(c), ss = diskinfo.secsize;
     for (uint32_t i = 0; i < sv.clustsecs && u.left && !u.writefail; i++) {
