@@ -103,6 +103,52 @@ TEST(Undelete, ThePathsChooseTheFiles)
     }
 }
 
+// What cannot come back whole is said: a sector that cannot be read (zeros in its place,
+// the size kept), a first cluster in use since (nothing written), a drive that cannot
+// be read at all (exit 2).
+TEST(Undelete, WhatCannotComeBackIsSaid)
+{
+    std::string dir = vxtempdir(), base = deletedimg(dir, deletedimages[0]);
+    std::map<std::string, long> start;
+    for (const auto &row : report({"--list", base}).rows) start[row[0]] = atol(row[4].c_str());
+    long cont = start["\\Contiguous one.bin"], old = start["\\Old Folder"];
+    ASSERT_GT(cont, 1);
+    ASSERT_GT(old, 1);
+    struct {
+        const char *what, *option;
+        long taken;                     // a cluster to mark in use (0: none)
+        const char *path;
+        int code;
+        std::string row;                // result and why of the path's record ("": none)
+    } rows[] = {
+        {"bad sector", ",bad=", 0, "\\Contiguous one.bin", 1, "partly\ta sector could not be read: zeros in its place"},
+        {"file's cluster taken", "", cont, "\\Contiguous one.bin", 1, "not\tits first cluster is taken since"},
+        {"directory's cluster taken", "", old, "\\Old Folder", 1, "not\tits first cluster is taken since"},
+        {"not ready", ",notready", 0, "\\Contiguous one.bin", 2, ""},
+    };
+    int k = 0;
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string img = dir + "/w" + std::to_string(k) + ".img", to = dir + "/to" + std::to_string(k++);
+        ASSERT_EQ(vxsh("cp '" + base + "' '" + img + "'"), 0);
+        if (r.taken) fat12(img, 2, {{(uint16_t)r.taken, 0xFFF}});
+        std::string opt = r.option;
+        if (opt == ",bad=") opt += std::to_string(33 + cont - 2);
+        rptresult u = report({"--drive", "A:=" + img + opt, "--undelete", r.path, "--to", to});
+        EXPECT_EQ(u.code, r.code) << dump(u);
+        std::string got;
+        for (const auto &row : u.rows)
+            if (row[0] == r.path) got = row[4] + "\t" + row[6];
+        EXPECT_EQ(got, r.row) << dump(u);
+    }
+    // the sector that could not be read is zeros, the rest is there
+    std::string data = vxreadfile(dir + "/to0/Contiguous one.bin");
+    ASSERT_EQ(data.size(), 1536u);
+    EXPECT_EQ(data.substr(0, 512), std::string(512, '\0'));
+    EXPECT_EQ(data.substr(512), vxreadfile(dir + "/cont").substr(512));
+    EXPECT_EQ(filesunder(dir + "/to1"), std::set<std::string>{});
+}
+
 // A bad command line (exit 64) writes nothing.
 TEST(Undelete, RefusalsWriteNothing)
 {
