@@ -381,7 +381,7 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     if (st.r.kind == RPT_UNDELETE && st.todir.empty())
         return host_refuse(st.arg, "needs --to DIR, the host directory the files go into");
     if (!st.r.kind) {
-        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find)");
+        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find, --list, --undelete)");
         if (st.nocase) return host_refuse("--ignore-case", "belongs to --find");
         return 0;
     }
