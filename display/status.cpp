@@ -23,9 +23,9 @@ void statusline()
         if (s < d.ressecs) {
             cprint("  BOOT");
             if (d.ressecs > 1) cprint(" %d:%d", s + 1, (int)d.ressecs);
-        } else if (s < d.ressecs + d.fatsecs) {
+        } else if (s < d.ressecs + (int)d.fatsecs) {
             cprint("  FAT 1 %d:%d %d-BIT", s - d.ressecs + 1, (int)d.fatsecs, d.fatbits);
-        } else if (d.nfats > 1 && s < d.rootsec) {
+        } else if (d.nfats > 1 && s < (int)d.rootsec) {
             cprint("  FAT 2 %d:%d %d-BIT", s - d.ressecs - d.fatsecs + 1, (int)d.fatsecs,
                    d.fatbits);
         } else {

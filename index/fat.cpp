@@ -20,7 +20,7 @@ struct fatread {
 
 // Stores the value v of cluster n in clustmap and counts chains. 0 to go on; -1 with
 // "Bad Cluster No." pending for a value that points beyond the highest cluster.
-int fatentry(uint32_t n, uint16_t v, void *read)
+int fatentry(uint32_t n, uint32_t v, void *read)
 {
     fatread &r = *(fatread *)read;
     uint16_t bad = (uint16_t)(r.eoc - 1);

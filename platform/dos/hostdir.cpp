@@ -78,6 +78,18 @@ void host_dostime(int64_t when, uint16_t *time_, uint16_t *date) {
     *time_ = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
 }
 
+int64_t host_fromdostime(uint16_t date, uint16_t time_) {
+    struct tm tm {};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 15) - 1;
+    tm.tm_mday = date & 31;
+    tm.tm_hour = time_ >> 11;
+    tm.tm_min = (time_ >> 5) & 63;
+    tm.tm_sec = (time_ & 31) * 2;
+    tm.tm_isdst = -1;             // the local time of that day, summer or not
+    return (int64_t)mktime(&tm);
+}
+
 static void hostentry(const struct stat &st, dentry *e) {
     e->attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
     if (!(st.st_mode & S_IWUSR)) e->attr |= 0x01;
@@ -86,7 +98,7 @@ static void hostentry(const struct stat &st, dentry *e) {
     host_dostime(st.st_mtime, &e->time, &e->date);
 }
 
-static bool inside(const std::string &real, const std::string &root) {
+bool host_inside(const std::string &real, const std::string &root) {
     if (real == root) return true;
     if (root == "/") return !real.empty() && real[0] == '/';
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
@@ -112,7 +124,7 @@ int host_list(const std::string &dir, const std::string &root, std::vector<dentr
             if (!r) continue;
             std::string real = r;
             free(r);
-            if (!root.empty() && !inside(real, root)) continue;
+            if (!root.empty() && !host_inside(real, root)) continue;
             if (stat(real.c_str(), &st) != 0) continue;
             e.link = full;
             full = real;
