@@ -30,7 +30,9 @@ int hosterr(int e) {
 }
 
 // Opens a host file that must be a regular file; never blocks on a fifo. A file opened
-// for writing is never a mounted image: it is cut to nothing only once that is known.
+// for writing is never a mounted image: it is cut to nothing only once that is known. An
+// empty file is left as it is: cutting it would make the host write it out at its close
+// (as it does for a file rewritten in place), which costs a new file's put half its time.
 int hostopen(const std::string &path, int flags, int perm, int *fd) {
     int f = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, perm);
     if (f < 0 && errno == ENOENT) {
@@ -46,7 +48,7 @@ int hostopen(const std::string &path, int flags, int perm, int *fd) {
     struct stat st;
     bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || (writing && drv_imageof(st) >= 0) ||
-        ((flags & O_TRUNC) && ftruncate(f, 0) != 0)) {
+        ((flags & O_TRUNC) && st.st_size > 0 && ftruncate(f, 0) != 0)) {
         close(f);
         return DOSERR_ACCESS;
     }
