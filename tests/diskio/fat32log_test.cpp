@@ -166,11 +166,15 @@ TEST_F(Fat32Log, StatisticsGiveFsstatsLayout)
         tskfs t = vxfsstat(img);
         out.clear();
         cprint = capprint;
+        cputc = [](int c) {
+            out += (char)c;
+            return c;
+        };
         showstats("C:\\", 65024);
         auto has = [&](const std::string &cell) {
             EXPECT_NE(out.find(cell), std::string::npos) << cell << "\n" << out << t.text;
         };
-        has("Root Sector: " + std::to_string(t.rootsec) + "\t");
+        has("Root Sector: " + std::to_string(t.rootsec) + "\n");
         has("Data Sector: " + std::to_string(t.datasec - 1) + "\n");
         has("Sectors: 0-" + std::to_string(t.lastsec) + "\t");
         has("Reserved Sectors: " + std::to_string(t.fatsec) + "\n");
