@@ -50,6 +50,7 @@ struct {
     uint8_t *buf;               // data on its way to the host file
     uint32_t fill, left;        // bytes in buf; bytes of the file still to come
     int handle, readfail, writefail;
+    int err;                    // the DOS error of the host call that failed last
 } u;
 
 uint64_t hashof(const char *s)
@@ -145,7 +146,7 @@ int makedirs(char *path)
         *p = 0;
         uint16_t attr;
         int y = Y_NONE;
-        if (dos_lfngetattr(path, &attr) != 0) y = dos_lfnmkdir(path) ? Y_CREATE : Y_NONE;
+        if (dos_lfngetattr(path, &attr) != 0) y = (u.err = dos_lfnmkdir(path)) ? Y_CREATE : Y_NONE;
         else if (!(attr & 0x10)) y = Y_INWAY;
         *p = '\\';
         if (y) return y;
@@ -206,6 +207,7 @@ void eachcluster(uint32_t c, void *)
     }
 }
 
+// why Y_CREATE says the DOS error u.err too.
 void record(uint32_t n, int result, const char *file, int why)
 {
     const survrec &f = sv.recs[n];
@@ -223,7 +225,13 @@ void record(uint32_t n, int result, const char *file, int why)
     outtext(results[result]);
     if (file) outtextu(file);
     else outnone();
-    outtext(whys[why]);
+    if (why == Y_CREATE && u.err) {
+        char text[120];
+        rt_snprintf(text, sizeof text, "%s: %s", whys[why], rt_strerror(u.err));
+        outtext(text);
+    } else {
+        outtext(whys[why]);
+    }
     outend();
 }
 
@@ -236,8 +244,9 @@ int writefile(uint32_t n)
     if (state == ST_OVERWRITTEN) y = Y_OVERWRITTEN;
     else if (!(y = target(n, path))) y = makedirs(path);
     int action = y ? -1 : freename(path);
+    u.err = 0;
     if (!y && action < 0) y = Y_CREATE;
-    if (y || dos_lfnopen(path, OPEN_WRITE, 0, (uint16_t)action, &u.handle, nullptr) != 0) {
+    if (y || (u.err = dos_lfnopen(path, OPEN_WRITE, 0, (uint16_t)action, &u.handle, nullptr)) != 0) {
         record(n, R_NOT, nullptr, y ? y : Y_CREATE);
         return R_NOT;
     }
