@@ -241,10 +241,10 @@ int writefile(uint32_t n)
     static char path[TOMAX];
     const survrec &f = sv.recs[n];
     int state = recstate(n), y;
+    u.err = 0;
     if (state == ST_OVERWRITTEN) y = Y_OVERWRITTEN;
     else if (!(y = target(n, path))) y = makedirs(path);
     int action = y ? -1 : freename(path);
-    u.err = 0;
     if (!y && action < 0) y = Y_CREATE;
     if (y || (u.err = dos_lfnopen(path, OPEN_WRITE, 0, (uint16_t)action, &u.handle, nullptr)) != 0) {
         record(n, R_NOT, nullptr, y ? y : Y_CREATE);
@@ -279,6 +279,7 @@ int writedir(uint32_t n)
     static char path[TOMAX];
     const survrec &f = sv.recs[n];
     int y = recstate(n) == ST_OVERWRITTEN ? Y_OVERWRITTEN : Y_NONE;
+    u.err = 0;
     if (!y) {
         // The survey read it only when its first sector begins with ".".
         uint8_t *sec = u.buf;
