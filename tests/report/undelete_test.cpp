@@ -187,6 +187,10 @@ TEST(Undelete, RefusalsWriteNothing)
         EXPECT_EQ(filesunder(to), std::set<std::string>{"_OLE.DAT"}) << dump(r);
     }
     EXPECT_EQ(vxreadfile(to + "/_OLE.DAT"), "mine\n");
+    // a directory still to be made is made only when the files go into it
+    rptresult n = report({"--undelete", "\\No such.txt", "--to", dir + "/new", img});
+    EXPECT_EQ(n.code, 64) << dump(n);
+    EXPECT_NE(access((dir + "/new").c_str(), F_OK), 0);
     // --force replaces it
     rptresult f = report({"--undelete-all", "--to", to, "--force", img});
     EXPECT_EQ(f.code, 1) << dump(f);
