@@ -188,9 +188,9 @@ TEST(Undelete, RefusalsWriteNothing)
     }
     EXPECT_EQ(vxreadfile(to + "/_OLE.DAT"), "mine\n");
     // a directory still to be made is made only when the files go into it
-    rptresult n = report({"--undelete", "\\No such.txt", "--to", dir + "/new", img});
+    rptresult n = report({"--undelete", "\\No such.txt", "--to", dir + "/made", img});
     EXPECT_EQ(n.code, 64) << dump(n);
-    EXPECT_NE(access((dir + "/new").c_str(), F_OK), 0);
+    EXPECT_NE(access((dir + "/made").c_str(), F_OK), 0);
     // --force replaces it
     rptresult f = report({"--undelete-all", "--to", to, "--force", img});
     EXPECT_EQ(f.code, 1) << dump(f);
