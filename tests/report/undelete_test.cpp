@@ -55,11 +55,14 @@ TEST(Undelete, GivesBackWhatTskRecoverDoesWithNamesAndTimes)
         for (const std::string &f : ours)
             EXPECT_EQ(vxsh("cmp -s '" + to + "/" + f + "' '" + dir + "/tske/" + f + "'"), 0) << f;
         auto rows = bypath(r);
+        // the entries' write times, a deleted directory's too, and the sizes
         for (const auto &[path, row] : rows) {
             SCOPED_TRACE(path);
-            if (row[5] == "-" || row[5].back() == '/') continue;
+            if (row[5] == "-") continue;
             EXPECT_EQ(mtimetext(to + "/" + row[5]), row[3]);
-            EXPECT_EQ(std::to_string(vxreadfile(to + "/" + row[5]).size()), row[2]);
+            if (row[5].back() != '/') {
+                EXPECT_EQ(std::to_string(vxreadfile(to + "/" + row[5]).size()), row[2]);
+            }
         }
         ASSERT_TRUE(rows.count("\\Docs\\Partly gone.bin")) << dump(r);
         EXPECT_EQ(rows["\\Docs\\Partly gone.bin"][4], "partly");
@@ -184,10 +187,22 @@ TEST(Undelete, RefusalsWriteNothing)
         EXPECT_EQ(filesunder(to), std::set<std::string>{"_OLE.DAT"}) << dump(r);
     }
     EXPECT_EQ(vxreadfile(to + "/_OLE.DAT"), "mine\n");
+    // a directory still to be made is made only when the files go into it
+    rptresult n = report({"--undelete", "\\No such.txt", "--to", dir + "/made", img});
+    EXPECT_EQ(n.code, 64) << dump(n);
+    EXPECT_NE(access((dir + "/made").c_str(), F_OK), 0);
     // --force replaces it
     rptresult f = report({"--undelete-all", "--to", to, "--force", img});
     EXPECT_EQ(f.code, 1) << dump(f);
     EXPECT_EQ(vxreadfile(to + "/_OLE.DAT").size(), 90u);
+    // but never the image being read, whatever its name
+    std::string self = dir + "/self";
+    ASSERT_EQ(vxsh("mkdir '" + self + "' && cp '" + img + "' '" + self + "/_OLE.DAT'"), 0);
+    rptresult i = report({"--drive", "A:=" + self + "/_OLE.DAT", "--undelete", "\\_OLE.DAT", "--to", self, "--force"});
+    EXPECT_EQ(i.code, 1) << dump(i);
+    ASSERT_EQ(i.rows.size(), 1u) << dump(i);
+    EXPECT_EQ(i.rows[0][4] + " " + i.rows[0][6], "not the host directory did not take it: Permission denied");
+    EXPECT_EQ(vxsh("cmp -s '" + img + "' '" + self + "/_OLE.DAT'"), 0);
 }
 
 // A directory on a file system that lies inside the image being read is refused: here a
