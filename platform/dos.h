@@ -187,10 +187,13 @@ struct dosreport {
     int maptext;               // --map-text: the map as text on standard output
     const char *path;          // --list PATH: a directory of the drive, or nullptr (the root)
     // --undelete PATH (repeatable), or --undelete-all (npaths 0); --to DIR is a folder
-    // drive mounted for the run, on letter todrive (0 = A:); todir is DIR as given.
+    // drive mounted for the run, on letter todrive (0 = A:): DIR itself, or when DIR is
+    // still to be made, its parent and tosub the name to make it with (else nullptr);
+    // todir is DIR as given.
     const char *const *paths;
     uint32_t npaths;
     int todrive;
+    const char *tosub;
     const char *todir;
     char firstchar;            // --first-char C: a deleted short name's lost first
                                // character, or 0 ('_' stays)

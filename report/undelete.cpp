@@ -50,6 +50,9 @@ struct {
     uint8_t *buf;               // data on its way to the host file
     uint32_t fill, left;        // bytes in buf; bytes of the file still to come
     int handle, readfail, writefail;
+    int err;                    // the DOS error of the host call that failed last
+    char top[NAMEMAX + 4];      // DIR on the folder drive: "Z:", or "Z:\\SUB" to be made
+    size_t toplen;
 } u;
 
 uint64_t hashof(const char *s)
@@ -110,9 +113,8 @@ int target(uint32_t n, char *out)
     int levels = 0;
     for (uint32_t k = n; k != 0 && levels < SV_MAXDEPTH + 2; k = sv.recs[k].parent < k ? sv.recs[k].parent : 0)
         chain[levels++] = k;
-    size_t len = 2;
-    out[0] = (char)('A' + u.r->todrive);
-    out[1] = ':';
+    size_t len = u.toplen;
+    memcpy(out, u.top, len);
     for (int i = levels - 1; i >= 0; i--) {
         static char name[LN_TEXTMAX + 40];
         hostname(chain[i], name);
@@ -131,7 +133,7 @@ const char *relof(const char *path)
 {
     static char rel[TOMAX];
     size_t k = 0;
-    for (const char *p = path + 3; *p && k + 1 < sizeof rel; p++) rel[k++] = *p == '\\' ? '/' : *p;
+    for (const char *p = path + u.toplen + 1; *p && k + 1 < sizeof rel; p++) rel[k++] = *p == '\\' ? '/' : *p;
     rel[k] = 0;
     return rel;
 }
@@ -140,12 +142,12 @@ const char *relof(const char *path)
 // Y_INWAY or Y_CREATE.
 int makedirs(char *path)
 {
-    for (char *p = path + 3; *p; p++) {
+    for (char *p = path + u.toplen + 1; *p; p++) {
         if (*p != '\\') continue;
         *p = 0;
         uint16_t attr;
         int y = Y_NONE;
-        if (dos_lfngetattr(path, &attr) != 0) y = dos_lfnmkdir(path) ? Y_CREATE : Y_NONE;
+        if (dos_lfngetattr(path, &attr) != 0) y = (u.err = dos_lfnmkdir(path)) ? Y_CREATE : Y_NONE;
         else if (!(attr & 0x10)) y = Y_INWAY;
         *p = '\\';
         if (y) return y;
@@ -206,6 +208,7 @@ void eachcluster(uint32_t c, void *)
     }
 }
 
+// why Y_CREATE says the DOS error u.err too.
 void record(uint32_t n, int result, const char *file, int why)
 {
     const survrec &f = sv.recs[n];
@@ -223,7 +226,13 @@ void record(uint32_t n, int result, const char *file, int why)
     outtext(results[result]);
     if (file) outtextu(file);
     else outnone();
-    outtext(whys[why]);
+    if (why == Y_CREATE && u.err) {
+        char text[120];
+        rt_snprintf(text, sizeof text, "%s: %s", whys[why], rt_strerror(u.err));
+        outtext(text);
+    } else {
+        outtext(whys[why]);
+    }
     outend();
 }
 
@@ -233,11 +242,12 @@ int writefile(uint32_t n)
     static char path[TOMAX];
     const survrec &f = sv.recs[n];
     int state = recstate(n), y;
+    u.err = 0;
     if (state == ST_OVERWRITTEN) y = Y_OVERWRITTEN;
     else if (!(y = target(n, path))) y = makedirs(path);
     int action = y ? -1 : freename(path);
     if (!y && action < 0) y = Y_CREATE;
-    if (y || dos_lfnopen(path, OPEN_WRITE, 0, (uint16_t)action, &u.handle, nullptr) != 0) {
+    if (y || (u.err = dos_lfnopen(path, OPEN_WRITE, 0, (uint16_t)action, &u.handle, nullptr)) != 0) {
         record(n, R_NOT, nullptr, y ? y : Y_CREATE);
         return R_NOT;
     }
@@ -270,6 +280,7 @@ int writedir(uint32_t n)
     static char path[TOMAX];
     const survrec &f = sv.recs[n];
     int y = recstate(n) == ST_OVERWRITTEN ? Y_OVERWRITTEN : Y_NONE;
+    u.err = 0;
     if (!y) {
         // The survey read it only when its first sector begins with ".".
         uint8_t *sec = u.buf;
@@ -339,12 +350,26 @@ int clashes(const dosreport *r)
     return found ? RPT_BADLIST : 0;
 }
 
+// DIR itself, when the command line left it to be made. 0, or RPT_FAILED.
+int maketop(const dosreport *r)
+{
+    uint16_t attr;
+    if (!r->tosub || dos_lfngetattr(u.top, &attr) == 0) return 0;
+    if (int e = dos_lfnmkdir(u.top)) {
+        outmsg("%s: %s", r->todir, rt_strerror(e));
+        return RPT_FAILED;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int undeletereport(const dosreport *r)
 {
     memset(&u, 0, sizeof u);
     u.r = r;
+    u.toplen = (size_t)rt_snprintf(u.top, sizeof u.top, "%c:%s%s", 'A' + r->todrive, r->tosub ? "\\" : "",
+                                   r->tosub ? r->tosub : "");
     for (u.madecap = 64; u.madecap < 2 * sv.nrecs; u.madecap *= 2) {}
     u.pick = (uint8_t *)hugealloc(sv.nrecs, 1);
     u.made = (uint64_t *)hugealloc(u.madecap, 8);
@@ -354,7 +379,7 @@ int undeletereport(const dosreport *r)
     if (!u.pick || !u.made || !u.buf) {
         outmsg("%c: not enough memory to recover the files", 'A' + dos_getdrive());
         rc = RPT_FAILED;
-    } else if ((rc = choose(r, &total)) == 0 && (r->force || (rc = clashes(r)) == 0)) {
+    } else if ((rc = choose(r, &total)) == 0 && (r->force || (rc = clashes(r)) == 0) && (rc = maketop(r)) == 0) {
         outstart(cols, 7, r->json);
         for (uint32_t n = 1; n < sv.nrecs && !u.writefail && !outfailed(); n++) {
             if (!u.pick[n]) continue;

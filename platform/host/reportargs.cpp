@@ -37,7 +37,7 @@ struct {
     const char *path = nullptr;        // --list=PATH
     int json = 0, nocase = 0;
     std::vector<const char *> paths;   // --undelete PATH, each
-    std::string todir, toshown, tohost;  // --to DIR: as given, as refusals name it, its host path
+    std::string todir, toshown, tosub;   // --to DIR: as given, as refusals name it, to be made
     std::string firstshown, forceshown;  // --first-char, --force as given
 } st;
 
@@ -216,7 +216,7 @@ void report_reset_args() {
     st.paths.clear();
     st.todir.clear();
     st.toshown.clear();
-    st.tohost.clear();
+    st.tosub.clear();
     st.firstshown.clear();
     st.forceshown.clear();
 }
@@ -381,7 +381,7 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     if (st.r.kind == RPT_UNDELETE && st.todir.empty())
         return host_refuse(st.arg, "needs --to DIR, the host directory the files go into");
     if (!st.r.kind) {
-        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find)");
+        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find, --list, --undelete)");
         if (st.nocase) return host_refuse("--ignore-case", "belongs to --find");
         return 0;
     }
@@ -408,7 +408,8 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     if (int d = st.mapfile.empty() ? -1 : drv_imagenamed(st.mapfile.c_str()); d >= 0)
         return host_refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
     if (st.r.kind == RPT_UNDELETE) {
-        if (int rc = todir_mount(st.toshown, st.todir, &st.r.todrive, &st.tohost)) return rc;
+        if (int rc = todir_mount(st.toshown, st.todir, &st.r.todrive, &st.tosub)) return rc;
+        st.r.tosub = st.tosub.empty() ? nullptr : st.tosub.c_str();
         st.r.paths = st.paths.data();
         st.r.npaths = (uint32_t)st.paths.size();
         st.r.todir = st.todir.c_str();

@@ -20,8 +20,9 @@ void report_reset_args();
 // hold no lock that would keep a session from writing.
 int report_asked();
 
-// --to DIR of --undelete (todir.cpp): made when missing (its parent must be there),
-// refused when it names a drive or lies inside an image of the run, and mounted as a
-// folder drive on the last free letter. 0 with the letter (0 = A:) and the host path,
-// or EXIT_BADARGS after saying why; shown names the option in refusals.
-int todir_mount(const std::string &shown, const std::string &dir, int *letter, std::string *host);
+// --to DIR of --undelete (todir.cpp): refused when it names a drive or lies inside an
+// image of the run, and mounted as a folder drive on the last free letter; when it is
+// missing, its parent is mounted and *sub is the name of the directory for the report to
+// make there ("" when DIR is there). 0 with the letter (0 = A:), or EXIT_BADARGS after
+// saying why; shown names the option in refusals.
+int todir_mount(const std::string &shown, const std::string &dir, int *letter, std::string *sub);

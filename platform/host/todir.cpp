@@ -1,5 +1,6 @@
 // --to DIR of --undelete: the host directory the recovered files go into, checked and
-// mounted as a folder drive of its own for the run, so that the program writes them
+// mounted (or, when it is still to be made, its parent) as a folder drive of its own for
+// the run, so that the program writes them
 // through DOS's file services, confined to that folder. Never onto an image: not a
 // drive of the virtual PC, and not a directory on a file system that lies inside one
 // of the images the run reads (a loop device of an image file, or the block device
@@ -56,7 +57,7 @@ int holdingimage(const struct stat &st) {
 
 }  // namespace
 
-int todir_mount(const std::string &shown, const std::string &dir, int *letter, std::string *host) {
+int todir_mount(const std::string &shown, const std::string &dir, int *letter, std::string *sub) {
     if (dir.size() >= 2 && dir[1] == ':' && ((dir[0] | 0x20) >= 'a' && (dir[0] | 0x20) <= 'z'))
         return host_refuse(shown, "names a drive of VORBIX (recovered files go to a host directory, never onto an image)");
     std::string path = dir;
@@ -79,7 +80,17 @@ int todir_mount(const std::string &shown, const std::string &dir, int *letter, s
     if (int d = holdingimage(st); d >= 0)
         return host_refuse(shown, std::string("is on a file system inside the image of drive ") + (char)('A' + d) +
                                       ": (recovered files never go onto an image)");
-    if (!there && mkdir(path.c_str(), 0777) != 0) return host_refuse(shown, strerror(errno));
+    // A directory to make is made by the report, in its parent, once nothing stands in the
+    // way: a refused command line leaves nothing behind.
+    sub->clear();
+    if (!there) {
+        *sub = path.substr(path.rfind('/') + 1);
+        path = parent.empty() ? "/" : parent;
+        if (*sub == "." || *sub == ".." || strpbrk(sub->c_str(), "\\:*?\"<>|") || sub->size() > 255)
+            return host_refuse(shown, "not a name a directory can be made with here");
+        for (unsigned char c : *sub)
+            if (c < 0x20 || c == 0x7F) return host_refuse(shown, "not a name a directory can be made with here");
+    }
     if (access(path.c_str(), W_OK) != 0) return host_refuse(shown, strerror(errno));
     // The last free letter: the drives of the command line keep theirs.
     int d = 25;
@@ -88,6 +99,5 @@ int todir_mount(const std::string &shown, const std::string &dir, int *letter, s
     if (d < 0) return host_refuse(shown, "no free drive letter to mount it on");
     if (drive_mount_folder((char)('A' + d), path.c_str(), why, sizeof why)) return host_refuse(shown, why);
     *letter = d;
-    *host = path;
     return 0;
 }

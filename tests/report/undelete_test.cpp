@@ -55,11 +55,14 @@ TEST(Undelete, GivesBackWhatTskRecoverDoesWithNamesAndTimes)
         for (const std::string &f : ours)
             EXPECT_EQ(vxsh("cmp -s '" + to + "/" + f + "' '" + dir + "/tske/" + f + "'"), 0) << f;
         auto rows = bypath(r);
+        // the entries' write times, a deleted directory's too, and the sizes
         for (const auto &[path, row] : rows) {
             SCOPED_TRACE(path);
-            if (row[5] == "-" || row[5].back() == '/') continue;
+            if (row[5] == "-") continue;
             EXPECT_EQ(mtimetext(to + "/" + row[5]), row[3]);
-            EXPECT_EQ(std::to_string(vxreadfile(to + "/" + row[5]).size()), row[2]);
+            if (row[5].back() != '/') {
+                EXPECT_EQ(std::to_string(vxreadfile(to + "/" + row[5]).size()), row[2]);
+            }
         }
         ASSERT_TRUE(rows.count("\\Docs\\Partly gone.bin")) << dump(r);
         EXPECT_EQ(rows["\\Docs\\Partly gone.bin"][4], "partly");
@@ -103,6 +106,52 @@ TEST(Undelete, ThePathsChooseTheFiles)
     }
 }
 
+// What cannot come back whole is said: a sector that cannot be read (zeros in its place,
+// the size kept), a first cluster in use since (nothing written), a drive that cannot
+// be read at all (exit 2).
+TEST(Undelete, WhatCannotComeBackIsSaid)
+{
+    std::string dir = vxtempdir(), base = deletedimg(dir, deletedimages[0]);
+    std::map<std::string, long> start;
+    for (const auto &row : report({"--list", base}).rows) start[row[0]] = atol(row[4].c_str());
+    long cont = start["\\Contiguous one.bin"], old = start["\\Old Folder"];
+    ASSERT_GT(cont, 1);
+    ASSERT_GT(old, 1);
+    struct {
+        const char *what, *option;
+        long taken;                     // a cluster to mark in use (0: none)
+        const char *path;
+        int code;
+        std::string row;                // result and why of the path's record ("": none)
+    } rows[] = {
+        {"bad sector", ",bad=", 0, "\\Contiguous one.bin", 1, "partly\ta sector could not be read: zeros in its place"},
+        {"file's cluster taken", "", cont, "\\Contiguous one.bin", 1, "not\tits first cluster is taken since"},
+        {"directory's cluster taken", "", old, "\\Old Folder", 1, "not\tits first cluster is taken since"},
+        {"not ready", ",notready", 0, "\\Contiguous one.bin", 2, ""},
+    };
+    int k = 0;
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string img = dir + "/w" + std::to_string(k) + ".img", to = dir + "/to" + std::to_string(k++);
+        ASSERT_EQ(vxsh("cp '" + base + "' '" + img + "'"), 0);
+        if (r.taken) fat12(img, 2, {{(uint16_t)r.taken, 0xFFF}});
+        std::string opt = r.option;
+        if (opt == ",bad=") opt += std::to_string(33 + cont - 2);
+        rptresult u = report({"--drive", "A:=" + img + opt, "--undelete", r.path, "--to", to});
+        EXPECT_EQ(u.code, r.code) << dump(u);
+        std::string got;
+        for (const auto &row : u.rows)
+            if (row[0] == r.path) got = row[4] + "\t" + row[6];
+        EXPECT_EQ(got, r.row) << dump(u);
+    }
+    // the sector that could not be read is zeros, the rest is there
+    std::string data = vxreadfile(dir + "/to0/Contiguous one.bin");
+    ASSERT_EQ(data.size(), 1536u);
+    EXPECT_EQ(data.substr(0, 512), std::string(512, '\0'));
+    EXPECT_EQ(data.substr(512), vxreadfile(dir + "/cont").substr(512));
+    EXPECT_EQ(filesunder(dir + "/to1"), std::set<std::string>{});
+}
+
 // A bad command line (exit 64) writes nothing.
 TEST(Undelete, RefusalsWriteNothing)
 {
@@ -138,10 +187,22 @@ TEST(Undelete, RefusalsWriteNothing)
         EXPECT_EQ(filesunder(to), std::set<std::string>{"_OLE.DAT"}) << dump(r);
     }
     EXPECT_EQ(vxreadfile(to + "/_OLE.DAT"), "mine\n");
+    // a directory still to be made is made only when the files go into it
+    rptresult n = report({"--undelete", "\\No such.txt", "--to", dir + "/made", img});
+    EXPECT_EQ(n.code, 64) << dump(n);
+    EXPECT_NE(access((dir + "/made").c_str(), F_OK), 0);
     // --force replaces it
     rptresult f = report({"--undelete-all", "--to", to, "--force", img});
     EXPECT_EQ(f.code, 1) << dump(f);
     EXPECT_EQ(vxreadfile(to + "/_OLE.DAT").size(), 90u);
+    // but never the image being read, whatever its name
+    std::string self = dir + "/self";
+    ASSERT_EQ(vxsh("mkdir '" + self + "' && cp '" + img + "' '" + self + "/_OLE.DAT'"), 0);
+    rptresult i = report({"--drive", "A:=" + self + "/_OLE.DAT", "--undelete", "\\_OLE.DAT", "--to", self, "--force"});
+    EXPECT_EQ(i.code, 1) << dump(i);
+    ASSERT_EQ(i.rows.size(), 1u) << dump(i);
+    EXPECT_EQ(i.rows[0][4] + " " + i.rows[0][6], "not the host directory did not take it: Permission denied");
+    EXPECT_EQ(vxsh("cmp -s '" + img + "' '" + self + "/_OLE.DAT'"), 0);
 }
 
 // A directory on a file system that lies inside the image being read is refused: here a
