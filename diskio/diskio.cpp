@@ -23,12 +23,9 @@ int absread(int intno, int drive, uint32_t sec, void *buf)
     return rc == 0 ? -1 : al;
 }
 
-int absreadbig(int intno, int drive, uint32_t sec, void *buf)
+// The large form's packet: sector, one sector, the buffer as segment:offset.
+static void makepacket(uint8_t *packet, uint32_t sec, void *buf)
 {
-    // The packet carries the buffer as segment:offset, so it must lie in the map.
-    if (!mem_inmap(buf))
-        return DE_GENERAL;
-    uint8_t packet[10];
     uint16_t off = mem_off(buf), seg = mem_seg(buf);
     packet[0] = (uint8_t)sec;
     packet[1] = (uint8_t)(sec >> 8);
@@ -40,6 +37,15 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf)
     packet[7] = (uint8_t)(off >> 8);
     packet[8] = (uint8_t)seg;
     packet[9] = (uint8_t)(seg >> 8);
+}
+
+int absreadbig(int intno, int drive, uint32_t sec, void *buf)
+{
+    // The packet carries the buffer as segment:offset, so it must lie in the map.
+    if (!mem_inmap(buf))
+        return DE_GENERAL;
+    uint8_t packet[10];
+    makepacket(packet, sec, buf);
     uint8_t al = 0;
     int rc;
     if (intno == 0x25)
@@ -49,6 +55,26 @@ int absreadbig(int intno, int drive, uint32_t sec, void *buf)
     else
         return DE_UNKNOWNCMD;
     return rc == 0 ? -1 : al;
+}
+
+int absreadext(int intno, int drive, uint32_t sec, void *buf)
+{
+    if (intno != 0x25 && intno != 0x26)
+        return DE_UNKNOWNCMD;
+    if (!mem_inmap(buf))
+        return DE_GENERAL;
+    uint8_t packet[10];
+    makepacket(packet, sec, buf);
+    uint16_t flags = 0;
+    if (intno == 0x26) {
+        const drivemodel &m = diskinfo;
+        bool fat = m.drive == drive + 1 && sec >= m.ressecs && sec <= m.dirend;
+        flags = ABSX_WRITE | (fat ? ABSX_FAT : ABSX_OTHER);
+    }
+    int rc = dos_absdiskext(drive + 1, packet, flags);
+    if (rc == 0)
+        return -1;
+    return rc >= DOSERR_DEVICE && rc < DOSERR_DEVICE + 16 ? rc - DOSERR_DEVICE : DE_GENERAL;
 }
 
 int diskrefuse(int code)
@@ -63,7 +89,8 @@ static int transfer(int intno, int32_t arg, void *buf)
 {
     uint32_t s = arg < 0 ? sector : (uint32_t)arg;
     int drv = diskinfo.drive - 1;
-    int r = diskinfo.bigdisk ? absreadbig(intno, drv, s, buf) : absread(intno, drv, s, buf);
+    int r = diskinfo.extio ? absreadext(intno, drv, s, buf)
+            : diskinfo.bigdisk ? absreadbig(intno, drv, s, buf) : absread(intno, drv, s, buf);
     if (r != -1)
         return diskerror(r);
     ioerror = 0;

@@ -34,6 +34,11 @@ int diskrefuse(int code);
 // sector number), absreadbig the large-partition form with its 10-byte packet.
 int absread(int intno, int drive, uint32_t sec, void *buf);
 int absreadbig(int intno, int drive, uint32_t sec, void *buf);
+// The same through 21h 7305h, the only way DOS 7.1 reads and writes a FAT32 drive: the
+// large form's packet; a write says it holds FAT sectors when sec lies in the logged
+// drive's FATs. -1 on success, else the critical-error code (DE_GENERAL when DOS gives
+// no device error).
+int absreadext(int intno, int drive, uint32_t sec, void *buf);
 
 // Logs a drive while the program runs: new layout, buffers of the new sector size,
 // the index or volume label again, the first position. 1 when logged; 0 when logging

@@ -20,6 +20,13 @@ enum {
     BPB_HEADS = 26,             // (WORD) heads
     BPB_HIDDEN = 28,            // (DWORD) sectors before the volume
     BPB_TOTAL32 = 32,           // (DWORD) sectors of the volume when the 16-bit field is 0
+    // FAT32's parameters follow (a FAT12/16 boot record has its drive number and label here)
+    BPB_FATSECS32 = 36,         // (DWORD) sectors per FAT; BPB_FATSECS is 0
+    BPB_EXTFLAGS = 40,          // (WORD) bits 0-3 the active FAT, bit 7 mirroring off
+    BPB_FSVER = 42,             // (WORD) version, 0
+    BPB_ROOTCLUST = 44,         // (DWORD) first cluster of the root directory
+    BPB_FSINFO = 48,            // (WORD) sector of the FSInfo record
+    BPB_BACKUP = 50,            // (WORD) sector of the backup boot record
     BS_SIG = 510,               // (2 BYTES) 55 AA
 };
 

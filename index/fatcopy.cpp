@@ -2,6 +2,7 @@
 #include "index/fatcopy.h"
 #include "diskio/diskinfo.h"
 #include "diskio/diskio.h"
+#include "diskio/ondisk.h"
 #include <cstring>
 
 uint32_t fatsectors(const fatcopy &f)
@@ -28,10 +29,15 @@ int fatload(const fatcopy &f)
         uint32_t lo = s * ss, hi = (s + k) * ss;
         for (; n <= f.last; n++) {
             uint32_t at = fatoffset(f.bits, n);
-            if (at + 1 >= hi) break;
-            uint8_t b0 = at >= lo ? f.buf[at - lo] : carry;
-            uint16_t w = (uint16_t)(b0 | f.buf[at + 1 - lo] << 8);
-            uint16_t v = f.bits == 16 ? w : n & 1 ? w >> 4 : w & 0x0FFF;
+            if (at + (f.bits == 32 ? 3 : 1) >= hi) break;
+            uint32_t v;
+            if (f.bits == 32) {
+                v = le32(f.buf + at - lo);      // aligned: never across a sector
+            } else {
+                uint8_t b0 = at >= lo ? f.buf[at - lo] : carry;
+                uint16_t w = (uint16_t)(b0 | f.buf[at + 1 - lo] << 8);
+                v = f.bits == 16 ? w : n & 1 ? w >> 4 : w & 0x0FFF;
+            }
             if (int r = f.entry(n, v, f.ctx)) return r;
         }
         carry = f.buf[k * ss - 1];

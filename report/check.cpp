@@ -21,7 +21,7 @@ static_assert(sizeof kindnames / sizeof kindnames[0] == FK_WALK + 1);
 
 // One record; cluster 0 and a null text stand for none.
 // The owner by its long path, and by its short one last (the same when none is given).
-static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint16_t cluster,
+static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint32_t cluster,
                 const char *field, const char *value, const char *owner, const char *why,
                 const char *shortowner = nullptr)
 {
@@ -48,7 +48,7 @@ static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint
 
 static void fatvalue(char *buf, size_t size, uint32_t v)
 {
-    rt_snprintf(buf, size, sv.fatbits == 12 ? "0x%03lX" : "0x%04lX", (unsigned long)v);
+    rt_snprintf(buf, size, sv.fatbits == 12 ? "0x%03lX" : sv.fatbits == 32 ? "0x%08lX" : "0x%04lX", (unsigned long)v);
 }
 
 namespace {
@@ -170,10 +170,10 @@ static int fatcompare(const bootview *boot)
         }
         uint32_t sec;
         uint16_t off;
-        fatentryplace(0, (uint16_t)c, &sec, &off);
+        fatentryplace(0, c, &sec, &off);
         char shortowner[SV_PATHMAX];
-        strcpy(shortowner, c >= 2 ? ownershort((uint16_t)c) : "-");
-        row("fat", 1, sec, off, (uint16_t)c, field, value, c >= 2 ? ownertext((uint16_t)c) : nullptr,
+        strcpy(shortowner, c >= 2 ? ownershort(c) : "-");
+        row("fat", 1, sec, off, c, field, value, c >= 2 ? ownertext(c) : nullptr,
             findrows[W_DIFFERS].text, c >= 2 ? shortowner : nullptr);
         n++;
     }
@@ -198,7 +198,9 @@ static void finding(const survfind &f)
         return;
     }
     const findrow &d = findrows[f.why];
-    strcpy(owner, d.owner ? d.owner : r ? svpath(f.rec) : "-");
+    // The root of a FAT32 drive has a chain: its findings are the root's.
+    int named = r || f.rec == SV_ROOT;
+    strcpy(owner, d.owner ? d.owner : named ? svpath(f.rec) : "-");
     uint32_t sec = 0;
     uint16_t off = 0;
     int placed = 1;
@@ -207,8 +209,10 @@ static void finding(const survfind &f)
     case AT_PLACE: sec = f.value, off = (uint16_t)f.extra; break;
     case AT_FAT: fatentryplace(0, f.cluster, &sec, &off); break;
     case AT_ENTRY:
-        placed = r != nullptr;
+        // The root has no entry: its start cluster is the boot record's field.
+        placed = named;
         if (r) sec = r->entrysec, off = r->entryoff;
+        else if (named) sec = 0, off = BPB_ROOTCLUST;
         break;
     case AT_DOT:
     case AT_DOTDOT:
@@ -220,7 +224,7 @@ static void finding(const survfind &f)
     value[0] = 0;
     switch (d.val) {
     case VAL_LINK: fatvalue(value, sizeof value, sv.fat[0][f.cluster]); break;
-    case VAL_START: rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->start : 0)); break;
+    case VAL_START: rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->start : named ? sv.rootclust : 0)); break;
     case VAL_SIZE: rt_snprintf(value, sizeof value, "%lu", (unsigned long)(r ? r->size : 0)); break;
     case VAL_VALUE: rt_snprintf(value, sizeof value, "%lu", (unsigned long)f.value); break;
     }
@@ -231,7 +235,7 @@ static void finding(const survfind &f)
         rt_snprintf(why, sizeof why, d.text, (unsigned long)n);
     }
     row(kindnames[f.kind], placed, sec, off, f.cluster, d.field, value[0] ? value : nullptr, owner, why,
-        d.owner ? d.owner : r ? svshort(f.rec) : "-");
+        d.owner ? d.owner : named ? svshort(f.rec) : "-");
 }
 
 static int findings()

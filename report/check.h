@@ -3,6 +3,15 @@
 #pragma once
 #include <cstdint>
 
+// FAT32's FSInfo sector.
+enum {
+    FSI_LEAD = 0,               // (DWORD) 0x41615252
+    FSI_STRUC = 484,            // (DWORD) 0x61417272
+    FSI_FREE = 488,             // (DWORD) free clusters, 0xFFFFFFFF unknown
+    FSI_NEXT = 492,             // (DWORD) where to look for a free one, 0xFFFFFFFF unknown
+    FSI_TRAIL = 508,            // (DWORD) 0xAA550000
+};
+
 // kind sector offset cluster field value owner why
 enum { NCHECKCOLS = 9 };
 extern const char *const checkcols[NCHECKCOLS];

@@ -27,7 +27,7 @@ void hit(uint64_t at)
     outnum(at);
     if (onpartition()) outnum(diskorigin() + at);
     outtext(regionof(s, region));
-    uint16_t c = svsectclust(s);
+    uint32_t c = svsectclust(s);
     if (c) {
         outnum(c);
         outtextu(ownertext(c));

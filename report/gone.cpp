@@ -15,16 +15,16 @@ static const char *const statenames[] = {"allocated", "recoverable", "partly", "
 // A skipped cluster was taken since the entry was deleted when what holds it now was
 // written later (or is no file at all); one written before is a file the deleted one's
 // data ran around, as a fragmented file's does.
-static int takensince(uint16_t c, const survrec &r)
+static int takensince(uint32_t c, const survrec &r)
 {
     uint32_t o = sv.owner[c];
     if (!o || (sv.flags[c] & CF_CROSS)) return 1;
-    const survrec &f = sv.recs[o];
+    const survrec &f = sv.recs[ownerrec(o)];
     uint32_t when = (uint32_t)f.date << 16 | f.time, mine = (uint32_t)r.date << 16 | r.time;
     return when > mine;
 }
 
-int gonewalk(uint32_t rec, void (*each)(uint16_t c, void *ctx), void *ctx)
+int gonewalk(uint32_t rec, void (*each)(uint32_t c, void *ctx), void *ctx)
 {
     const survrec &r = sv.recs[rec];
     if (!r.deleted) return ST_ALLOCATED;
@@ -36,9 +36,9 @@ int gonewalk(uint32_t rec, void (*each)(uint16_t c, void *ctx), void *ctx)
     for (uint32_t c = r.start; got < need && c <= sv.last; c++) {
         if (fatkind(sv.fat[0][c]) == V_FREE) {
             got++;
-            if (each) each((uint16_t)c, ctx);
+            if (each) each(c, ctx);
         } else if (!since) {
-            since = takensince((uint16_t)c, r);
+            since = takensince(c, r);
         }
     }
     return got < need || since ? ST_PARTLY : ST_RECOVERABLE;
@@ -49,7 +49,7 @@ int recstate(uint32_t rec) { return gonewalk(rec, nullptr, nullptr); }
 // Of two deleted records that claim a cluster, the one whose entry lies first on the
 // disk (the root's before a subdirectory's), as the tools that number entries by their
 // place name it.
-static void claim(uint16_t c, void *rec)
+static void claim(uint32_t c, void *rec)
 {
     uint32_t r = *(uint32_t *)rec, o = sv.gone[c];
     uint64_t at = (uint64_t)sv.recs[r].entrysec << 16 | sv.recs[r].entryoff;
@@ -75,6 +75,17 @@ uint32_t gonecount(uint32_t rec)
 }
 
 const char *statename(int state) { return statenames[state]; }
+
+int recunder(uint32_t rec, uint32_t top)
+{
+    if (top == 0) return 1;
+    for (uint32_t n = sv.recs[rec].parent, steps = 0; steps <= SV_MAXDEPTH + 1; steps++) {
+        if (n == top) return 1;
+        if (n == 0 || sv.recs[n].parent >= n) return 0;
+        n = sv.recs[n].parent;
+    }
+    return 0;
+}
 
 void dostimetext(uint16_t date, uint16_t time, char *buf, size_t size)
 {

@@ -14,7 +14,7 @@ enum {
 int recstate(uint32_t rec);
 // The same, calling each on the clusters a deleted record's data most likely holds, in
 // order (none when it is overwritten).
-int gonewalk(uint32_t rec, void (*each)(uint16_t c, void *ctx), void *ctx);
+int gonewalk(uint32_t rec, void (*each)(uint32_t c, void *ctx), void *ctx);
 const char *statename(int state);
 // The clusters a deleted record's data needs (a directory's: its first one).
 uint32_t gonecount(uint32_t rec);
@@ -23,6 +23,10 @@ uint32_t gonecount(uint32_t rec);
 // (of two, the one whose entry lies first on the disk). 0 when memory ran short (then
 // no cluster has one).
 int goneowners();
+
+// 1 when record rec lies somewhere below directory record top (0: the root, below which
+// every record lies).
+int recunder(uint32_t rec, uint32_t top);
 
 // "2024-05-01 12:34:56" of a date and time word.
 void dostimetext(uint16_t date, uint16_t time, char *buf, size_t size);

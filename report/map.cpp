@@ -7,7 +7,7 @@
 #include "platform/rtl.h"
 #include <cstring>
 
-uint32_t mapkey(uint16_t c)
+uint32_t mapkey(uint32_t c)
 {
     uint8_t f = sv.flags[c];
     if (f & CF_CROSS) return K_CROSS;
@@ -26,23 +26,72 @@ void mapgridof(mapgrid &g, uint32_t cols, uint32_t maxcells)
     g.rows = (g.ncells + cols - 1) / cols;
 }
 
+namespace {
+
+// The keys of a large cell counted in a table: slots enough for twice the largest group
+// (a map has at least 4096 cells, FAT32 at most 0x0FFFFFF5 clusters), each slot valid
+// for the cell whose stamp it carries, so nothing is cleared between cells.
+enum { MAXGROUP = 1 << 16, NTALLY = 2 * MAXGROUP, FEW = 8 };
+struct tally { uint32_t key, n, first, stamp; };
+tally tallies[NTALLY];
+uint32_t stamp;
+
+// The key with the most clusters of a..b, the first met among equals; its count in *n.
+uint32_t majority(uint32_t a, uint32_t b, uint32_t *bestn)
+{
+    uint32_t slots = 16;
+    while (slots < 2 * (b - a + 1) && slots < NTALLY) slots *= 2;
+    if (!++stamp) {
+        for (tally &t : tallies) t.stamp = 0;
+        stamp = 1;
+    }
+    uint32_t best = mapkey(a), bn = 0, bestfirst = 0, prevkey = 0;
+    tally *prev = nullptr;
+    for (uint32_t c = a; c <= b; c++) {
+        uint32_t k = mapkey(c);
+        tally *t = prev && prevkey == k ? prev : nullptr;     // runs of one owner
+        for (uint32_t h = k * 2654435761u & (slots - 1); !t; h = (h + 1) & (slots - 1)) {
+            tally &s = tallies[h];
+            if (s.stamp != stamp) s = {k, 0, c, stamp};
+            if (s.key == k) t = &s;
+        }
+        t->n++;
+        if (t->n > bn || (t->n == bn && t->first < bestfirst)) {
+            best = k;
+            bn = t->n;
+            bestfirst = t->first;
+        }
+        prev = t;
+        prevkey = k;
+    }
+    *bestn = bn;
+    return best;
+}
+
+}  // namespace
+
 void mapcellof(const mapgrid &g, uint32_t i, mapcell *cell)
 {
     uint32_t a = 2 + i * g.group, b = a + g.group - 1;
     if (b > sv.last) b = sv.last;
-    cell->first = (uint16_t)a;
-    cell->last = (uint16_t)b;
+    cell->first = a;
+    cell->last = b;
     cell->marks = 0;
-    // The majority of a few clusters: counted by comparing each with the others.
-    uint32_t best = mapkey((uint16_t)a), bestn = 0;
-    for (uint32_t c = a; c <= b; c++) {
-        cell->marks |= sv.flags[c] & MARKS;
-        uint32_t k = mapkey((uint16_t)c), n = 0;
-        for (uint32_t d = a; d <= b; d++) n += mapkey((uint16_t)d) == k;
-        if (n > bestn) {
-            best = k;
-            bestn = n;
+    for (uint32_t c = a; c <= b; c++) cell->marks |= sv.flags[c] & MARKS;
+    uint32_t best, bestn = 0;
+    if (b - a < FEW) {
+        // The majority of a few clusters: counted by comparing each with the others.
+        best = mapkey(a);
+        for (uint32_t c = a; c <= b; c++) {
+            uint32_t k = mapkey(c), n = 0;
+            for (uint32_t d = a; d <= b; d++) n += mapkey(d) == k;
+            if (n > bestn) {
+                best = k;
+                bestn = n;
+            }
         }
+    } else {
+        best = majority(a, b, &bestn);
     }
     cell->key = best;
     cell->pure = bestn == b - a + 1;
@@ -83,7 +132,7 @@ void mapcount(mapcounts &m)
 {
     m = mapcounts{};
     for (uint32_t c = 2; c <= sv.last; c++) {
-        uint32_t k = mapkey((uint16_t)c);
+        uint32_t k = mapkey(c);
         m.total++;
         if (k == K_FREE) m.free++;
         else if (k == K_DELETED) m.deleted++;

@@ -14,7 +14,7 @@ enum : uint32_t { K_FREE = 0xFFFFFFF0, K_BAD, K_LOST, K_CROSS, K_DELETED };
 enum { MARKS = 0x02 | 0x04 | 0x08 | 0x10 | 0x20 };   // CF_LOOP ... CF_DIFFERS
 
 struct mapcell {
-    uint16_t first, last;       // clusters
+    uint32_t first, last;       // clusters
     uint32_t key;               // the majority's key (ties: the first cluster's)
     int pure;                   // every cluster has that key
     uint8_t marks;              // CF_ damage marks of its clusters
@@ -25,7 +25,7 @@ struct mapgrid {
     uint32_t ncells, cols, rows;
 };
 
-uint32_t mapkey(uint16_t c);
+uint32_t mapkey(uint32_t c);
 void mapgridof(mapgrid &g, uint32_t cols, uint32_t maxcells);
 void mapcellof(const mapgrid &g, uint32_t i, mapcell *cell);
 // The key of an owner whose file lies in more than one run.

@@ -69,6 +69,7 @@ int mapgroups()
         uint32_t p = sv.recs[r].parent;
         if (p < r) tot[p] += tot[r];
     }
+    tot[0] += sv.recs[0].owned;     // the root's own clusters (a FAT32 root's chain)
     uint64_t used = tot[0];
     path[npath++] = 0;
     while (npath < SV_MAXDEPTH + 1) {
@@ -84,7 +85,7 @@ int mapgroups()
         part[r] = divided(p) ? (sv.recs[r].isdir ? r : p) : part[p];
     }
     memset(tot, 0, (size_t)n * 4);
-    for (uint32_t r = 1; r < sv.nrecs; r++) tot[part[r]] += sv.recs[r].owned;
+    for (uint32_t r = 0; r < sv.nrecs; r++) tot[part[r]] += sv.recs[r].owned;
     // The largest parts, the first met first among equals.
     for (uint32_t k = 0; k < n; k++) {
         if (!tot[k]) continue;
@@ -131,11 +132,13 @@ int mapgroups()
 
 int partof(uint32_t key)
 {
+    key = ownerrec(key);
     return key < sv.nrecs && mp.group ? mp.group[key] : (int)NOGROUP;
 }
 
 int shadeof(uint32_t key)
 {
+    key = ownerrec(key);
     return key < sv.nrecs && mp.shade ? mp.shade[key] % NSHADES : 0;
 }
 

@@ -89,18 +89,26 @@ void printf_(const char *fmt, ...)
     put(line, n < (int)sizeof line ? (uint32_t)n : (uint32_t)sizeof line - 1);
 }
 
-// Text of the disk inside the picture: markup characters as entities, bytes that are no
-// printable ASCII as \xHH (as the records of the other reports write them).
+// Text of the disk inside the picture: markup characters as entities, the characters of
+// long names as their UTF-8 (the picture's own encoding), other bytes that are no
+// printable ASCII as \xHH (as the records of the other reports write them). U+FFFE and
+// U+FFFF are no characters of XML: escaped too.
 void text(const char *s)
 {
-    for (; *s; s++) {
-        uint8_t c = (uint8_t)*s;
-        if (c == '&') puts_("&amp;");
+    const uint8_t *p = (const uint8_t *)s;
+    for (uint32_t left = (uint32_t)strlen(s); left;) {
+        uint8_t c = *p;
+        uint32_t n = c > 0x7E ? utf8len(p, left) : 0;
+        if (n == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) n = 0;
+        if (n) put((const char *)p, n);
+        else if (c == '&') puts_("&amp;");
         else if (c == '<') puts_("&lt;");
         else if (c == '>') puts_("&gt;");
         else if (c == '"') puts_("&quot;");
         else if (c < 0x20 || c > 0x7E) printf_("\\x%02X", c);
-        else put(s, 1);
+        else put((const char *)p, 1);
+        p += n ? n : 1;
+        left -= n ? n : 1;
     }
 }
 
@@ -119,27 +127,39 @@ uint32_t colourof(uint32_t key)
     }
 }
 
-uint32_t sectorsof(uint16_t c) { return svclustsector(c); }
-
 // "cluster 5, sectors 40-43" or "clusters 5-9, sectors 40-59".
-void span(uint16_t a, uint16_t b)
+void span(uint32_t a, uint32_t b)
 {
-    uint32_t s0 = sectorsof(a), s1 = sectorsof(b) + sv.clustsecs - 1;
-    if (a == b) printf_("cluster %u, sector%s %lu", (unsigned)a, s0 == s1 ? "" : "s", (unsigned long)s0);
-    else printf_("clusters %u-%u, sectors %lu", (unsigned)a, (unsigned)b, (unsigned long)s0);
+    uint32_t s0 = svclustsector(a), s1 = svclustsector(b) + sv.clustsecs - 1;
+    if (a == b) printf_("cluster %lu, sector%s %lu", (unsigned long)a, s0 == s1 ? "" : "s", (unsigned long)s0);
+    else printf_("clusters %lu-%lu, sectors %lu", (unsigned long)a, (unsigned long)b, (unsigned long)s0);
     if (s1 != s0) printf_("-%lu", (unsigned long)s1);
 }
 
 // ": " and the owners of a group, each with its count, in the order of their first
 // cluster; a directory they share written once before them (", in \DIR: A (1), B (3)").
-void ownerlist(uint16_t a, uint16_t b)
+// Clusters of one owner in a row have one text: it is made once for the run (a cell of
+// a large drive holds thousands of clusters).
+bool sameowner(uint32_t c, uint32_t d)
+{
+    const uint8_t k = CF_CROSS | CF_LOST;
+    return sv.owner[c] == sv.owner[d] && !(sv.flags[c] & CF_CROSS) && (sv.flags[c] & k) == (sv.flags[d] & k) &&
+           (!sv.gone || sv.gone[c] == sv.gone[d]) && fatkind(sv.fat[0][c]) == fatkind(sv.fat[0][d]);
+}
+
+void ownerlist(uint32_t a, uint32_t b)
 {
     enum { MAXGROUP = 8 };
     char seen[MAXGROUP][SV_PATHMAX];
     unsigned count[MAXGROUP];
-    int n = 0;
+    int n = 0, last = -1;
     for (uint32_t c = a; c <= b; c++) {
-        const char *t = ownertext((uint16_t)c);
+        if (c > a && last >= 0 && sameowner(c, c - 1)) {
+            count[last]++;
+            continue;
+        }
+        const char *t = ownertext(c);
+        last = -1;
         int i = 0;
         while (i < n && strcmp(seen[i], t) != 0) i++;
         if (i == n) {
@@ -148,6 +168,7 @@ void ownerlist(uint16_t a, uint16_t b)
             count[n++] = 0;
         }
         count[i]++;
+        last = i;
     }
     // The shared directory: up to the last backslash that every path has in the same
     // place (none when an owner is no path, or is itself cross-linked: " | " lists).
@@ -284,9 +305,9 @@ void overlays(const mapgrid &g)
 }
 
 // The centre of the cell of cluster c, in tenths of a pixel.
-void centre(const mapgrid &g, uint16_t c, uint32_t *x, uint32_t *y)
+void centre(const mapgrid &g, uint32_t c, uint32_t *x, uint32_t *y)
 {
-    uint32_t i = (uint32_t)(c - 2) / g.group;
+    uint32_t i = (c - 2) / g.group;
     *x = (MARGIN + (i % g.cols) * CELL) * 10 + (CELL - GAP) * 5;
     *y = (GRIDY + (i / g.cols) * CELL) * 10 + (CELL - GAP) * 5;
 }
@@ -300,9 +321,9 @@ void links(const mapgrid &g)
         if (f.runs < 2 || f.start < 2 || f.start > sv.last) continue;
         int open = 0;
         // The chain in memory, bounded by the clusters the record owns.
-        uint16_t c = f.start;
+        uint32_t c = f.start;
         for (uint32_t steps = 0; steps < f.owned && sv.owner[c] == r; steps++) {
-            uint16_t v = sv.fat[0][c];
+            uint32_t v = fatlink(sv.fat[0][c]);
             if (fatkind(v) != V_LINK || sv.owner[v] != r) break;
             if (v != c + 1) {
                 uint32_t x0, y0, x1, y1;
@@ -334,7 +355,8 @@ void band(uint32_t width)
     regs[n++] = {"BOOT", "#506080", 0, m.ressecs};
     static const char *const names[SV_MAXCOPIES] = {"FAT 1", "FAT 2", "FAT 3", "FAT 4"};
     int copies = m.nfats < SV_MAXCOPIES ? (int)m.nfats : (int)SV_MAXCOPIES;
-    for (int k = 0; k < copies; k++) regs[n++] = {names[k], k % 2 ? "#a08850" : "#806a40", m.ressecs + (uint32_t)k * m.fatsecs, m.fatsecs};
+    for (int k = 0; k < copies; k++)
+        regs[n++] = {names[k], k % 2 ? "#a08850" : "#806a40", m.ressecs + (uint32_t)k * sv.fatsecs, sv.fatsecs};
     regs[n++] = {"ROOT", "#707070", sv.rootsec, sv.rootsecs};
     uint32_t total = 0;
     for (int i = 0; i < n; i++) total += regs[i].n;
@@ -491,9 +513,9 @@ int mapsvg(const char *path)
     printf_("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%lu\" height=\"%lu\" viewBox=\"0 0 %lu %lu\" "
             "shape-rendering=\"crispEdges\" font-family=\"monospace\" font-size=\"12\" "
-            "data-cell=\"%d\" data-cols=\"%lu\" data-x=\"%d\" data-y=\"%d\" data-group=\"%lu\" data-last=\"%u\">\n",
+            "data-cell=\"%d\" data-cols=\"%lu\" data-x=\"%d\" data-y=\"%d\" data-group=\"%lu\" data-last=\"%lu\">\n",
             (unsigned long)width, (unsigned long)height, (unsigned long)width, (unsigned long)height, CELL,
-            (unsigned long)g.cols, MARGIN, GRIDY, (unsigned long)g.group, (unsigned)sv.last);
+            (unsigned long)g.cols, MARGIN, GRIDY, (unsigned long)g.group, (unsigned long)sv.last);
     printf_("<rect width=\"%lu\" height=\"%lu\" fill=\"#ffffff\"/>\n<text x=\"%d\" y=\"20\">%c: ", (unsigned long)width,
             (unsigned long)height, MARGIN, 'A' + diskinfo.drive - 1);
     text(sv.label[0] ? sv.label : "(no label)");

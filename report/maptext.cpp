@@ -59,9 +59,14 @@ int maptext()
                 (unsigned long)sv.clustsecs * diskinfo.secsize, (unsigned long)g.group, g.group == 1 ? "" : "s");
     outline(line);
     const drivemodel &m = diskinfo;
-    rt_snprintf(line, sizeof line, "system area: BOOT %u, FAT %u x %u, ROOT %lu sectors; cluster 2 at sector %lu",
-                (unsigned)m.ressecs, (unsigned)m.nfats, (unsigned)m.fatsecs, (unsigned long)sv.rootsecs,
-                (unsigned long)sv.datasec);
+    if (sv.fatbits == 32)
+        rt_snprintf(line, sizeof line, "system area: BOOT %u, FAT %u x %lu sectors; cluster 2 at sector %lu; the root at cluster %lu",
+                    (unsigned)m.ressecs, (unsigned)m.nfats, (unsigned long)sv.fatsecs, (unsigned long)sv.datasec,
+                    (unsigned long)sv.rootclust);
+    else
+        rt_snprintf(line, sizeof line, "system area: BOOT %u, FAT %u x %u, ROOT %lu sectors; cluster 2 at sector %lu",
+                    (unsigned)m.ressecs, (unsigned)m.nfats, (unsigned)sv.fatsecs, (unsigned long)sv.rootsecs,
+                    (unsigned long)sv.datasec);
     outline(line);
     for (uint32_t row = 0; row < g.rows; row++) {
         uint32_t first = row * g.cols;

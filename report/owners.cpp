@@ -14,7 +14,7 @@ static void sectorrow(uint32_t s)
     outnum(s);
     if (onpartition()) outnum(diskorigin() + (uint64_t)s * diskinfo.secsize);
     outtext(regionof(s, region));
-    uint16_t c = svsectclust(s);
+    uint32_t c = svsectclust(s);
     if (c) {
         outnum(c);
         outnum((s - sv.datasec) % sv.clustsecs);

@@ -20,7 +20,7 @@ const char *diskmsgtext(int code)
 }
 
 // all: SV_PATHMAX bytes for the owners of a cross-linked cluster.
-static const char *ownerof(uint16_t c, const char *(*pathof)(uint32_t), char *all)
+static const char *ownerof(uint32_t c, const char *(*pathof)(uint32_t), char *all)
 {
     if (c < 2 || c > sv.last) return "-";
     if (sv.owner[c] && (sv.flags[c] & CF_CROSS)) {
@@ -48,13 +48,13 @@ static const char *ownerof(uint16_t c, const char *(*pathof)(uint32_t), char *al
     return fatkind(sv.fat[0][c]) == V_BAD ? "bad" : "free";
 }
 
-const char *ownertext(uint16_t c)
+const char *ownertext(uint32_t c)
 {
     static char all[SV_PATHMAX];
     return ownerof(c, svpath, all);
 }
 
-const char *ownershort(uint16_t c)
+const char *ownershort(uint32_t c)
 {
     static char all[SV_PATHMAX];
     return ownerof(c, svshort, all);
@@ -65,7 +65,7 @@ const char *regionof(uint32_t s, char *buf)
     const drivemodel &m = diskinfo;
     if (s < m.ressecs) return "BOOT";
     if (s < sv.rootsec) {
-        unsigned k = m.fatsecs ? (unsigned)((s - m.ressecs) / m.fatsecs + 1) : 1;
+        unsigned k = sv.fatsecs ? (unsigned)((s - m.ressecs) / sv.fatsecs + 1) : 1;
         rt_snprintf(buf, 12, "FAT %u", k);
         return buf;
     }
@@ -152,7 +152,7 @@ int report(const dosreport *r)
     } else if (!survey()) {
         outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
         rc = RPT_FAILED;
-    } else if (r->kind != RPT_CHECK && r->kind != RPT_LIST && !goneowners()) {
+    } else if (r->kind != RPT_CHECK && r->kind != RPT_LIST && r->kind != RPT_UNDELETE && !goneowners()) {
         outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
         rc = RPT_FAILED;
     } else {
@@ -161,6 +161,7 @@ int report(const dosreport *r)
         else if (r->kind == RPT_OWNERS) rc = ownersreport(r);
         else if (r->kind == RPT_FIND) rc = findreport(r);
         else if (r->kind == RPT_LIST) rc = listreport(r);
+        else if (r->kind == RPT_UNDELETE) rc = undeletereport(r);
         else rc = mapreport(r);
     }
     progressend();

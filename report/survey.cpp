@@ -18,6 +18,8 @@ namespace {
 
 // Marks in seen[] while lost chains are counted (record numbers stay far below them).
 enum : uint32_t { LINKEDTO = 0xFFFFFFFE, COUNTED = 0xFFFFFFFF };
+// Bytes of FAT read at a time.
+enum { FATRUN = 32768 };
 
 }  // namespace
 
@@ -36,9 +38,11 @@ void surveyfree()
     surveyreset();
 }
 
-int fatkind(uint16_t v)
+int fatkind(uint32_t v)
 {
-    uint16_t eoc = fateoc(sv.fatbits);
+    // FAT32's marks are 28-bit: the top four bits of an entry are no part of its value.
+    uint32_t eoc = sv.fatbits == 32 ? 0x0FFFFFF8 : fateoc(sv.fatbits);
+    v = fatlink(v);
     if (v == 0) return V_FREE;
     if (v >= eoc) return V_EOC;
     if (v == eoc - 1) return V_BAD;
@@ -46,23 +50,23 @@ int fatkind(uint16_t v)
     return V_OUT;               // 1, reserved values, beyond the last cluster
 }
 
-uint32_t svclustsector(uint16_t c)
+uint32_t svclustsector(uint32_t c)
 {
-    return sv.datasec + (uint32_t)(c - 2) * sv.clustsecs;
+    return sv.datasec + (c - 2) * sv.clustsecs;
 }
 
-uint16_t svsectclust(uint32_t s)
+uint32_t svsectclust(uint32_t s)
 {
     if (s < sv.datasec || !sv.clustsecs) return 0;
     uint32_t c = (s - sv.datasec) / sv.clustsecs + 2;
-    return c <= sv.last ? (uint16_t)c : 0;
+    return c <= sv.last ? c : 0;
 }
 
-void fatentryplace(int k, uint16_t c, uint32_t *sec, uint16_t *off)
+void fatentryplace(int k, uint32_t c, uint32_t *sec, uint16_t *off)
 {
     uint32_t at = fatoffset(sv.fatbits, c);
     uint32_t ss = diskinfo.secsize;
-    *sec = sv.fatsec + (uint32_t)k * diskinfo.fatsecs + at / ss;
+    *sec = sv.fatsec + (uint32_t)k * sv.fatsecs + at / ss;
     *off = (uint16_t)(at % ss);
 }
 
@@ -129,7 +133,7 @@ const char *svshort(uint32_t rec)
 
 namespace {
 
-void found(int kind, int why, uint16_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
+void found(int kind, int why, uint32_t cluster, uint32_t rec, uint32_t value, uint32_t extra)
 {
     if (sv.nfinds == sv.findcap) {
         sv.findslost++;
@@ -148,16 +152,16 @@ int unreadable(uint32_t sector, int code, void *)
     return 1;
 }
 
-int store(uint32_t n, uint16_t v, void *copy)
+int store(uint32_t n, uint32_t v, void *copy)
 {
-    ((uint16_t *)copy)[n] = v;
+    ((uint32_t *)copy)[n] = v;
     return 0;
 }
 
-void readfat(int k, uint8_t *sec)
+void readfat(int k, uint8_t *sec, uint32_t bufsecs)
 {
-    fatcopy f{sv.fatbits, sv.fatsec + (uint32_t)k * diskinfo.fatsecs, diskinfo.fatsecs, 0, sv.last,
-              sec, 1, unreadable, store, sv.fat[k]};
+    fatcopy f{sv.fatbits, sv.fatsec + (uint32_t)k * sv.fatsecs, sv.fatsecs, 0, sv.last,
+              sec, bufsecs, unreadable, store, sv.fat[k]};
     fatload(f);
 }
 
@@ -165,7 +169,7 @@ void readfat(int k, uint8_t *sec)
 
 struct dirctx {
     uint32_t rec;               // the directory's record (0: the root)
-    uint16_t start, parentstart;
+    uint32_t start, parentstart;
     uint32_t index;             // entries met so far
     int ended;                  // the end-of-directory entry was met
     int depth;
@@ -213,46 +217,48 @@ uint32_t newrec(const direntry &e, uint32_t parent, uint32_t sec, uint16_t off, 
     r.parent = parent;
     r.entrysec = sec;
     r.entryoff = off;
-    r.start = (uint16_t)e.start;
+    r.start = e.start;
     r.size = e.size;
     return n;
 }
 
 // Follows record r's chain from its start, claiming each cluster; a directory's
-// clusters are read as they are claimed (dir set). The clusters in the chain.
+// clusters are read as they are claimed (dir set). The clusters in the chain. Record 0,
+// the root, has a chain on FAT32 only, and owns and is named there as SV_ROOT.
 uint32_t chain(uint32_t r, dirctx *dir)
 {
-    uint16_t c = sv.recs[r].start, prev = 0;
+    uint32_t who = r ? r : SV_ROOT;
+    uint32_t c = sv.recs[r].start, prev = 0;
     uint32_t n = 0;
     for (;;) {
-        uint16_t v = sv.fat[0][c];
+        uint32_t v = sv.fat[0][c];
         int k = fatkind(v);
         if (k == V_FREE || k == V_BAD) {
             // The link (or the entry's start) leads to a cluster no chain may hold.
             sv.flags[c] |= k == V_FREE ? CF_TOFREE : CF_TOBAD;
-            if (prev) found(FK_CHAIN, k == V_FREE ? W_TOFREE : W_TOBAD, prev, r, c, 0);
-            else found(FK_ENTRY, k == V_FREE ? W_STARTFREE : W_STARTBAD, c, r, c, 0);
+            if (prev) found(FK_CHAIN, k == V_FREE ? W_TOFREE : W_TOBAD, prev, who, c, 0);
+            else found(FK_ENTRY, k == V_FREE ? W_STARTFREE : W_STARTBAD, c, who, c, 0);
             return n;
         }
-        if (sv.seen[c] == r) {
+        if (sv.seen[c] == who) {
             sv.flags[prev] |= CF_LOOP;
-            found(FK_CHAIN, W_LOOP, prev, r, c, 0);
+            found(FK_CHAIN, W_LOOP, prev, who, c, 0);
             return n;
         }
-        sv.seen[c] = r;
+        sv.seen[c] = who;
         n++;
         if (!prev || c != prev + 1) sv.recs[r].runs++;
         if (sv.owner[c] == 0) {
-            sv.owner[c] = r;
+            sv.owner[c] = who;
             sv.recs[r].owned++;
         } else {
             sv.flags[c] |= CF_CROSS;
-            if (sv.ncross < sv.crosscap) sv.cross[sv.ncross++] = {c, r};
+            if (sv.ncross < sv.crosscap) sv.cross[sv.ncross++] = {c, who};
             else sv.crosslost++;
             // A directory is not read through another's clusters (that is how a loop of
             // directories would be read for ever); past the budget no chain goes on.
             if (dir || !sv.stepsleft) {
-                if (dir && c == sv.recs[r].start) found(FK_ENTRY, W_DIRCROSS, c, r, sv.owner[c], 0);
+                if (dir && c == sv.recs[r].start) found(FK_ENTRY, W_DIRCROSS, c, who, sv.owner[c], 0);
                 return n;
             }
         }
@@ -260,12 +266,12 @@ uint32_t chain(uint32_t r, dirctx *dir)
         if (k == V_EOC) return n;
         if (k == V_OUT) {
             sv.flags[c] |= CF_LEAVES;
-            found(FK_CHAIN, W_LEAVES, c, r, v, 0);
+            found(FK_CHAIN, W_LEAVES, c, who, v, 0);
             return n;
         }
-        if (sv.stepsleft && !--sv.stepsleft) found(FK_WALK, W_BUDGET, c, r, 8u * (sv.last + 2u), 0);
+        if (sv.stepsleft && !--sv.stepsleft) found(FK_WALK, W_BUDGET, c, who, 8u * (sv.last + 2u), 0);
         prev = c;
-        c = v;
+        c = fatlink(v);
     }
 }
 
@@ -278,7 +284,8 @@ void walksub(uint32_t r, const dirctx &parent)
     dirctx d{};
     d.rec = r;
     d.start = sv.recs[r].start;
-    d.parentstart = parent.start;
+    // ".." names the root as 0, FAT32's root with its cluster chain too.
+    d.parentstart = parent.rec ? parent.start : 0;
     d.depth = parent.depth + 1;
     d.buf = (uint8_t *)alloc(1, diskinfo.secsize);
     if (!d.buf) {
@@ -299,7 +306,7 @@ void walksub(uint32_t r, const dirctx &parent)
 // ".", read once (a deleted directory may name one read already).
 void walkgone(uint32_t r, const dirctx &parent)
 {
-    uint16_t c = sv.recs[r].start;
+    uint32_t c = sv.recs[r].start;
     if (parent.depth + 1 > SV_MAXDEPTH || c < 2 || c > sv.last) return;
     if (fatkind(sv.fat[0][c]) != V_FREE || (sv.flags[c] & CF_GONEREAD)) return;
     sv.flags[c] |= CF_GONEREAD;
@@ -340,12 +347,12 @@ void entry(dirctx &d, const direntry &e, uint32_t sec, uint16_t off, const longo
 {
     uint32_t index = d.index++;
     if (e.kind == DK_LONGNAME) return;
-    uint16_t start = (uint16_t)e.start;
+    uint32_t start = e.start;
     if (e.kind == DK_DOT) {
         // A subdirectory begins with "." (itself) and ".." (its parent, 0 for the root).
         if (d.rec == 0 || index > 1) return;
         const char *want = index == 0 ? ".          " : "..         ";
-        uint16_t to = index == 0 ? d.start : d.parentstart;
+        uint32_t to = index == 0 ? d.start : d.parentstart;
         if (!isname(e, want) || start != to) found(FK_ENTRY, index == 0 ? W_DOT : W_DOTDOT, d.start, d.rec, start, to);
         return;
     }
@@ -405,6 +412,7 @@ void readrun(dirctx &d, uint32_t first, uint32_t count)
         for (uint16_t at = 0; at + DE_LEN <= ss; at += DE_LEN) {
             direntry e;
             decodeentry(d.buf + at, &e);
+            if (sv.fatbits == 32) e.start |= (uint32_t)le16(d.buf + at + DE_CLUSTHI) << 16;
             char lname[LN_TEXTMAX];
             longof ln{lname, 0};
             uint32_t dsec = 0;
@@ -439,13 +447,13 @@ void readrun(dirctx &d, uint32_t first, uint32_t count)
 
 void lostchains()
 {
-    uint16_t last = sv.last;
+    uint32_t last = sv.last;
     for (uint32_t c = 2; c <= last; c++) {
         int k = fatkind(sv.fat[0][c]);
         if (!sv.owner[c] && (k == V_LINK || k == V_EOC || k == V_OUT)) sv.flags[c] |= CF_LOST;
     }
     for (uint32_t c = 2; c <= last; c++) {
-        uint16_t v = sv.fat[0][c];
+        uint32_t v = fatlink(sv.fat[0][c]);
         if ((sv.flags[c] & CF_LOST) && fatkind(v) == V_LINK && (sv.flags[v] & CF_LOST)) sv.seen[v] = LINKEDTO;
     }
     // Chains from their heads first, then what is left: loops that no head leads into.
@@ -454,14 +462,14 @@ void lostchains()
             if (!(sv.flags[c] & CF_LOST) || sv.seen[c] == COUNTED || (pass == 0 && sv.seen[c] == LINKEDTO))
                 continue;
             uint32_t n = 0;
-            for (uint16_t t = (uint16_t)c;;) {
+            for (uint32_t t = c;;) {
                 sv.seen[t] = COUNTED;
                 n++;
-                uint16_t v = sv.fat[0][t];
+                uint32_t v = fatlink(sv.fat[0][t]);
                 if (fatkind(v) != V_LINK || !(sv.flags[v] & CF_LOST) || sv.seen[v] == COUNTED) break;
                 t = v;
             }
-            found(FK_LOST, W_LOSTCHAIN, (uint16_t)c, 0, n, 0);
+            found(FK_LOST, W_LOSTCHAIN, c, 0, n, 0);
         }
     }
 }
@@ -506,18 +514,26 @@ int survey()
     sv.rootsec = l.rootsec;
     sv.rootsecs = l.rootsecs;
     sv.datasec = l.datasec;
+    sv.fatsecs = m.fatsecs;
     sv.clustsecs = m.clustsecs;
     sv.nsectors = m.nsectors;
     sv.count = l.clusters;
-    // Cluster numbers stop below the bad mark of FAT16, whatever the layout says.
-    uint32_t last = sv.count + 1 > 0xFFF6u ? 0xFFF6u : sv.count + 1;
-    sv.last = (uint16_t)last;
     sv.fatbits = l.fatbits;
+    if (sv.fatbits == 32) {
+        // The root is a chain in the data area: no sectors of its own.
+        sv.rootclust = l.rootclust;
+        sv.rootsec = sv.datasec;
+        sv.rootsecs = 0;
+    }
+    // Cluster numbers stop below the bad mark of FAT16 (of FAT32), whatever the layout says.
+    uint32_t top = sv.fatbits == 32 ? 0x0FFFFFF6u : 0xFFF6u;
+    uint32_t last = sv.count + 1 > top ? top : sv.count + 1;
+    sv.last = last;
     sv.ncopies = m.nfats < SV_MAXCOPIES ? (int)m.nfats : (int)SV_MAXCOPIES;
     uint32_t slots = last + 1;
 
     for (int k = 0; k < (sv.ncopies ? sv.ncopies : 1); k++)
-        if (!(sv.fat[k] = (uint16_t *)hugealloc(slots, 2))) return 0;
+        if (!(sv.fat[k] = (uint32_t *)hugealloc(slots, 4))) return 0;
     // Every entry has a record, deleted ones and empty files too.
     sv.reccap = 2 * last + 8196;
     sv.findcap = 2 * (last + 2) + 256;
@@ -534,20 +550,31 @@ int survey()
     sv.nnames = 1;
     sv.stepsleft = 8u * (last + 2);
 
-    uint8_t *sec = (uint8_t *)alloc(1, m.secsize);
-    if (!sec) return 0;
-    for (int k = 0; k < sv.ncopies; k++) readfat(k, sec);
+    // The FAT is read in runs of sectors (12-bit entries one sector at a time, as ever).
+    uint32_t bufsecs = sv.fatbits == 12 ? 1 : FATRUN / m.secsize ? FATRUN / m.secsize : 1;
+    uint8_t *fatbuf = (uint8_t *)alloc(1, (uint16_t)(bufsecs * m.secsize));
+    if (!fatbuf) return 0;
+    for (int k = 0; k < sv.ncopies; k++) readfat(k, fatbuf, bufsecs);
+    freep(fatbuf);
     for (int k = 1; k < sv.ncopies; k++)
         for (uint32_t c = 2; c <= last; c++)
             if (sv.fat[k][c] != sv.fat[0][c]) sv.flags[c] |= CF_DIFFERS;
 
+    uint8_t *sec = (uint8_t *)alloc(1, m.secsize);
+    if (!sec) return 0;
     // Record 0 is the root, as in the index.
     sv.nrecs = 1;
     strcpy(sv.recs[0].name, "\\");
     sv.recs[0].isdir = 1;
     dirctx root{};
     root.buf = sec;
-    readrun(root, sv.rootsec, sv.rootsecs);
+    if (sv.fatbits != 32) {
+        readrun(root, sv.rootsec, sv.rootsecs);
+    } else if (sv.rootclust >= 2 && sv.rootclust <= last) {
+        // (A root cluster that names none is the boot record's fault: the check says so.)
+        sv.recs[0].start = root.start = sv.rootclust;
+        chain(0, &root);
+    }
     freep(sec);
     lostchains();
     if (!sortcross()) return 0;

@@ -17,6 +17,10 @@
 #include <cstdint>
 
 enum { SV_MAXDEPTH = 64, SV_MAXCOPIES = 4, SV_PATHMAX = 1024 };
+// The owner (and the finding's record) that stands for the root directory of a FAT32
+// drive, whose clusters are a chain like any directory's: record 0, which as an owner
+// means none.
+enum : uint32_t { SV_ROOT = 0xFFFFFFE0 };
 
 // What a FAT value says of the cluster that holds it.
 enum { V_FREE, V_LINK, V_EOC, V_BAD, V_OUT };
@@ -77,7 +81,7 @@ struct survrec {                // a directory entry: a file, a directory, or a 
     uint32_t parent;            // record of its directory; 0: the root (record 0)
     uint32_t entrysec;          // where its directory entry lies
     uint16_t entryoff;
-    uint16_t start;
+    uint32_t start;             // the first cluster (on FAT32 with its high word)
     uint32_t size;
     uint32_t owned;             // clusters whose first owner it is
     uint32_t runs;              // runs of consecutive clusters in its chain
@@ -85,26 +89,28 @@ struct survrec {                // a directory entry: a file, a directory, or a 
 
 struct survfind {
     uint8_t kind, why;
-    uint16_t cluster;
-    uint32_t rec;               // 0: none (the root is never the subject)
+    uint32_t cluster;
+    uint32_t rec;               // 0: none; SV_ROOT: the root of a FAT32 drive
     uint32_t value, extra;
 };
 
-struct survcross { uint16_t cluster; uint32_t rec; };
+struct survcross { uint32_t cluster; uint32_t rec; };
 
 struct surveystate {
     // The layout, unwrapped (survey() says why).
     uint32_t fatsec;            // first sector of FAT 1
     uint32_t rootsec, rootsecs; // the root directory
     uint32_t datasec;           // first sector of cluster 2
+    uint32_t fatsecs;           // sectors of a FAT copy
+    uint32_t rootclust;         // FAT32: the root directory's first cluster (else 0)
     uint32_t clustsecs;
     uint32_t nsectors;
     uint32_t count;             // clusters of the data area, from the layout
-    uint16_t last;              // highest cluster the survey knows (1: none)
-    int fatbits;                // 12 or 16, by the cluster count
+    uint32_t last;              // highest cluster the survey knows (1: none)
+    int fatbits;                // 12 or 16 by the cluster count, or 32
     int ncopies;                // FAT copies read (at most SV_MAXCOPIES)
-    uint16_t *fat[SV_MAXCOPIES];     // raw values per cluster 0..last
-    uint32_t *owner;            // first owner record, 0 none
+    uint32_t *fat[SV_MAXCOPIES];     // raw values per cluster 0..last
+    uint32_t *owner;            // first owner record (SV_ROOT the FAT32 root), 0 none
     uint32_t *seen;             // the chain that passed last (loop test); after the
                                 // survey, of a cross-linked cluster: its first in cross
     uint8_t *flags;             // CF_ marks
@@ -130,12 +136,16 @@ int survey();
 void surveyfree();
 void surveyreset();
 
-int fatkind(uint16_t v);                    // V_ of a raw value of this drive's width
-uint32_t svclustsector(uint16_t c);         // first sector of cluster c
+int fatkind(uint32_t v);                    // V_ of a raw value of this drive's width
+// A raw value as a cluster number: FAT32's top four bits are not part of it.
+inline uint32_t fatlink(uint32_t v) { return sv.fatbits == 32 ? v & 0x0FFFFFFF : v; }
+uint32_t svclustsector(uint32_t c);         // first sector of cluster c
 // Cluster of a sector of the data area, or 0 for one before it or after the last cluster.
-uint16_t svsectclust(uint32_t s);
+uint32_t svsectclust(uint32_t s);
 // Where FAT copy k (0 = FAT 1) holds the entry of cluster c: its sector and byte offset.
-void fatentryplace(int k, uint16_t c, uint32_t *sec, uint16_t *off);
+void fatentryplace(int k, uint32_t c, uint32_t *sec, uint16_t *off);
+// The record of an owner (SV_ROOT is the root, record 0).
+inline uint32_t ownerrec(uint32_t o) { return o == SV_ROOT ? 0 : o; }
 // The path of a record by its long names where it has them ("\" for 0), and by its
 // short names; valid until the next call of the same one.
 const char *svpath(uint32_t rec);

@@ -123,9 +123,9 @@ void defaultjournal(hostcmd &c) {
 namespace {
 
 int mountall(hostcmd &c) {
-    // The program above logs and reports on FAT12 and FAT16 drives only: a FAT32 disk
-    // given here is named and refused (or skipped on a whole disk) rather than misread.
-    fat32_allowed = false;
+    // The program logs FAT32 drives through DOS 7.1's calls as it does FAT12 and FAT16
+    // ones, so a FAT32 disk mounts like them (on a whole disk too).
+    fat32_allowed = true;
     if (!c.patches.empty() && report_asked()) return host_refuse(c.patches[0].arg, "not with a report");
     if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;

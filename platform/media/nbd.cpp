@@ -487,7 +487,7 @@ int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *er
     nbd_handle *h = nbd_create();
     if (!h || nbd_aio_connect_socket(h, cs) != 0) {
         if (!h) close(cs);
-        why = h ? nbd_get_error() : "no connection could be made";
+        why = h ? nbd_get_error() : "libnbd could not be loaded";
     } else {
         double start = seconds();
         while (!nbd_aio_is_ready(h)) {

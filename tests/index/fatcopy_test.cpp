@@ -17,9 +17,9 @@ struct loadrun {
     int goon = 1;
 };
 
-int keep(uint32_t n, uint16_t v, void *ctx)
+int keep(uint32_t n, uint32_t v, void *ctx)
 {
-    ((loadrun *)ctx)->v[n] = v;
+    ((loadrun *)ctx)->v[n] = (uint16_t)v;
     return 0;
 }
 

@@ -57,9 +57,9 @@ const given inputs[] = {
      "an NTFS file system"},
     {"ext4", [](const std::string &d) { return made(d, "e4.img", "truncate -s 4M \"$F\"; mkfs.ext4 -q -F \"$F\""); },
      "an ext4 file system"},
-    // The virtual PC serves FAT32 as DOS 7.1 does; the program does not read it yet.
+    // The virtual PC serves FAT32 as DOS 7.1 does, and the program reads it.
     {"fat32", [](const std::string &d) { return made(d, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\""); },
-     "a FAT32 file system"},
+     nullptr},
     // Containers qemu reads are opened through it.
     {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, nullptr},
     {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, nullptr},
@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(Tools, Given, ::testing::ValuesIn(inputs),
                          [](const ::testing::TestParamInfo<given> &i) { return std::string(i.param.name); });
 
 // A FAT32 image forced onto the command line (the table above names it otherwise) mounts on
-// a DOS 7.1 machine, whose INT 25h refuses FAT32 as for any medium it cannot read.
+// a DOS 7.1 machine, and the program logs it through that DOS's FAT32 calls.
 TEST(Recognise, Fat32ForcedMountsOnDos71) {
     std::string dir = vxtempdir(), f = made(dir, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\"");
     vxresult r = vxrun({"--no-folder", "--drive", "C:=" + f + ",force"}, "<Enter>");
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(loghas(r.log, "Unknown Media Type"));
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_TRUE(loghas(r.log, "DOS Version: 7.10"));
+    EXPECT_FALSE(loghas(r.log, "Unknown Media Type"));
 }
 
 TEST(Recognise, ForceOpensAnotherFileSystemAsItsSectors) {

@@ -94,6 +94,8 @@ tskfs vxfsstat(const std::string &img, long offset)
     long first;
     range(o, "* FAT 0: ", &t.fatsec, &t.fatend);
     range(o, "** Root Directory: ", &t.rootsec, &t.dirend);
+    // FAT32's root is in the cluster area: its first cluster's sectors, one level deeper
+    if (t.rootsec < 0) range(o, "*** Root Directory: ", &t.rootsec, &t.dirend);
     range(o, "** Cluster Area: ", &t.datasec, &t.lastsec);
     if (t.lastsec < 0) range(o, "Total Range: ", &first, &t.lastsec);
     t.secsize = vxnumber(o, "Sector Size: ");
