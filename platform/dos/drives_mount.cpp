@@ -38,6 +38,7 @@ struct probe {
     uint8_t boot[4096] = {};
     int bootlen = 0;
     char qemu[8] = "";             // a container opened through qemu: its format
+    char cname[24] = "";           // and its kind, as the user knows it ("qcow2", "VHD")
     disk inner;                    // and the disk inside it, open from the probe on
 };
 
@@ -156,6 +157,7 @@ int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     drive_identify(fd, 0, p->filesize, 1, &whole);
     if (!o.force && whole.kind == ID_CONTAINER && whole.qemu[0] && !p->qemu[0]) {
         snprintf(p->qemu, sizeof p->qemu, "%s", whole.qemu);
+        snprintf(p->cname, sizeof p->cname, "%s", whole.shortname);
         return 2;                  // looked at again through the server
     }
     if (!o.part) {
@@ -407,7 +409,7 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
         e.dk.base = p.base;
         uint64_t onmedium = p.filesize - p.base;
         e.dk.length = p.devsize < onmedium ? p.devsize : onmedium;
-        snprintf(e.container, sizeof e.container, "%s", p.qemu);
+        snprintf(e.container, sizeof e.container, "%s", p.cname);
         setlayout(e, p.bootlen >= 512 ? p.boot : nullptr, p.devsize, p.hidden);
         dos.drives[d] = std::move(e);
         fatdrive_reset(d);
