@@ -296,7 +296,9 @@ static void checkstart(int json, int drive)
     char container[24];
     if (!json && dos_container(drive, container, sizeof container)) {
         char line[80];
-        rt_snprintf(line, sizeof line, "# drive %c: is the disk inside a %s container", 'A' + drive, container);
+        // "an E01", "an IMD": the names are said letter by letter, or as words
+        const char *an = strchr("AEIOU", container[0]) ? "an" : "a";
+        rt_snprintf(line, sizeof line, "# drive %c: is the disk inside %s %s container", 'A' + drive, an, container);
         outline(line);
     }
     reportstart(checkcols, NCHECKCOLS, 2, json);
