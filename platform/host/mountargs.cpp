@@ -121,9 +121,10 @@ void defaultjournal(hostcmd &c) {
 }  // namespace
 
 int host_mountall(hostcmd &c) {
-    // The program above logs and reports on FAT12 and FAT16 drives only: a FAT32 disk
-    // given here is named and refused (or skipped on a whole disk) rather than misread.
-    fat32_allowed = false;
+    // The reports read FAT32 drives; the interactive program reads FAT12 and FAT16 only:
+    // there a FAT32 disk is named and refused (or skipped on a whole disk) rather than
+    // misread.
+    fat32_allowed = report_asked() != 0;
     if (!c.patches.empty() && report_asked()) return host_refuse(c.patches[0].arg, "not with a report");
     if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;
