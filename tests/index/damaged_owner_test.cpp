@@ -115,7 +115,7 @@ TEST_F(DamagedOwners, ANameWithABlankCanBeTracked)
 {
     ASSERT_EQ(make(damagedcases[2]), 1);
     ASSERT_EQ(truth.size(), 1u);
-    const std::vector<uint16_t> &mine = truth[0].clusters;
+    const std::vector<uint32_t> &mine = truth[0].clusters;
     ASSERT_EQ(mine.size(), 3u);
     setvalue("verify", 0);
     setvalue("display", 1);
@@ -124,7 +124,7 @@ TEST_F(DamagedOwners, ANameWithABlankCanBeTracked)
     trackfilecmd(0x14);
     EXPECT_EQ(out, " track file  \\MY FILE.TXT locked");
     ASSERT_EQ(tracking, 1);
-    EXPECT_EQ(std::vector<uint16_t>(tracklist, tracklist + trackcount), mine);
+    EXPECT_EQ(std::vector<uint32_t>(tracklist, tracklist + trackcount), mine);
     trackfile(nullptr, 0);
 }
 

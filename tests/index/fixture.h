@@ -128,7 +128,7 @@ struct tskentry {
     bool dir = false;
     std::string name;           // istat's Name: the short name
     uint32_t size = 0;
-    std::vector<uint16_t> clusters;   // in chain order
+    std::vector<uint32_t> clusters;   // in chain order
 };
 
 struct tsklayout { long clusterarea = -1; long clustsecs = 1; long maxclust = -1; };
@@ -181,7 +181,7 @@ inline std::vector<tskentry> tskentries(const std::string &img)
             // one cluster's sectors come one after another
             while (ss >> s) {
                 if (s < lay.clusterarea) continue;      // 0: past the file's size
-                uint16_t c = (uint16_t)((s - lay.clusterarea) / lay.clustsecs + 2);
+                uint32_t c = (uint32_t)((s - lay.clusterarea) / lay.clustsecs + 2);
                 if (e.clusters.empty() || e.clusters.back() != c) e.clusters.push_back(c);
             }
         }
