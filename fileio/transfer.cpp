@@ -74,16 +74,29 @@ int putfile(const char *path, int options, int mask, int strip, int convert)
     const uint8_t *buf = filebuf;
     const uint16_t len = filebuflen;
     rtfile *out = xfer.stream;
-    for (uint16_t i = 0; i < len; i++) {
-        if (dos_kbhit())
+    for (uint16_t i = 0; i < len;) {
+        // A key ends the put between two bytes. The polls that answer "none" without a
+        // look (kbd_quiet) are taken together: the bytes they cover go out in one piece.
+        uint16_t n = 1;
+        if (kbd_quiet > 0) {
+            n = (uint16_t)(len - i < kbd_quiet ? len - i : kbd_quiet);
+            kbd_quiet -= n;
+        } else if (dos_kbhitlook()) {
             break;      // the prompt empties the type-ahead; the file keeps what it has
-        uint8_t b = buf[i];
-        int r;
-        if (!options || passes(b)) r = rt_fputc(b, out);
-        else if (strip) continue;
-        else if (mask) r = rt_fputc(b & 0x7F, out);
-        else if (convert) r = rt_fprintf(out, "<%02x>", b) == 4 ? 0 : -1;
-        else continue;
+        }
+        int r = 0;
+        if (!options) {
+            r = rt_fwrite(buf + i, 1, n, out) == n ? 0 : -1;
+            i += n;
+        } else {
+            for (uint16_t end = i + n; i < end && r >= 0; i++) {
+                uint8_t b = buf[i];
+                if (passes(b)) r = rt_fputc(b, out);
+                else if (strip) continue;
+                else if (mask) r = rt_fputc(b & 0x7F, out);
+                else if (convert) r = rt_fprintf(out, "<%02x>", b) == 4 ? 0 : -1;
+            }
+        }
         // A write that fails (a full disk) is reported, not left to the close: the close
         // would not see a failure when the buffer had just been written out.
         if (r < 0) {

@@ -228,3 +228,14 @@ int longentry(longrun *r, const uint8_t *raw, const direntry *d, uint32_t sec, u
     if (name) strcpy(name, text);
     return LR_NONE;
 }
+
+size_t shortutf8(const char *name, char *dest)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < 12 && name[i]; i++) {
+        uint8_t c = (uint8_t)name[i];
+        put8(dest, &n, c < 0x80 ? c : cp437[c - 0x80]);
+    }
+    dest[n] = 0;
+    return n;
+}

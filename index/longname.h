@@ -6,6 +6,7 @@
 // only when its checksum still fits that entry's name with some first character, which
 // gives that character back.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct direntry;
@@ -42,5 +43,8 @@ struct longrun {
 int longentry(longrun *r, const uint8_t *raw, const direntry *d, uint32_t sec, uint16_t off, char *name,
               uint8_t *first, uint32_t *dropsec, uint16_t *dropoff);
 void longreset(longrun *r);
+// The UTF-8 of a short name's text ("NAME.EXT", bytes above 0x7F in code page 437) into
+// dest (3 * 12 + 1 bytes at least); its length.
+size_t shortutf8(const char *name, char *dest);
 // The checksum a piece carries of the 11 bytes of its short name.
 uint8_t shortsum(const uint8_t *name11);

@@ -106,6 +106,30 @@ int dos_write(int handle, const void *buf, uint16_t count, uint16_t *done); // 4
 int dos_delete(const char *path);                              // 41h
 int dos_seek(int handle, int whence, int32_t offset, uint32_t *pos);        // 42h
 int dos_getattr(const char *path, uint16_t *attr);             // 4300h
+int dos_mkdir(const char *path);                               // 39h
+// 5701h: the date and time the file's directory entry (or host file) gets when the
+// handle is closed, whatever was written before or after. On an image drive the handle
+// must be open for writing (else DOSERR_ACCESS).
+int dos_setftime(int handle, uint16_t date, uint16_t time);
+
+// ---- long names (DOS 7.1: 7139h, 716Ch, 7143h) --------------------------------------------
+// On folder drives and host paths. A long name is the host's own name, in UTF-8 (the
+// machine has no code page between them); on a folder drive each component must be one
+// host name (no byte below 20h, none of \ / : * ? " < > |, at most 255 bytes, else
+// DOSERR_NOPATH), "." and ".." step between directories but never above the folder, and
+// a link is followed only where it stays inside the folder. An image drive answers
+// LFN_UNSUPPORTED (AX = 7100h, as a DOS without long names does).
+enum { LFN_UNSUPPORTED = 0x7100 };
+int dos_lfnmkdir(const char *path);                            // 7139h
+// 716Ch: action as DX: LFN_OPEN and LFN_TRUNCATE say what happens to a file that is
+// there (neither: DOSERR_EXISTS), LFN_CREATE that a missing one is made (else
+// DOSERR_NOFILE). *took (CX): LFN_OPENED, LFN_CREATED or LFN_REPLACED.
+enum { LFN_OPEN = 0x01, LFN_TRUNCATE = 0x02, LFN_CREATE = 0x10 };
+enum { LFN_OPENED = 1, LFN_CREATED = 2, LFN_REPLACED = 3 };
+int dos_lfnopen(const char *path, int mode, uint16_t attr, uint16_t action, int *handle, int *took);
+int dos_lfngetattr(const char *path, uint16_t *attr);          // 7143h BL=00h
+// 7143h BL=07h: the last write date and time of a file or directory.
+int dos_lfnsettime(const char *path, uint16_t date, uint16_t time);
 int dos_isatty(int handle);                                    // 4400h: 1 for the console
 
 // ---- searches (1Ah/2Fh, 4Eh, 4Fh, 11h) ----------------------------------------------------
@@ -145,7 +169,7 @@ const char *dos_workdir();
 // logs the DOS default drive, writes the report and ends without the command loop. While
 // one is asked for, handles 1 and 2 are the host's standard output and error whatever
 // they are (never the screen), and dos_isatty says whether each is a terminal.
-enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4, RPT_LIST = 5 };
+enum { RPT_CHECK = 1, RPT_OWNERS = 2, RPT_FIND = 3, RPT_MAP = 4, RPT_LIST = 5, RPT_UNDELETE = 6 };
 struct dosrange { uint64_t first, last; };  // both included
 struct dosreport {
     int kind;                  // RPT_...
@@ -162,5 +186,17 @@ struct dosreport {
     const char *mapfile;       // --map FILE: a host path for the SVG, or nullptr
     int maptext;               // --map-text: the map as text on standard output
     const char *path;          // --list PATH: a directory of the drive, or nullptr (the root)
+    // --undelete PATH (repeatable), or --undelete-all (npaths 0); --to DIR is a folder
+    // drive mounted for the run, on letter todrive (0 = A:): DIR itself, or when DIR is
+    // still to be made, its parent and tosub the name to make it with (else nullptr);
+    // todir is DIR as given.
+    const char *const *paths;
+    uint32_t npaths;
+    int todrive;
+    const char *tosub;
+    const char *todir;
+    char firstchar;            // --first-char C: a deleted short name's lost first
+                               // character, or 0 ('_' stays)
+    int force;                 // --force: a file already in DIR is replaced
 };
 const dosreport *dos_report();             // nullptr when no report is asked for

@@ -76,6 +76,17 @@ uint32_t gonecount(uint32_t rec)
 
 const char *statename(int state) { return statenames[state]; }
 
+int recunder(uint32_t rec, uint32_t top)
+{
+    if (top == 0) return 1;
+    for (uint32_t n = sv.recs[rec].parent, steps = 0; steps <= SV_MAXDEPTH + 1; steps++) {
+        if (n == top) return 1;
+        if (n == 0 || sv.recs[n].parent >= n) return 0;
+        n = sv.recs[n].parent;
+    }
+    return 0;
+}
+
 void dostimetext(uint16_t date, uint16_t time, char *buf, size_t size)
 {
     rt_snprintf(buf, size, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + partof(date, dateparts[DATE_YEAR]),

@@ -24,6 +24,10 @@ uint32_t gonecount(uint32_t rec);
 // no cluster has one).
 int goneowners();
 
+// 1 when record rec lies somewhere below directory record top (0: the root, below which
+// every record lies).
+int recunder(uint32_t rec, uint32_t top);
+
 // "2024-05-01 12:34:56" of a date and time word.
 void dostimetext(uint16_t date, uint16_t time, char *buf, size_t size);
 

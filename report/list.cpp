@@ -21,17 +21,6 @@ static void attrtext(uint8_t a, char *buf)
     buf[6] = 0;
 }
 
-static int under(uint32_t rec, uint32_t top)
-{
-    if (top == 0) return 1;
-    for (uint32_t n = sv.recs[rec].parent, steps = 0; steps <= SV_MAXDEPTH + 1; steps++) {
-        if (n == top) return 1;
-        if (n == 0 || sv.recs[n].parent >= n) return 0;
-        n = sv.recs[n].parent;
-    }
-    return 0;
-}
-
 int listreport(const dosreport *r)
 {
     uint32_t top = 0;
@@ -41,7 +30,7 @@ int listreport(const dosreport *r)
     }
     outstart(cols, 7, r->json);
     for (uint32_t n = 1; n < sv.nrecs && !outfailed(); n++) {
-        if (!under(n, top)) continue;
+        if (!recunder(n, top)) continue;
         const survrec &f = sv.recs[n];
         char attr[8], when[24];
         outtextu(svpath(n));

@@ -89,18 +89,26 @@ void printf_(const char *fmt, ...)
     put(line, n < (int)sizeof line ? (uint32_t)n : (uint32_t)sizeof line - 1);
 }
 
-// Text of the disk inside the picture: markup characters as entities, bytes that are no
-// printable ASCII as \xHH (as the records of the other reports write them).
+// Text of the disk inside the picture: markup characters as entities, the characters of
+// long names as their UTF-8 (the picture's own encoding), other bytes that are no
+// printable ASCII as \xHH (as the records of the other reports write them). U+FFFE and
+// U+FFFF are no characters of XML: escaped too.
 void text(const char *s)
 {
-    for (; *s; s++) {
-        uint8_t c = (uint8_t)*s;
-        if (c == '&') puts_("&amp;");
+    const uint8_t *p = (const uint8_t *)s;
+    for (uint32_t left = (uint32_t)strlen(s); left;) {
+        uint8_t c = *p;
+        uint32_t n = c > 0x7E ? utf8len(p, left) : 0;
+        if (n == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) n = 0;
+        if (n) put((const char *)p, n);
+        else if (c == '&') puts_("&amp;");
         else if (c == '<') puts_("&lt;");
         else if (c == '>') puts_("&gt;");
         else if (c == '"') puts_("&quot;");
         else if (c < 0x20 || c > 0x7E) printf_("\\x%02X", c);
-        else put(s, 1);
+        else put((const char *)p, 1);
+        p += n ? n : 1;
+        left -= n ? n : 1;
     }
 }
 

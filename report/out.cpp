@@ -140,9 +140,7 @@ void outtextn(const char *s, uint32_t n)
 
 void outtext(const char *s) { outtextn(s, (uint32_t)strlen(s)); }
 
-// The length of a UTF-8 sequence at s of a character from U+00A0 up (none of them a
-// control), or 0.
-static uint32_t utf8len(const uint8_t *s, uint32_t left)
+uint32_t utf8len(const uint8_t *s, uint32_t left)
 {
     uint32_t n = s[0] >= 0xF0 && s[0] < 0xF5 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC2 ? 2 : 0;
     if (s[0] >= 0xF5 || !n || n > left) return 0;

@@ -12,6 +12,9 @@ void outtext(const char *s);        // the next field: text; bytes outside 0x20.
 void outtextn(const char *s, uint32_t n);
 // The same, but the UTF-8 of characters from U+00A0 up goes out as it is (a long name).
 void outtextu(const char *s);
+// The length of a UTF-8 sequence at s (left bytes there) of a character from U+00A0 up,
+// none of them a control, or 0.
+uint32_t utf8len(const uint8_t *s, uint32_t left);
 void outnone();                     // the next field: nothing ("-", or null in JSON)
 void outend();                      // the record is complete: its line goes out
 uint32_t outrecords();

@@ -152,7 +152,7 @@ int report(const dosreport *r)
     } else if (!survey()) {
         outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
         rc = RPT_FAILED;
-    } else if (r->kind != RPT_CHECK && r->kind != RPT_LIST && !goneowners()) {
+    } else if (r->kind != RPT_CHECK && r->kind != RPT_LIST && r->kind != RPT_UNDELETE && !goneowners()) {
         outmsg("%c: not enough memory to survey the drive", 'A' + d - 1);
         rc = RPT_FAILED;
     } else {
@@ -161,6 +161,7 @@ int report(const dosreport *r)
         else if (r->kind == RPT_OWNERS) rc = ownersreport(r);
         else if (r->kind == RPT_FIND) rc = findreport(r);
         else if (r->kind == RPT_LIST) rc = listreport(r);
+        else if (r->kind == RPT_UNDELETE) rc = undeletereport(r);
         else rc = mapreport(r);
     }
     progressend();

@@ -9,6 +9,8 @@ struct dosreport;
 enum { RPT_NOTHING = 0, RPT_FOUND = 1, RPT_FAILED = 2 };
 // The request cannot be meant for this drive (the command line's exit code).
 enum { RPT_BADLIST = 64 };
+// --undelete: every file came back whole (0), some did not (1).
+enum { RPT_WHOLE = 0, RPT_SOME = 1 };
 
 // The whole run of one report, on a program just reset (programreset, as every run starts).
 int report(const dosreport *r);
@@ -22,6 +24,7 @@ int ownersreport(const dosreport *r);           // --owners (owners.cpp)
 int findreport(const dosreport *r);             // --find (findall.cpp)
 int mapreport(const dosreport *r);              // --map, --map-text (map.cpp)
 int listreport(const dosreport *r);             // --list (list.cpp)
+int undeletereport(const dosreport *r);         // --undelete, --undelete-all (undelete.cpp)
 
 // The owner of a cluster as the reports name it: its path, or "free", "bad", "lost", or,
 // once goneowners has run, "deleted " and the path of a deleted file whose data the free

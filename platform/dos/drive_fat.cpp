@@ -166,16 +166,25 @@ static int fat_truncate(hentry &h) {
 
 static int fat_close(hentry &h) {
     if (!h.fat) return 0;
-    int e = flushed(h.d0, [&] { return ff_close(*h.fat, now()); });
+    dostime t = now();
+    if (h.timeset) t.date = h.tdate, t.time = h.ttime;
+    int e = flushed(h.d0, [&] { return ff_close(*h.fat, t); });
     h.fat.reset();
     return e;
+}
+
+// The entry is rewritten at close even when nothing was written.
+static int fat_settime(hentry &h) {
+    if (!h.fat || h.mode == OPEN_READ) return DOSERR_ACCESS;
+    h.fat->written = 1;
+    return 0;
 }
 
 const driveops fat_drive = {
     .root = fat_root, .enter = fat_enter, .lookup = list_lookup, .list = fat_list,
     .resume = fat_resume, .open = fat_open, .create = fat_create, .remove = fat_remove,
     .mkdir = fat_mkdir, .program = fat_program, .read = fat_read, .write = fat_write,
-    .seek = fat_seek, .truncate = fat_truncate, .close = fat_close,
+    .seek = fat_seek, .truncate = fat_truncate, .close = fat_close, .settime = fat_settime,
 };
 
 } // namespace vxf

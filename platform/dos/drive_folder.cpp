@@ -84,7 +84,7 @@ const driveops folder_drive = {
     .resume = nullptr, .open = folder_open, .create = folder_create, .remove = folder_remove,
     .mkdir = folder_mkdir, .program = folder_program, .read = hostfile_read,
     .write = hostfile_write, .seek = hostfile_seek, .truncate = hostfile_truncate,
-    .close = hostfile_close,
+    .close = hostfile_close, .settime = nullptr,
 };
 
 } // namespace vxf

@@ -74,8 +74,13 @@ int hostfile_truncate(hentry &h) {
 }
 
 int hostfile_close(hentry &h) {
+    int e = 0;
+    if (h.timeset && h.ownfd) {
+        struct timespec t[2] = {{0, UTIME_OMIT}, {(time_t)host_fromdostime(h.tdate, h.ttime), 0}};
+        if (futimens(h.fd, t) != 0) e = hosterr(errno);
+    }
     if (h.ownfd && close(h.fd) != 0 && errno != EINTR) return hosterr(errno);
-    return 0;
+    return e;
 }
 
 // ---- host paths -----------------------------------------------------------------------------
@@ -129,7 +134,7 @@ const driveops host_drive = {
     .resume = nullptr, .open = host_open, .create = host_create, .remove = host_remove,
     .mkdir = host_mkdir, .program = host_program, .read = hostfile_read,
     .write = hostfile_write, .seek = hostfile_seek, .truncate = hostfile_truncate,
-    .close = hostfile_close,
+    .close = hostfile_close, .settime = nullptr,
 };
 
 } // namespace vxf

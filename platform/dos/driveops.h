@@ -61,10 +61,13 @@ struct hentry {
     uint32_t size = 0, pos = 0;
     uint8_t attr = 0;
     std::shared_ptr<fffile> fat;   // a FAT file: the driver's open file
+    int timeset = 0;               // 5701h: the time close gives the file
+    uint16_t tdate = 0, ttime = 0;
 };
 
 enum { NHANDLES = 20 };
 int handle_new(const hentry &h, int *handle);  // handles.cpp: 0 or DOSERR_NOHANDLES
+hentry *handle_get(int handle);                // an open handle's entry, or nullptr
 
 using listfn = std::function<bool(const dentry &)>;
 
@@ -97,6 +100,9 @@ struct driveops {
     int (*truncate)(hentry &h);    // the file ends at the handle's position
     // 0 only when everything written through the handle is on the medium.
     int (*close)(hentry &h);
+    // 5701h, before the handle's time is set: what the back-end needs for close to give
+    // the file that time (nullptr: nothing).
+    int (*settime)(hentry &h);
 };
 
 extern const driveops fat_drive;     // drive_fat.cpp
@@ -121,8 +127,11 @@ int list_lookup(const dloc &dir, const dname &name, dentry *e);
 // and ".." first below it when root is not empty (folder drives).
 int host_list(const std::string &dir, const std::string &root, std::vector<dentry> *out);
 int host_stat(const std::string &path, dentry *e);        // attributes, size, time
-// DOS date and time of a host time (local time, 1980..2107).
+// real is root or lies below it (both real paths).
+bool host_inside(const std::string &real, const std::string &root);
+// DOS date and time of a host time (local time, 1980..2107), and back.
 void host_dostime(int64_t t, uint16_t *time, uint16_t *date);
+int64_t host_fromdostime(uint16_t date, uint16_t time);
 // list and enter of host directories (folder drives and host paths alike).
 int hostdir_list(const dloc &dir, uint32_t from, const listfn &fn);
 int hostdir_enter(dloc *dir, const dentry &sub);

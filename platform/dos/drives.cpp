@@ -96,6 +96,10 @@ int drv_sync(int d0) {
     if (e->o.notready) return MEDIA_NOTREADY;
     if (e->held) return wguard_check(*e);
     e->unsynced = 0;
+    // Without the read-back nothing waits for the device: the file system's writes are
+    // with the host before each call returns, and it writes them out in its own time, as
+    // it does another tool's. A sector write of the editor (drv_write) still flushes.
+    if (e->o.noverify) return MEDIA_OK;
     return wguard_sync(*e);
 }
 

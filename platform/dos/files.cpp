@@ -70,6 +70,16 @@ int dos_delete(const char *path) {
     return 0;
 }
 
+int dos_mkdir(const char *path) {
+    dpath p;
+    if (int e = path_parse(path, P_HOST, &p)) return fail(e == DOSERR_NOFILE ? DOSERR_NOPATH : e);
+    if (!p.hasname) return fail(DOSERR_ACCESS);
+    dloc dir;
+    if (int e = drive_dir(p, &dir)) return fail(e);
+    if (int e = dir.ops->mkdir(dir, drive_name(p))) return fail(e);
+    return 0;
+}
+
 int dos_getattr(const char *path, uint16_t *attr) {
     dpath p;
     if (int e = path_parse(path, P_HOST, &p)) return fail(e);

@@ -63,6 +63,8 @@ static hentry *get(int handle) {
     return &ht.h[handle];
 }
 
+hentry *handle_get(int handle) { return get(handle); }
+
 int handle_new(const hentry &h, int *handle) {
     if (!ht.ready) setup();
     for (int i = 0; i < NHANDLES; i++) {
@@ -133,6 +135,18 @@ int dos_seek(int handle, int whence, int32_t offset, uint32_t *pos) {
         return 0;
     }
     if (int e = h->ops->seek(*h, whence, offset, pos)) return fail(e);
+    return 0;
+}
+
+int dos_setftime(int handle, uint16_t date, uint16_t time) {
+    hentry *h = get(handle);
+    if (!h) return fail(DOSERR_HANDLE);
+    if (h->kind != HK_FILE) return 0;            // a device keeps no time
+    if (h->ops->settime)
+        if (int e = h->ops->settime(*h)) return fail(e);
+    h->timeset = 1;
+    h->tdate = date;
+    h->ttime = time;
     return 0;
 }
 

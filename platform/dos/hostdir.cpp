@@ -30,7 +30,9 @@ int hosterr(int e) {
 }
 
 // Opens a host file that must be a regular file; never blocks on a fifo. A file opened
-// for writing is never a mounted image: it is cut to nothing only once that is known.
+// for writing is never a mounted image: it is cut to nothing only once that is known. An
+// empty file is left as it is: cutting it would make the host write it out at its close
+// (as it does for a file rewritten in place), which costs a new file's put half its time.
 int hostopen(const std::string &path, int flags, int perm, int *fd) {
     int f = open(path.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, perm);
     if (f < 0 && errno == ENOENT) {
@@ -46,7 +48,7 @@ int hostopen(const std::string &path, int flags, int perm, int *fd) {
     struct stat st;
     bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode) || (writing && drv_imageof(st) >= 0) ||
-        ((flags & O_TRUNC) && ftruncate(f, 0) != 0)) {
+        ((flags & O_TRUNC) && st.st_size > 0 && ftruncate(f, 0) != 0)) {
         close(f);
         return DOSERR_ACCESS;
     }
@@ -76,6 +78,18 @@ void host_dostime(int64_t when, uint16_t *time_, uint16_t *date) {
     *time_ = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
 }
 
+int64_t host_fromdostime(uint16_t date, uint16_t time_) {
+    struct tm tm {};
+    tm.tm_year = 80 + (date >> 9);
+    tm.tm_mon = ((date >> 5) & 15) - 1;
+    tm.tm_mday = date & 31;
+    tm.tm_hour = time_ >> 11;
+    tm.tm_min = (time_ >> 5) & 63;
+    tm.tm_sec = (time_ & 31) * 2;
+    tm.tm_isdst = -1;             // the local time of that day, summer or not
+    return (int64_t)mktime(&tm);
+}
+
 static void hostentry(const struct stat &st, dentry *e) {
     e->attr = S_ISDIR(st.st_mode) ? 0x10 : 0x20;
     if (!(st.st_mode & S_IWUSR)) e->attr |= 0x01;
@@ -84,7 +98,7 @@ static void hostentry(const struct stat &st, dentry *e) {
     host_dostime(st.st_mtime, &e->time, &e->date);
 }
 
-static bool inside(const std::string &real, const std::string &root) {
+bool host_inside(const std::string &real, const std::string &root) {
     if (real == root) return true;
     if (root == "/") return !real.empty() && real[0] == '/';
     return real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
@@ -110,7 +124,7 @@ int host_list(const std::string &dir, const std::string &root, std::vector<dentr
             if (!r) continue;
             std::string real = r;
             free(r);
-            if (!root.empty() && !inside(real, root)) continue;
+            if (!root.empty() && !host_inside(real, root)) continue;
             if (stat(real.c_str(), &st) != 0) continue;
             e.link = full;
             full = real;

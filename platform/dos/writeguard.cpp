@@ -13,7 +13,10 @@ namespace {
 
 // Bytes held for the read-back before it is done early: a long file write between two
 // flushes is checked in pieces of this size instead of being held whole.
-constexpr size_t HOLD = 8u << 20;
+constexpr size_t HOLD = 1u << 20;
+// A write this long is sent on to the device at once, so that its read-back finds it
+// written; shorter ones (a FAT or directory sector) go out together at the check.
+constexpr size_t WRITEAHEAD = 32u << 10;
 
 // Sectors after the last run held and next to it in data extend it; others begin a run.
 void append(unverified &u, uint32_t lba, uint32_t count, const uint8_t *p, size_t ss) {
@@ -77,7 +80,7 @@ int wguard_check(drvent &e) {
     }
     u.runs.clear();
     u.data.clear();
-    if (u.data.capacity() > (1u << 20)) std::vector<uint8_t>().swap(u.data);   // a long write's
+    if (u.data.capacity() > 2 * HOLD) std::vector<uint8_t>().swap(u.data);   // one sector write too long to hold
     return rc;
 }
 
@@ -106,7 +109,10 @@ int wguard_write(drvent &e, uint32_t lba, uint32_t count, const void *buf, bool 
         rc = disk_put(e.dk, to, n, buf);
     }
     if (rc) return rc;
-    if (!e.o.noverify) keep(e, lba, count, static_cast<const uint8_t *>(buf));
+    if (!e.o.noverify) {
+        keep(e, lba, count, static_cast<const uint8_t *>(buf));
+        if (n >= WRITEAHEAD) disk_writeahead(e.dk, to, n);
+    }
     if (flush) return wguard_sync(e);
     // The direct reads write out what is pending in their range before they read.
     return e.pending.data.size() >= HOLD ? wguard_check(e) : MEDIA_OK;

@@ -8,6 +8,7 @@
 #include "platform/dos/report.h"
 #include "platform/machine.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -35,6 +36,9 @@ struct {
     std::string partname;
     const char *path = nullptr;        // --list=PATH
     int json = 0, nocase = 0;
+    std::vector<const char *> paths;   // --undelete PATH, each
+    std::string todir, toshown, tosub;   // --to DIR: as given, as refusals name it, to be made
+    std::string firstshown, forceshown;  // --first-char, --force as given
 } st;
 
 // A number in decimal or with 0x in hexadecimal, all of [s, end); false when it is none.
@@ -209,14 +213,20 @@ void report_reset_args() {
     st.arg.clear();
     st.json = st.nocase = 0;
     st.path = nullptr;
+    st.paths.clear();
+    st.todir.clear();
+    st.toshown.clear();
+    st.tosub.clear();
+    st.firstshown.clear();
+    st.forceshown.clear();
 }
 
 namespace {
 
 // One report a run: a second would be dropped or mixed into the first one's lines. The
 // map's two pictures (--map, --map-text) are one report.
-int onereport(const optgiven &a, bool mapping) {
-    if (st.r.kind && !(mapping && st.r.kind == RPT_MAP))
+int onereport(const optgiven &a, bool mapping, bool undelete = false) {
+    if (st.r.kind && !(mapping && st.r.kind == RPT_MAP) && !(undelete && st.r.kind == RPT_UNDELETE && !st.paths.empty()))
         return host_refuse(a.shown, "one report at a time (" + st.arg + " is given)");
     if (st.arg.empty()) st.arg = a.shown;
     return 0;
@@ -272,6 +282,44 @@ int takelist(hostcmd &, const optgiven &a) {
     return 0;
 }
 
+int takeundelete(hostcmd &, const optgiven &a) {
+    if (int rc = onereport(a, false, true)) return rc;
+    if (!*a.val) return host_refuse(a.shown, "needs the path of a deleted file or directory");
+    st.paths.push_back(a.val);
+    st.r.kind = RPT_UNDELETE;
+    return 0;
+}
+
+int takeundeleteall(hostcmd &, const optgiven &a) {
+    if (st.r.kind == RPT_UNDELETE) return host_refuse(a.shown, "given with --undelete PATH");
+    if (int rc = onereport(a, false)) return rc;
+    st.r.kind = RPT_UNDELETE;
+    return 0;
+}
+
+int taketo(hostcmd &, const optgiven &a) {
+    if (!*a.val) return host_refuse(a.shown, "needs a directory");
+    st.todir = a.val;
+    st.toshown = a.shown;
+    return 0;
+}
+
+// A character a short name may begin with, as DOS's own undelete asked for it.
+int takefirstchar(hostcmd &, const optgiven &a) {
+    char c = a.val[0];
+    if (!c || a.val[1] || !(isalnum((unsigned char)c) || strchr("!#$%&'()-@^_`{}~", c)))
+        return host_refuse(a.shown, "needs one letter, digit or one of ! # $ % & ' ( ) - @ ^ _ ` { } ~");
+    st.r.firstchar = (char)toupper((unsigned char)c);
+    st.firstshown = a.shown;
+    return 0;
+}
+
+int takeforce(hostcmd &, const optgiven &a) {
+    st.r.force = 1;
+    st.forceshown = a.shown;
+    return 0;
+}
+
 int takemaptext(hostcmd &, const optgiven &a) {
     if (int rc = onereport(a, true)) return rc;
     st.r.maptext = 1;
@@ -308,12 +356,32 @@ const optrow report_rows[] = {
      "and deleted directories' too: long and short path,\n"
      "attributes, size, first cluster, write time and state\n"
      "(allocated, recoverable, partly, overwritten)", takelist},
+    {"--undelete",    OPT_VALUE, 0, SHOW_GIVEN, "needs a value",  "PATH",
+     "write the deleted file PATH (a deleted directory: what it\n"
+     "held; a directory: every deleted file below it) into the\n"
+     "host directory of --to, never onto an image (repeatable);\n"
+     "one line a file: whole, partly or not, and why. Exit 0:\n"
+     "all whole, 1: some not", takeundelete},
+    {"--undelete-all", OPT_FLAG, 1, SHOW_GIVEN, nullptr,          "",
+     "the same for every deleted file of the drive", takeundeleteall},
+    {"--to",          OPT_VALUE, 1, SHOW_GIVEN, "needs a value",  "DIR",
+     "where --undelete writes (made when missing); long names,\n"
+     "write times and directories as the entries had them", taketo},
+    {"--first-char",  OPT_VALUE, 1, SHOW_GIVEN, "needs a value",  "C",
+     "the first character of a deleted short name that has no\n"
+     "long name (default _)", takefirstchar},
+    {"--force",       OPT_FLAG,  1, SHOW_GIVEN, nullptr,          "",
+     "--undelete replaces files already in DIR", takeforce},
 };
 const size_t nreport_rows = sizeof report_rows / sizeof report_rows[0];
 
 int report_finish(hostopts *o, char **rest, int *nrest) {
+    for (const std::string *given : {&st.toshown, &st.firstshown, &st.forceshown})
+        if (!given->empty() && st.r.kind != RPT_UNDELETE) return host_refuse(*given, "belongs to --undelete");
+    if (st.r.kind == RPT_UNDELETE && st.todir.empty())
+        return host_refuse(st.arg, "needs --to DIR, the host directory the files go into");
     if (!st.r.kind) {
-        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find)");
+        if (st.json) return host_refuse("--json", "belongs to a report (--check, --owners, --find, --list, --undelete)");
         if (st.nocase) return host_refuse("--ignore-case", "belongs to --find");
         return 0;
     }
@@ -339,6 +407,13 @@ int report_finish(hostopts *o, char **rest, int *nrest) {
     // The map written over a drive's own image would destroy what it pictures.
     if (int d = st.mapfile.empty() ? -1 : drv_imagenamed(st.mapfile.c_str()); d >= 0)
         return host_refuse("--map " + st.mapfile, "that is the image of drive " + std::string(1, (char)('A' + d)) + ":");
+    if (st.r.kind == RPT_UNDELETE) {
+        if (int rc = todir_mount(st.toshown, st.todir, &st.r.todrive, &st.tosub)) return rc;
+        st.r.tosub = st.tosub.empty() ? nullptr : st.tosub.c_str();
+        st.r.paths = st.paths.data();
+        st.r.npaths = (uint32_t)st.paths.size();
+        st.r.todir = st.todir.c_str();
+    }
     *nrest = 1;
     rest[1] = nullptr;
     // The report is for the user's terminal as it is; the screen is never drawn.

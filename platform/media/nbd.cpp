@@ -335,11 +335,15 @@ int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *er
         struct stat ss;
         if (stat(sock, &ss) == 0) {
             nbd_handle *h = nbd_create();
-            if (h && nbd_connect_unix(h, sock) == 0) {
+            if (!h) {
+                why = "libnbd could not be loaded";
+                break;
+            }
+            if (nbd_connect_unix(h, sock) == 0) {
                 c->h = h;
                 break;
             }
-            if (h) nbd_close(h);
+            nbd_close(h);
         }
         if (i > 6000) {            // a minute: the machine is stuck
             why = "qemu-nbd did not answer";

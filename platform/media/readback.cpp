@@ -8,6 +8,7 @@
 #include "platform/media/readback.h"
 #include "platform/media/nbd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr uint64_t ALIGN = 4096;   // covers every logical block size O_DIRECT asks for
+constexpr size_t PIECE = 1u << 20;  // the most read back with one read
 
 // pread until n bytes or the end of the file: the bytes read, or -1.
 ssize_t readfull(int fd, uint8_t *p, size_t n, uint64_t at) {
@@ -135,14 +137,28 @@ int disk_readback(disk &dk, uint64_t off, size_t n, void *buf) {
 }
 
 int disk_verifyparts(disk &dk, uint64_t off, size_t n, const verifypart *parts, size_t nparts) {
-    if (n == 0) return MEDIA_OK;
-    const uint8_t *view;
-    if (mediumview(dk, off, n, &view) != MEDIA_OK) return MEDIA_WRITEFAULT;
     for (size_t i = 0; i < nparts; i++)
-        if (parts[i].at > n || parts[i].n > n - parts[i].at ||
-            std::memcmp(view + parts[i].at, parts[i].want, parts[i].n) != 0)
-            return MEDIA_WRITEFAULT;
+        if (parts[i].at > n || parts[i].n > n - parts[i].at) return MEDIA_WRITEFAULT;
+    // Read in pieces: the buffer of direct reads stays small (its pages had once, not a
+    // fresh page per 4 KiB of a long write) and each piece is compared while in the cache.
+    for (size_t done = 0; done < n;) {
+        size_t len = std::min(PIECE, n - done);
+        const uint8_t *view;
+        if (mediumview(dk, off + done, len, &view) != MEDIA_OK) return MEDIA_WRITEFAULT;
+        for (size_t i = 0; i < nparts; i++) {
+            const verifypart &p = parts[i];
+            size_t from = std::max(p.at, done), to = std::min(p.at + p.n, done + len);
+            if (from < to && std::memcmp(view + (from - done), p.want + (from - p.at), to - from) != 0)
+                return MEDIA_WRITEFAULT;
+        }
+        done += len;
+    }
     return MEDIA_OK;
+}
+
+void disk_writeahead(disk &dk, uint64_t off, size_t n) {
+    if (dk.kind == DISK_FILE || dk.kind == DISK_DEVICE)
+        sync_file_range(dk.fd, (off64_t)(dk.base + off), (off64_t)n, SYNC_FILE_RANGE_WRITE);
 }
 
 int disk_verify(disk &dk, uint64_t off, size_t n, const void *want) {

@@ -15,3 +15,6 @@ struct verifypart {
     const uint8_t *want;
 };
 int disk_verifyparts(disk &dk, uint64_t off, size_t n, const verifypart *parts, size_t nparts);
+// Starts the host writing out [off, off+n) without waiting: a write that will be read
+// back is on its way to the device while the program goes on.
+void disk_writeahead(disk &dk, uint64_t off, size_t n);

@@ -8,8 +8,11 @@
 #include "platform/memory.h"
 #include "platform/mem/memory_map.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,31 @@ struct arena {
     uint32_t start = 0, end = 0, limit = 0;   // linear, paragraph aligned
 };
 arena far_, near_;
+
+// The far heap's free memory that may hold something else than the last fill byte: the
+// blocks given back and the memory taken from DOS since that fill. The next fill with
+// the same byte writes those and not again the free memory that still holds it (the
+// index build gives back hundreds of blocks over half a megabyte of free memory). A
+// stray write into free memory is not undone by it; the sanitizer build stops such a
+// write at once.
+struct {
+    int byte = -1;                                     // -1: all free memory is to fill
+    std::vector<std::pair<uint32_t, uint32_t>> dirty;  // [from, to)
+} fill;
+
+void soiled(const arena &H, uint32_t from, uint32_t to) {
+    if (&H != &far_ || fill.byte < 0 || from >= to) return;
+    auto &d = fill.dirty;
+    if (!d.empty() && d.back().second == from) {
+        d.back().second = to;
+        return;
+    }
+    if (d.size() >= 64) {                 // many scattered releases: one span holds them all
+        for (auto &r : d) from = std::min(from, r.first), to = std::max(to, r.second);
+        d.clear();
+    }
+    d.push_back({from, to});
+}
 
 uint8_t checkbyte(const hdr &h) {
     uint8_t s = (uint8_t)(0xA5 ^ h.used);
@@ -108,6 +136,10 @@ void reset(arena &H, uint32_t start, uint32_t end, uint32_t limit) {
     H.end = end & ~15u;
     H.limit = limit & ~15u;
     if (H.limit < H.end) H.limit = H.end;
+    if (&H == &far_) {
+        fill.byte = -1;
+        fill.dirty.clear();
+    }
     guard(H.start, H.limit - H.start);
     if (H.end < H.start + 32) { H.end = H.start; return; }
     put(H.start, hdr{0, 0, 0, (H.end - H.start) / 16, 0, 0});
@@ -149,6 +181,7 @@ bool grow(arena &H, uint32_t paras) {
     uint32_t have = last && !l.used ? l.paras : 0;
     if (paras <= have || (uint64_t)at + paras * 16 > H.limit) return false;
     uint32_t prev = at == last ? l.prevparas : (last ? l.paras : 0);
+    soiled(H, H.end, at + paras * 16);
     H.end = at + paras * 16;
     put(at, hdr{0, 0, 0, paras, prev, 0});
     return true;
@@ -191,11 +224,13 @@ void release(arena &H, void *p) {
     hdr h = get(a);
     h.used = 0;
     h.size = 0;
-    uint32_t next = a + h.paras * 16;
+    uint32_t next = a + h.paras * 16, soil = next;
     if (next < H.end && isblock(H, next) && !get(next).used) {
         h.paras += get(next).paras;
         wipe(next);
+        soil += 16;
     }
+    soiled(H, a, soil);                           // its bytes, its header and a merged one
     if (h.prevparas && a >= H.start + h.prevparas * 16) {
         uint32_t pa = a - h.prevparas * 16;
         if (isblock(H, pa) && !get(pa).used && get(pa).paras == h.prevparas) {
@@ -268,15 +303,23 @@ int heap_fillfree(uint8_t byte) {
     const arena &H = far_;
     int st = check(H);
     if (st != HEAP_FINE && st != HEAP_EMPTY) return st;
+    auto paint = [&](uint32_t from, uint32_t to) {
+        unguard(from, to - from);
+        std::memset(vx_mem + from, byte, to - from);
+        guard(from, to - from);
+    };
+    bool all = fill.byte != byte;
     for (uint32_t a = H.start; a < H.end;) {
         hdr h = get(a);
-        if (!h.used) {
-            unguard(a + 16, (h.paras - 1) * 16);
-            std::memset(vx_mem + a + 16, byte, (h.paras - 1) * 16);
-            guard(a + 16, (h.paras - 1) * 16);
-        }
-        a += h.paras * 16;
+        uint32_t from = a + 16, to = a + h.paras * 16;
+        if (!h.used && all) paint(from, to);
+        for (const auto &r : fill.dirty)
+            if (!h.used && !all && r.first < to && from < r.second)
+                paint(std::max(from, r.first), std::min(to, r.second));
+        a = to;
     }
+    fill.byte = byte;
+    fill.dirty.clear();
     return st;
 }
 

@@ -89,6 +89,44 @@ TEST_F(Heap, FillFreeWritesOnlyFreeBlocks) {
     EXPECT_EQ(heap_fillfree(0xFE), HEAP_EMPTY);
 }
 
+// A fill writes only what may have changed since the last one; whatever was given back,
+// merged or taken from DOS again in between, all free memory holds the byte afterwards.
+TEST_F(Heap, EveryFillLeavesAllFreeMemoryFilled) {
+    auto filled = [](uint8_t byte) {
+        for (const heapwalk &w : walk())
+            for (uint32_t i = 0; !w.used && i < w.size; i++)
+                if (mem_peek((uint16_t)((w.addr + i) >> 4), (uint16_t)((w.addr + i) & 15)) != byte) return false;
+        return true;
+    };
+    std::vector<uint8_t *> held;
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int step = 0; step < 300; step++) {
+        SCOPED_TRACE(step);
+        uint32_t what = next() % 8;
+        if (what < 4 || held.empty()) {
+            uint32_t size = 1 + next() % (what == 0 ? 20000 : 300);
+            if (auto *p = static_cast<uint8_t *>(heap_alloc(size))) {
+                std::memset(p, 0x33, size);
+                held.push_back(p);
+            }
+            continue;
+        }
+        size_t at = next() % held.size();
+        heap_free(held[at]);
+        held.erase(held.begin() + (long)at);
+        if (what == 7 && heap_min() == 0 && !walk().empty()) {
+            // The free end goes back to DOS, which writes there before the heap takes it again.
+            const heapwalk last = walk().back();
+            uint8_t *end = vx_mem + last.addr + (last.used ? (last.size + 15) / 16 * 16 : 0);
+            for (uint8_t *p = end; p < vx_mem + vx_convtop; p++) scribble(p, 0x44);
+        }
+        uint8_t byte = next() % 16 ? 0xFE : 0xA5;
+        heap_fillfree(byte);
+        ASSERT_TRUE(filled(byte));
+    }
+}
+
 TEST_F(Heap, DamagedBlocksAreFound) {
     struct { const char *what; int offset; int status; } cases[] = {
         {"write past the end of the first block", 64, HEAP_BADNODE},

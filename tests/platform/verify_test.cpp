@@ -6,10 +6,12 @@
 #include "platform/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/drives_table.h"
+#include "platform/media/readback.h"
 #include "support/images.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -129,6 +131,32 @@ TEST_F(VerifyTest, AFaultInAFileWriteReachesTheHandler) {
     EXPECT_NE(rc, 0);
     EXPECT_GT(codes, 0);
     dos_setvect24(nullptr);
+}
+
+// A long stretch is read back in pieces: a difference is found in whichever piece it
+// lies, also in a part that spans two pieces, and an unaligned start is no difference.
+TEST_F(VerifyTest, ALongStretchIsComparedToItsLastByte) {
+    const size_t MB = 1u << 20, off = 3 * SEC, n = 2 * MB + MB / 2;
+    std::string file = dir + "/long.img", bytes(3 * MB, 0);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (char)(i * 7 + i / 4099);
+    vxwritefile(file, bytes);
+    const long none = -1;
+    for (long wrong : {none, 0L, (long)(MB - 5), (long)(MB + 100), (long)(n - 1)}) {
+        SCOPED_TRACE(wrong);
+        std::string want = bytes.substr(off, n);
+        if (wrong != none) want[(size_t)wrong] ^= 1;
+        const uint8_t *w = reinterpret_cast<const uint8_t *>(want.data());
+        const size_t cut[] = {0, MB - 64, MB - 64 + MB / 4, n};   // the middle part spans a piece end
+        std::vector<verifypart> with;
+        for (int i = 0; i < 3; i++) with.push_back({cut[i], cut[i + 1] - cut[i], w + cut[i]});
+        disk dk;
+        int fd = open(file.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        disk_attach(dk, fd);
+        dk.length = disk_size(dk);
+        EXPECT_EQ(disk_verifyparts(dk, off, n, with.data(), with.size()), wrong == none ? MEDIA_OK : MEDIA_WRITEFAULT);
+        disk_close(dk);
+    }
 }
 
 TEST_F(VerifyTest, DriveOptions) {

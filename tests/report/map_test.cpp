@@ -749,3 +749,29 @@ TEST(Map, MillionsOfClustersMakeASmallPicture)
 }
 
 } // namespace
+
+namespace {
+
+using namespace rtest;
+
+// Long names in the titles are the picture's own UTF-8, markup as entities; what XML
+// cannot hold (a control character, U+FFFF) stays an escape, so the SVG is well formed.
+TEST(Map, LongNamesInTitlesAreUtf8)
+{
+    std::string dir = vxtempdir(), img = vxmkfat(dir, "u.img", 1474560, ""), svg = dir + "/u.svg";
+    itest::mt(img, "mkdir '" + dir + "/src'; cd '" + dir + "/src'; echo a > a; echo b > b;"
+                   "mcopy -i \"$I\" a '::Straße 日本.txt'; mcopy -i \"$I\" b '::Crafted name'");
+    // the second file's long name (one piece, at root entry 2) made "a<\x01\uFFFFé"
+    const uint32_t at = 19 * 512 + 2 * 32;
+    ASSERT_EQ(readbytes(img, at + 11, 1), "\x0F");
+    const uint8_t units[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    const uint16_t name[13] = {'a', '<', 1, 0xFFFF, 0xE9, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (int i = 0; i < 13; i++) vxpatch(img, at + units[i], std::string{(char)(name[i] & 0xFF), (char)(name[i] >> 8)});
+    ASSERT_LE(report({"--map", svg, img}).code, 1);
+    std::string s = vxreadfile(svg);
+    EXPECT_NE(s.find(": \\Straße 日本.txt</title>"), std::string::npos) << s.substr(0, 3000);
+    EXPECT_NE(s.find(": \\a&lt;\\x01\\xEF\\xBF\\xBFé</title>"), std::string::npos) << s.substr(0, 3000);
+    EXPECT_EQ(vxsh("xmllint --noout '" + svg + "'"), 0);
+}
+
+}  // namespace
