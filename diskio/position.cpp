@@ -2,18 +2,19 @@
 #include "diskio/position.h"
 #include "diskio/diskinfo.h"
 
-uint32_t clustsector(uint16_t clust)
+uint32_t clustsector(uint32_t clust)
 {
-    uint16_t n = (uint16_t)(clust - 2);
-    return (uint32_t)n * diskinfo.clustsecs + diskinfo.dirend + 1;
+    uint32_t n = diskinfo.fatbits == 32 ? clust - 2 : (uint16_t)(clust - 2);
+    return n * diskinfo.clustsecs + diskinfo.dirend + 1;
 }
 
 // Before the first logging clustsecs is 0: everything counts as system area.
-uint16_t sectclust(uint32_t sec)
+uint32_t sectclust(uint32_t sec)
 {
     if (sec <= diskinfo.dirend || diskinfo.clustsecs == 0)
         return 0;
-    return (uint16_t)((sec - (diskinfo.dirend + 1u)) / diskinfo.clustsecs + 2);
+    uint32_t c = (sec - (diskinfo.dirend + 1u)) / diskinfo.clustsecs + 2;
+    return diskinfo.fatbits == 32 ? c : (uint16_t)c;
 }
 
 uint16_t clustoffset(uint32_t sec)

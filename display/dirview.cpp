@@ -1,6 +1,7 @@
 // Directory sectors shown one entry a line, and the entry layout help (Shift-F6).
 #include "display/display.h"
 #include "console/console.h"
+#include "diskio/diskinfo.h"
 #include "diskio/ondisk.h"
 #include "platform/bios.h"
 
@@ -22,6 +23,11 @@ const attrletter attrletters[NATTRLETTERS] = {
     // bit   letter
     {ATTR_RDONLY, 'R'}, {ATTR_HIDDEN, 'H'}, {ATTR_SYSTEM, 'S'}, {ATTR_DIR, 'D'}, {ATTR_ARCHIVE, 'A'},
 };
+
+uint32_t direntstart(const uint8_t *e)
+{
+    return le16(e + DE_CLUST) | (uint32_t)le16(e + DE_CLUSTHI) << 16;
+}
 
 int direntline(const uint8_t *e)
 {
@@ -46,7 +52,12 @@ int direntline(const uint8_t *e)
     // Two digits of the year, this century's too (2001 shows as 01), so the columns hold.
     cprint("   %02d/%02d/%02d", (int)partof(d, dateparts[DATE_MONTH]), (int)partof(d, dateparts[DATE_DAY]),
            (int)((80 + partof(d, dateparts[DATE_YEAR])) % 100));
-    cprint("   %7u", (unsigned)le16(e + DE_CLUST));
+    // FAT32's start cluster has both words and up to nine digits: it takes two of the
+    // blanks before it, so that it ends in the column the 16-bit one ends in.
+    if (diskinfo.fatbits == 32)
+        cprint(" %9lu", (unsigned long)direntstart(e));
+    else
+        cprint("   %7u", (unsigned)le16(e + DE_CLUST));
     if (!(attr & ATTR_DIR))
         cprint("   %7lu", (unsigned long)le32(e + DE_SIZE));
     return state;

@@ -51,6 +51,8 @@ enum { DIRENT_USED = 1, DIRENT_UNUSED = 0, DIRENT_GONE = -1 };
 void showdir(const uint8_t *buf, uint16_t len);
 // One entry's line from the name on, no newline; returns its state (DIRENT_...).
 int direntline(const uint8_t *entry);
+// The start cluster of an entry with its high word (offset 20): FAT32's.
+uint32_t direntstart(const uint8_t *entry);
 // The attribute letters of the entry line, in its order (the volume bit shows as "Vol").
 struct attrletter {
     uint8_t bit;

@@ -44,6 +44,15 @@ void showstats(const char *curdir, uint16_t bufsize)
     cprint("\t  Sector Size: %u", (unsigned)d.secsize);
     cprint("\n Current Dir: ");
     disktext(dir, 0xFFFF);
+    if (d.fatbits == 32) {
+        // FAT32's own fields, in a block of their own so the table above stays as it is
+        // on every drive ("Sectors/FAT" there is the 32-bit count, "Data Sector" the last
+        // sector before cluster 2, "Root Sector" the root chain's first).
+        cprint("\n File System: FAT32");
+        cprint("\t  Root Cluster: %lu", (unsigned long)d.rootclust);
+        cprint("\t  FSInfo Sector: %u", (unsigned)d.fsinfosec);
+        cprint("\n Backup Boot: %u", (unsigned)d.backupsec);
+    }
 }
 
 namespace {
@@ -70,6 +79,24 @@ const bootfield bootfields[] = {
     {"high order number of hidden sectors: %04X\n",        BPB_HIDDEN + 2, 2},
 };
 static_assert(sizeof bootfields / sizeof bootfields[0] == 12, "boot record fields");
+
+// FAT32's fields after the classic ones (offsets 36..51), in the same columns; a width of
+// 4 is a double word.
+const bootfield boot32fields[] = {
+    // format                                           offset         width
+    {"sectors per FAT (32-bit):            %08lX\n",     BPB_FATSECS32, 4},
+    {"active FAT and mirroring flags:      %04lX\n",     BPB_EXTFLAGS, 2},
+    {"file system version:                 %04lX\n",     BPB_FSVER, 2},
+    {"root directory cluster:              %08lX\n",     BPB_ROOTCLUST, 4},
+    {"FSInfo sector:                       %04lX\n",     BPB_FSINFO, 2},
+    {"backup boot sector:                  %04lX\n",     BPB_BACKUP, 2},
+};
+
+// A record of FAT32's form (no 16-bit FAT size, no root entries) on a FAT32 drive.
+bool fat32boot(const uint8_t *b)
+{
+    return diskinfo.fatbits == 32 && le16(b + BPB_FATSECS) == 0 && le16(b + BPB_ROOTENTS) == 0;
+}
 
 }  // namespace
 
@@ -101,4 +128,7 @@ void showboot(const uint8_t *buf)
     for (const bootfield &f : bootfields)
         cprint(f.format, f.width == 1 ? (unsigned)buf[f.offset] : (unsigned)le16(buf + f.offset));
     cprint("number of logical sectors:           %08lX\n", (unsigned long)le32(buf + BPB_TOTAL32));
+    if (!fat32boot(buf)) return;
+    for (const bootfield &f : boot32fields)
+        cprint(f.format, (unsigned long)(f.width == 4 ? le32(buf + f.offset) : le16(buf + f.offset)));
 }

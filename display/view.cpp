@@ -7,6 +7,7 @@
 #include "diskio/diskinfo.h"
 #include "diskio/position.h"
 #include "index/fileindex.h"
+#include "index/rootchain.h"
 #include "main/state.h"
 
 int rangedelay = 200;
@@ -22,12 +23,14 @@ void displayreset()
 // index, the root directory, or the first cluster of the DOS current directory.
 static int isdirsector(uint32_t s)
 {
-    uint16_t c = sectclust(s);
+    uint32_t c = sectclust(s);
     if (setval("files")) {
-        uint16_t e = clustowner(c);
+        uint32_t e = clustowner(c);
         if (e && filetab[e].isdir) return 1;
     }
     if (s >= diskinfo.rootsec && s <= diskinfo.dirend) return 1;
+    uint32_t at = 0, count = 0;
+    if (diskinfo.fatbits == 32 && rootplace(c, &at, &count)) return 1;   // FAT32's root chain
     return curdircluster != 0 && c == curdircluster;
 }
 

@@ -6,20 +6,22 @@
 #include "console/console.h"
 #include "console/prompts.h"
 #include "display/display.h"
+#include "diskio/diskinfo.h"
 #include "platform/bios.h"
 
 namespace {
 
-enum { NFIELDS = 6 };
+enum { NFIELDS = 6, NFIELDS32 = 7 };
 
 // column, editor, bytes of a text field (offset, length)
-const dirfield fields[NFIELDS] = {
+const dirfield fields[NFIELDS32] = {
     {4, restfield, 0, 0},
     {9, textfield, DE_NAME, 8},
     {18, textfield, DE_EXT, 3},
     {24, attrfield, 0, 0},
     {32, timefield, 0, 0},
     {43, datefield, 0, 0},
+    {52, clustfield, 0, 0},     // FAT32 only: the start cluster, both words
 };
 
 enum { PREVFIELD, NEXTFIELD, PREVENTRY, NEXTENTRY, END, HELP, GOTOENTRY, FINDNAME, STAY };
@@ -90,6 +92,7 @@ int findname(const uint8_t *buf, int count, int cur, int c)
 
 int direntedit(uint8_t *buf, uint16_t len)
 {
+    const int nfields = diskinfo.fatbits == 32 ? NFIELDS32 : NFIELDS;
     int count = len / DE_LEN;
     if (count == 0)
         return 0;
@@ -113,7 +116,7 @@ int direntedit(uint8_t *buf, uint16_t len)
                     field--;
                 break;
             case NEXTFIELD:
-                if (field < NFIELDS - 1)
+                if (field < nfields - 1)
                     field++;
                 break;
             case NEXTENTRY:

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "display/display.h"
 #include "platform/bios.h"
+#include "platform/rtl.h"
 
 uint16_t direntkey()
 {
@@ -215,4 +216,53 @@ uint16_t timefield(const dirfield &, uint8_t *e, int)
 uint16_t datefield(const dirfield &, uint8_t *e, int)
 {
     return numfield(datelayout, e);
+}
+
+// ---- FAT32's start cluster: nine digits, each stored at once -------------------------------
+// The field is shown with its leading zeros while it is edited, so that every digit has
+// its place; the value is stored as typed (up to 999,999,999), as the time's numbers are.
+uint16_t clustfield(const dirfield &, uint8_t *e, int)
+{
+    enum { DIGITS = 9 };
+    int row, c0;
+    getcursor(&row, &c0);
+    uint32_t v = direntstart(e);
+    char text[DIGITS + 1];
+    rt_snprintf(text, sizeof text, "%09lu", (unsigned long)(v % 1000000000u));
+    cprint("%s", text);
+    int p = 0;
+    for (;;) {
+        setcursor(row, c0 + p);
+        uint16_t k = direntkey();
+        if (leaves(k))
+            return k;
+        if (k == KEY_ESC)
+            return 0;
+        if (k == KEY_LEFT || k == KEY_BS) {
+            if (p == 0) {
+                if (k == KEY_LEFT)
+                    return k;
+            } else {
+                p--;
+            }
+            continue;
+        }
+        if (k == KEY_RIGHT) {
+            if (p < DIGITS - 1)
+                p++;
+            continue;
+        }
+        int c = k & 0xFF;
+        if (c < '0' || c > '9')
+            continue;
+        cputc(c);
+        text[p] = (char)c;
+        uint32_t n = 0;
+        for (int i = 0; i < DIGITS; i++)
+            n = n * 10 + (uint32_t)(text[i] - '0');
+        putle16(e + DE_CLUST, n & 0xFFFF);
+        putle16(e + DE_CLUSTHI, n >> 16);
+        if (p < DIGITS - 1)
+            p++;
+    }
 }

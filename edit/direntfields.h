@@ -24,3 +24,5 @@ uint16_t textfield(const dirfield &f, uint8_t *entry, int state);
 uint16_t attrfield(const dirfield &f, uint8_t *entry, int state);
 uint16_t timefield(const dirfield &f, uint8_t *entry, int state);
 uint16_t datefield(const dirfield &f, uint8_t *entry, int state);
+// FAT32's start cluster, both words (offsets 26 and 20), nine decimal digits overtyped.
+uint16_t clustfield(const dirfield &f, uint8_t *entry, int state);

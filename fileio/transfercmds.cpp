@@ -151,7 +151,7 @@ void insertcurrent(int)
 {
     if (!settings[ST_FILES].value || !indexbuilt)
         return;
-    uint16_t e = clustowner(sectclust(sector));
+    uint32_t e = clustowner(sectclust(sector));
     if (e == 0)
         return;
     if (filetab[e].isdir) {
@@ -159,7 +159,7 @@ void insertcurrent(int)
         return;
     }
     char name[PATHTEXTLEN];
-    rt_snprintf(name, sizeof name, "%s", filepath((int16_t)e));
+    rt_snprintf(name, sizeof name, "%s", filepath(e));
     if (settings[ST_DISPLAY].value)
         cprint(" insert file %s", name);
     if (settings[ST_VERIFY].value && !yesno("", 0))

@@ -1,5 +1,6 @@
 // The directory-entry decoder.
 #include "index/direntry.h"
+#include "diskio/diskinfo.h"
 #include "diskio/ondisk.h"
 #include <cstring>
 
@@ -42,5 +43,7 @@ void decodeentry(const uint8_t *e, direntry *d)
     d->time = le16(e + DE_TIME);
     d->date = le16(e + DE_DATE);
     d->start = le16(e + DE_CLUST);
+    if (diskinfo.fatbits == 32)
+        d->start |= (uint32_t)le16(e + DE_CLUSTHI) << 16;
     d->size = le32(e + DE_SIZE);
 }

@@ -22,8 +22,9 @@ struct direntry {
     char text[13];              // NAME.EXT as entryname writes it
     uint8_t attr;
     uint16_t time, date;
-    // The first cluster: its low word. The high word (DE_CLUSTHI) names clusters only on
-    // FAT32, which the program does not read.
+    // The first cluster: its low word, and on a logged FAT32 drive the high word
+    // (DE_CLUSTHI) above it; elsewhere that word is something else (FAT12/16 kept
+    // access rights there) and names no cluster.
     uint32_t start;
     uint32_t size;
 };

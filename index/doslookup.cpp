@@ -78,13 +78,13 @@ int findentry(const char *name, uint8_t *entry)
     return 1;
 }
 
-uint16_t filecluster(const char *name)
+uint32_t filecluster(const char *name)
 {
     uint8_t entry[DE_LEN];
     if (!findentry(name, entry)) return 0;
     direntry d;
     decodeentry(entry, &d);
-    return (uint16_t)d.start;
+    return diskinfo.fatbits == 32 ? d.start : (uint16_t)d.start;
 }
 
 uint32_t cwdsector()
@@ -93,7 +93,7 @@ uint32_t cwdsector()
     if (savecwd(saved) || saved[1] == 0) return diskinfo.rootsec;
     if (dos_chdir("..") != 0) return diskinfo.rootsec;
     const char *last = strrchr(saved, '\\') + 1;
-    uint16_t c = filecluster(last);
+    uint32_t c = filecluster(last);
     dos_chdir(saved);
     // an entry missing from its parent, or pointing off the data area: the root is
     // the one directory that is surely there

@@ -11,11 +11,13 @@
 
 namespace {
 
+enum : uint32_t { FAT32EOC = 0x0FFFFFF8 };
+
 struct fatread {
-    uint16_t m;                 // the highest cluster
-    uint16_t eoc;               // the first end-of-chain value; eoc - 1 is the bad mark
+    uint32_t m;                 // the highest cluster
+    uint32_t eoc;               // the first end-of-chain value; eoc - 1 is the bad mark
     int chains;
-    const char *name;           // "getfat12" or "getfat16", for the error
+    const char *name;           // "getfat12", "getfat16" or "getfat32", for the error
 };
 
 // Stores the value v of cluster n in clustmap and counts chains. 0 to go on; -1 with
@@ -23,16 +25,18 @@ struct fatread {
 int fatentry(uint32_t n, uint32_t v, void *read)
 {
     fatread &r = *(fatread *)read;
-    uint16_t bad = (uint16_t)(r.eoc - 1);
-    int16_t e;
+    if (r.eoc == FAT32EOC)
+        v &= 0x0FFFFFFF;        // the upper four bits are reserved
+    uint32_t bad = r.eoc - 1;
+    int32_t e;
     if (v >= r.eoc || v == 1) {
         // 1 is reserved and names no cluster: as a link it can only end the chain.
-        e = -1;
+        e = MAP_END;
         r.chains++;
     } else if (v == bad) {
-        e = -2;
+        e = MAP_BAD;
     } else {
-        e = (int16_t)v;
+        e = mapval(v);
     }
     clustmap[n] = e;
     if (v > r.m && v < bad) {
@@ -51,9 +55,9 @@ int fatstop(uint32_t, int, void *)
 
 // FAT 1 into clustmap from cluster 2 to m, through a buffer of one sector or, for
 // 12-bit entries, of every sector read.
-int readmap(int bits, uint16_t fatsecs, uint16_t m, const char *name)
+int readmap(int bits, uint32_t fatsecs, uint32_t m, const char *name)
 {
-    fatread r{m, fateoc(bits), 0, name};
+    fatread r{m, bits == 32 ? (uint32_t)FAT32EOC : fateoc(bits), 0, name};
     fatcopy f{bits, diskinfo.ressecs, fatsecs, 2, m, nullptr, 1, fatstop, fatentry, &r};
     uint32_t bytes = diskinfo.secsize;
     if (bits == 12) {
@@ -88,18 +92,29 @@ int getfat16(uint16_t fatsecs, uint16_t m)
     return readmap(16, fatsecs, m, "getfat16");
 }
 
-uint16_t freeclusters()
+int getfat32(uint32_t fatsecs, uint32_t m)
+{
+    return readmap(32, fatsecs, m, "getfat32");
+}
+
+uint32_t freeclusters()
 {
     // Without a map (files switched on after logging) only DOS can tell.
     if (!setval("files") || !clustmap) {
+        if (diskinfo.fatbits == 32) {
+            // 36h clips a FAT32 drive's counts; 7303h has them whole.
+            char root[4] = {(char)('A' + diskinfo.drive - 1), ':', '\\', 0};
+            dosfreeext x{};
+            return dos_freespace_ext(root, &x) == 0 ? x.avail : 0;
+        }
         uint16_t avail = 0, bps = 0, total = 0;
         if (dos_freespace(diskinfo.drive, &avail, &bps, &total) == 0xFFFF)
             return 0;
         return avail;
     }
-    uint16_t n = 0;
+    uint32_t n = 0;
     for (uint32_t c = 2; c <= diskinfo.maxclust; c++)
         if (clustmap[c] == 0)
             n++;
-    return n;
+    return diskinfo.fatbits == 32 ? n : (uint16_t)n;
 }

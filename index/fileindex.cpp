@@ -11,10 +11,10 @@
 #include <cstring>
 
 filerec *filetab = nullptr;
-int16_t *clustmap = nullptr;
-uint16_t nfiles = 1;
-uint16_t ndirs = 1;
-uint16_t filecap = 0;
+int32_t *clustmap = nullptr;
+uint32_t nfiles = 1;
+uint32_t ndirs = 1;
+uint32_t filecap = 0;
 int indexbuilt = 0;
 
 
@@ -30,8 +30,8 @@ static void freetables()
 
 namespace {
 
-// Record numbers stay below the bad and end marks they share the map with.
-enum { MAXRECORDS = 0xFFF0 };
+// Record numbers stay below the marks they share the map with.
+uint32_t maxrecords() { return diskinfo.fatbits == 32 ? 0x0FFFFFF0u : 0xFFF0u; }
 
 }  // namespace
 
@@ -40,10 +40,10 @@ enum { MAXRECORDS = 0xFFF0 };
 // then doubles. 0 with the error pending when it cannot.
 int growfiles()
 {
-    uint32_t cap = 2u * filecap < (uint32_t)MAXRECORDS ? 2u * filecap : (uint32_t)MAXRECORDS;
+    uint32_t cap = 2u * filecap < maxrecords() ? 2u * filecap : maxrecords();
     if (cap <= filecap) {
         seterr(nullptr, "files", ERR_MANYFILES, "getdir");
-        errdetail(" (%d)", filecap);
+        errdetail(" (%d)", (int)filecap);
         return 0;
     }
     filerec *t = (filerec *)hugealloc(cap, sizeof(filerec));
@@ -55,7 +55,7 @@ int growfiles()
     memcpy(t, filetab, (size_t)filecap * sizeof(filerec));
     hugefree(filetab);
     filetab = t;
-    filecap = (uint16_t)cap;
+    filecap = cap;
     return 1;
 }
 
@@ -65,21 +65,24 @@ int initfiles()
     dos_version(&major, &minor);
     if (major < 3)
         return 0;
-    uint16_t m = diskinfo.maxclust;
-    clustmap = (int16_t *)hugealloc((uint32_t)m + 1, 2);
+    uint32_t m = diskinfo.maxclust;
+    clustmap = (int32_t *)hugealloc(m + 1, 4);
     if (!clustmap) {
         seterr(nullptr, "files", ERR_NOMEM, "initfiles");
         errdetail("clusters:%lu", 2ul * m + 1);
         return 0;
     }
     // A FAT has 12-bit entries below 4085 clusters (the highest cluster below 4086) and
-    // 16-bit ones from there on, as the file services and every FAT tool read it.
-    int h = m <= 0xFF5 ? getfat12(diskinfo.fatsecs, m) : getfat16(diskinfo.fatsecs, m);
+    // 16-bit ones from there on, as the file services and every FAT tool read it; FAT32
+    // is what the drive was logged as.
+    int h = diskinfo.fatbits == 32 ? getfat32(diskinfo.fatsecs, m)
+            : m <= 0xFF5 ? getfat12((uint16_t)diskinfo.fatsecs, (uint16_t)m)
+                         : getfat16((uint16_t)diskinfo.fatsecs, (uint16_t)m);
     if (h < 0) {
         freetables();
         return 0;
     }
-    filecap = (uint16_t)(h + 2);
+    filecap = (uint32_t)h + 2;
     filetab = (filerec *)hugealloc((uint32_t)h + 2, sizeof(filerec));
     if (!filetab) {
         seterr(nullptr, "files", ERR_NOMEM, "initfiles");
@@ -93,15 +96,19 @@ int initfiles()
     filetab[0].name[1] = 0;
     filetab[0].isdir = 1;
     filetab[0].parent = 0;
-    walkreset();
-    if (getdir(diskinfo.rootsec, 0, diskinfo.rootsecs) == 0) {
+    int ok = walkreset();
+    if (ok)
+        ok = diskinfo.fatbits == 32 ? getrootchain() : getdir(diskinfo.rootsec, 0, diskinfo.rootsecs);
+    if (ok)
+        droplost();
+    walkdone();
+    if (!ok) {
         cprint(" ");
         freetables();
         nfiles = 1;
         ndirs = 1;
         return 0;
     }
-    droplost();
     if (setval("display")) {
         cprint("\r");
         eraseline();
@@ -146,10 +153,10 @@ void indexreset()
     indexbuilt = 0;
 }
 
-uint16_t clustowner(uint16_t c)
+uint32_t clustowner(uint32_t c)
 {
     if (!indexbuilt || !clustmap || !filetab || c < 2 || c > diskinfo.maxclust)
         return 0;
-    int16_t e = clustmap[c];
-    return isownerval(e) ? (uint16_t)e : 0;
+    int32_t e = clustmap[c];
+    return isownerval(e) ? mapword(e) : 0;
 }

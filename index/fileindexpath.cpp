@@ -13,13 +13,13 @@ char pathbuf[PATHBUFLEN];
 
 // Records are appended depth first, so a parent always comes before its children; a
 // parent link that does not (a damaged table) ends the path like the root does.
-const char *filepath(int16_t rec)
+const char *filepath(uint32_t rec)
 {
     pathbuf[0] = 0;
-    uint16_t n = (uint16_t)rec;
+    uint32_t n = rec;
     if (n == 0 || n >= nfiles || !filetab)
         return pathbuf;
-    uint16_t chain[MAXLEVELS];
+    uint32_t chain[MAXLEVELS];
     int levels = 0;
     while (n != 0) {
         if (levels == MAXLEVELS) {
@@ -27,7 +27,7 @@ const char *filepath(int16_t rec)
             return pathbuf;
         }
         chain[levels++] = n;
-        uint16_t up = (uint16_t)filetab[n].parent;
+        uint32_t up = mapword(filetab[n].parent);
         n = up < n ? up : 0;
     }
     // At most ten names of twelve characters and their backslashes: 130 bytes.
@@ -60,11 +60,11 @@ static int sameword(const char *a, const char *b)
 // Each component is looked for among the entries of the directory the previous one
 // matched (the root for the first), so that \A\X never finds an X that lies under
 // another directory.
-uint16_t findpath(char *path)
+uint32_t findpath(char *path)
 {
     if (!filetab || !clustmap)
         return 0;
-    uint16_t dir = 0, found = 0;
+    uint32_t dir = 0, found = 0;
     int any = 0;
     char *p = path;
     if (p[0] && p[1] == ':')
@@ -83,8 +83,8 @@ uint16_t findpath(char *path)
         found = 0;
         for (uint32_t n = dir + 1u; n < nfiles; n++) {
             const filerec &r = filetab[n];
-            if ((uint16_t)r.parent == dir && sameword(word, r.name)) {
-                found = (uint16_t)n;
+            if (mapword(r.parent) == dir && sameword(word, r.name)) {
+                found = n;
                 break;
             }
         }
@@ -95,7 +95,7 @@ uint16_t findpath(char *path)
     if (!any)
         return 0;
     for (uint32_t c = 2; c <= diskinfo.maxclust; c++)
-        if ((uint16_t)clustmap[c] == found)
-            return (uint16_t)c;
+        if (mapword(clustmap[c]) == found)
+            return c;
     return 0;
 }

@@ -41,7 +41,10 @@ uint16_t spinner;        // position in the spinner; never reset
 uint32_t stepsleft;      // chain steps the walk may still take
 uint32_t sectsleft;      // directory sectors it may still read
 unsigned depth;          // directories open above the one being read
-uint8_t reached[0x10000 / 8];    // a bit a cluster: the walk gave it an owner
+// A bit a cluster: the walk gave it an owner. FAT12/16's fits here; FAT32's is a huge
+// block for the build.
+uint8_t reached16[0x10000 / 8];
+uint8_t *reached = reached16;
 
 int walkerr(int code)
 {
@@ -52,18 +55,38 @@ int walkerr(int code)
 }  // namespace
 
 // Starts the budgets of one build.
-void walkreset()
+int walkreset()
 {
     stepsleft = 4u * ((uint32_t)diskinfo.maxclust + 2);
     sectsleft = diskinfo.nsectors;
     depth = 0;
-    memset(reached, 0, sizeof reached);
+    memset(reached16, 0, sizeof reached16);
+    reached = reached16;
+    if (diskinfo.fatbits == 32) {
+        // A step a cluster of the chains and the root's; the budget must not wrap.
+        stepsleft = diskinfo.maxclust < 0x3FFFFFFF ? 4u * (diskinfo.maxclust + 2) : 0xFFFFFFFFu;
+        reached = (uint8_t *)hugealloc(diskinfo.maxclust / 8 + 1, 1);
+        if (!reached) {
+            reached = reached16;
+            seterr(nullptr, "files", ERR_NOMEM, "initfiles");
+            errdetail("clusters:%lu", (unsigned long)diskinfo.maxclust / 8 + 1);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void walkdone()
+{
+    if (reached != reached16)
+        hugefree(reached);
+    reached = reached16;
 }
 
 // Cluster t belongs to record n.
-static void own(uint16_t t, uint16_t n)
+static void own(uint32_t t, uint32_t n)
 {
-    clustmap[t] = (int16_t)n;
+    clustmap[t] = mapval(n);
     reached[t >> 3] |= (uint8_t)(1u << (t & 7));
 }
 
@@ -78,16 +101,16 @@ void droplost()
 }
 
 // The next link of a chain: a cluster to go on to, or 0 where the chain ends.
-static uint16_t nextlink(uint16_t t)
+static uint32_t nextlink(uint32_t t)
 {
-    uint16_t x = (uint16_t)clustmap[t];
+    uint32_t x = mapword(clustmap[t]);
     return x >= 2 && x <= diskinfo.maxclust ? x : 0;
 }
 
-static int filechain(uint16_t start, uint16_t n)
+static int filechain(uint32_t start, uint32_t n)
 {
-    for (uint16_t t = start;;) {
-        uint16_t x = nextlink(t);
+    for (uint32_t t = start;;) {
+        uint32_t x = nextlink(t);
         if (x == 0) {
             own(t, n);
             return 1;
@@ -99,26 +122,51 @@ static int filechain(uint16_t start, uint16_t n)
     }
 }
 
-static int dirchain(uint16_t start, uint16_t n)
+static int dirchain(uint32_t start, uint32_t n)
 {
     uint16_t cs = diskinfo.clustsecs;
-    if (!getdir(clustsector(start), (int16_t)n, cs))
+    if (!getdir(clustsector(start), n, cs))
         return 0;
-    for (uint16_t t = start;;) {
-        uint16_t x = nextlink(t);
+    for (uint32_t t = start;;) {
+        uint32_t x = nextlink(t);
         own(t, n);
         if (x == 0)
             return 1;
         if (x == t || stepsleft-- == 0)
             return walkerr(ERR_FATPHASE);
-        if (!getdir(clustsector(x), (int16_t)n, cs))
+        if (!getdir(clustsector(x), n, cs))
             return 0;
         t = x;
     }
 }
 
+// FAT32's root is a chain like a subdirectory's, owned by no record: its clusters are
+// marked MAP_ROOT before each is read, so that an entry pointing back into the root is
+// not followed round it (the mark is no link) and the chain does not count as free. A
+// root cluster off the data area leaves the root empty, as a root that cannot be read
+// would leave no file.
+int getrootchain()
+{
+    uint16_t cs = diskinfo.clustsecs;
+    uint32_t t = diskinfo.rootclust;
+    if (t < 2 || t > diskinfo.maxclust)
+        return 1;
+    for (;;) {
+        uint32_t x = nextlink(t);
+        clustmap[t] = MAP_ROOT;
+        reached[t >> 3] |= (uint8_t)(1u << (t & 7));
+        if (!getdir(clustsector(t), 0, cs))
+            return 0;
+        if (x == 0)
+            return 1;
+        if (stepsleft-- == 0)
+            return walkerr(ERR_FATPHASE);
+        t = x;
+    }
+}
+
 // One entry; 1 to go on, 0 on failure (pending).
-static int takeentry(const direntry &d, uint16_t p)
+static int takeentry(const direntry &d, uint32_t p)
 {
     if (d.kind == DK_LONGNAME)
         return 1;               // a piece of a long name: neither a file nor a label
@@ -126,20 +174,20 @@ static int takeentry(const direntry &d, uint16_t p)
         memcpy(diskinfo.volume, d.text, sizeof d.text);
         return 1;
     }
-    uint16_t start = (uint16_t)d.start;
+    uint32_t start = diskinfo.fatbits == 32 ? d.start : (uint16_t)d.start;
     if (start == 0)
         return 1;               // an empty file
-    uint16_t n = nfiles;
+    uint32_t n = nfiles;
     if (n + 1u == filecap && !growfiles())
         return 0;
     filerec &r = filetab[n];
     memcpy(r.name, d.text, sizeof d.text);
-    r.parent = (int16_t)p;
+    r.parent = (int32_t)p;
     r.isdir = 0;
     nfiles++;
     if (start > diskinfo.maxclust || start == 1) {
         walkerr(ERR_BADSTART);
-        errdetail(" \"%s\" (%04x)", filepath((int16_t)n), (unsigned)start);
+        errdetail(" \"%s\" (%04x)", filepath(n), (unsigned)start);
         return 0;
     }
     if (d.kind != DK_DIR)
@@ -161,7 +209,7 @@ static int takeentry(const direntry &d, uint16_t p)
     return ok;
 }
 
-int getdir(uint32_t s, int16_t p, uint16_t k)
+int getdir(uint32_t s, uint32_t p, uint16_t k)
 {
     if (!setval("display")) {
         spinner++;
@@ -192,7 +240,7 @@ int getdir(uint32_t s, int16_t p, uint16_t k)
                 freep(buf);
                 return nfiles;
             }
-            if (!takeentry(d, (uint16_t)p)) {
+            if (!takeentry(d, p)) {
                 freep(buf);
                 return 0;
             }

@@ -8,9 +8,9 @@
 #include "index/filesize.h"
 
 int tracking = 0;
-uint16_t *tracklist = nullptr;
-uint16_t trackslots = 0;
-uint16_t trackcount = 0;
+uint32_t *tracklist = nullptr;
+uint32_t trackslots = 0;
+uint32_t trackcount = 0;
 
 void trackreset()
 {
@@ -19,7 +19,7 @@ void trackreset()
     trackslots = trackcount = 0;
 }
 
-int trackfile(const char *path, int16_t owner)
+int trackfile(const char *path, int32_t owner)
 {
     if (tracking) {
         if (tracklist)
@@ -35,29 +35,29 @@ int trackfile(const char *path, int16_t owner)
     uint32_t slots = (uint32_t)size / diskinfo.clustbytes + 1;
     if (slots > diskinfo.maxclust)
         slots = diskinfo.maxclust ? diskinfo.maxclust : 1;
-    uint16_t *list = (uint16_t *)hugealloc(slots, 2);
+    uint32_t *list = (uint32_t *)hugealloc(slots, 4);
     if (!list)
         return -1;
     tracklist = list;
-    trackslots = (uint16_t)slots;
+    trackslots = diskinfo.fatbits == 32 ? slots : (uint16_t)slots;
     trackcount = clustmap ? collectclusters(clustmap, list, diskinfo.maxclust, trackslots, owner)
                           : 0;
     tracking = 1;
     return 1;
 }
 
-uint16_t collectclusters(const int16_t *map, uint16_t *list, uint16_t h, uint16_t k, int16_t v)
+uint32_t collectclusters(const int32_t *map, uint32_t *list, uint32_t h, uint32_t k, int32_t v)
 {
-    uint16_t n = 0;
+    uint32_t n = 0;
     for (uint32_t c = 2; c <= h && n < k; c++)
         if (map[c] == v)
-            list[n++] = (uint16_t)c;
+            list[n++] = c;
     return n;
 }
 
 uint32_t trackoffset()
 {
-    uint16_t c = sectclust(sector);
+    uint32_t c = sectclust(sector);
     uint32_t i = trackslots;
     // The list is ascending: the first slot that holds c by halving.
     uint32_t lo = 0, hi = trackcount;
@@ -78,7 +78,7 @@ static void putrunend(uint32_t c, int radix)
     cprint(radix == 10 ? "%u" : "%x", (unsigned)c);
 }
 
-int mapclusters(const int16_t *map, uint16_t h, int16_t v, int radix)
+int mapclusters(const int32_t *map, uint32_t h, int32_t v, int radix)
 {
     int any = 0;
     for (uint32_t c = 2; c <= h; c++) {

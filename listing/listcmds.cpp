@@ -39,7 +39,7 @@ void listfilescmd(int)
     }
     for (uint32_t n = 1; n < nfiles; n++) {
         cprint("\n");
-        disktext(filepath((int16_t)n), 0xFFFF);     // names from the disk, shown as glyphs
+        disktext(filepath(n), 0xFFFF);     // names from the disk, shown as glyphs
         if (listpoll())
             return;
     }

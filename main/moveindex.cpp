@@ -18,23 +18,23 @@ namespace {
 int haveindex() { return setval("files") && indexbuilt && clustmap; }
 
 // The map entry of a cluster; the system area (cluster 0) counts as unowned.
-int16_t entryof(unsigned c) { return c >= 2 && c <= diskinfo.maxclust ? clustmap[c] : 0; }
+int32_t entryof(uint32_t c) { return c >= 2 && c <= diskinfo.maxclust ? clustmap[c] : 0; }
 
-int isowner(int16_t e) { return isownerval(e); }
+int isowner(int32_t e) { return isownerval(e); }
 
-void gotoclust(unsigned c) { diskio(SET_SECTOR, (int32_t)clustsector((uint16_t)c), secbuf); }
+void gotoclust(uint32_t c) { diskio(SET_SECTOR, (int32_t)clustsector(c), secbuf); }
 
 } // namespace
 
-unsigned clustsearch(unsigned from, int dir, int16_t e)
+uint32_t clustsearch(uint32_t from, int dir, int32_t e)
 {
-    unsigned lo = 2, hi = diskinfo.maxclust;
+    uint32_t lo = 2, hi = diskinfo.maxclust;
     if (hi < lo || !clustmap)
         return 0;
     // At most one pass: a start past maxclust (the sectors after the last whole
     // cluster) is never met again.
-    unsigned c = from;
-    for (unsigned n = hi - lo + 1; n > 0; n--) {
+    uint32_t c = from;
+    for (uint32_t n = hi - lo + 1; n > 0; n--) {
         if (dir > 0)
             c = c >= hi ? lo : c + 1;
         else
@@ -47,12 +47,12 @@ unsigned clustsearch(unsigned from, int dir, int16_t e)
     return 0;
 }
 
-unsigned clustedge(int16_t e, int last)
+uint32_t clustedge(int32_t e, int last)
 {
-    unsigned found = 0;
+    uint32_t found = 0;
     if (!clustmap)
         return 0;
-    for (unsigned c = 2; c <= diskinfo.maxclust; c++) {
+    for (uint32_t c = 2; c <= diskinfo.maxclust; c++) {
         if (clustmap[c] != e)
             continue;
         found = c;
@@ -66,11 +66,11 @@ static void fileclust(int dir)
 {
     if (!haveindex())
         return;
-    unsigned cur = sectclust(sector);
-    int16_t e = entryof(cur);
+    uint32_t cur = sectclust(sector);
+    int32_t e = entryof(cur);
     if (e == 0)
         return;
-    unsigned c = clustsearch(cur, dir, e);
+    uint32_t c = clustsearch(cur, dir, e);
     if (c == 0)
         return;
     say(dir > 0 ? " next" : " back");
@@ -83,11 +83,11 @@ static void fileedge(int home)
 {
     if (!haveindex())
         return;
-    int16_t e = entryof(sectclust(sector));
+    int32_t e = entryof(sectclust(sector));
     if (!isowner(e))
         return;
     say(home ? " home file" : " end file");
-    unsigned found = clustedge(e, !home);
+    uint32_t found = clustedge(e, !home);
     if (found)
         gotoclust(found);
 }
@@ -103,10 +103,10 @@ static void freeclust(int dir)
         return;
     say(dir > 0 ? " next" : " back");
     say(" free cluster");
-    unsigned cur = sectclust(sector);
+    uint32_t cur = sectclust(sector);
     if (cur < 2)
         cur = 2;                // the system area searches as if from cluster 2
-    unsigned c = clustsearch(cur, dir, 0);
+    uint32_t c = clustsearch(cur, dir, 0);
     if (c)
         gotoclust(c);
 }
@@ -126,7 +126,7 @@ void gotofile(int)
     cprint("file: ");
     if (getinput(namebuf, 63, IN_TEXT) < 1)
         return;
-    uint16_t c = findpath(namebuf);
+    uint32_t c = findpath(namebuf);
     if (c == 0) {
         cprint(" not found");
         return;

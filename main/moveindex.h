@@ -5,6 +5,6 @@
 // The next cluster after from (dir > 0 upwards, else downwards) whose clustmap entry is
 // e, wrapping between maxclust and 2; 0 when the search comes back to from. One pass
 // at most, also from a start outside 2..maxclust.
-unsigned clustsearch(unsigned from, int dir, int16_t e);
+uint32_t clustsearch(uint32_t from, int dir, int32_t e);
 // The lowest (last 0) or highest (last 1) cluster whose entry is e; 0 when none.
-unsigned clustedge(int16_t e, int last);
+uint32_t clustedge(int32_t e, int last);

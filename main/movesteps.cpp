@@ -84,9 +84,17 @@ void setsector(int)
 void setcluster(int)
 {
     say(" cluster ");
-    uint16_t c = 0;
-    if (getnum(&c, diskinfo.maxclust, setval("radix")) != 1 || c < 2)
-        return;
+    uint32_t c = 0;
+    if (diskinfo.fatbits == 32) {
+        // FAT32's cluster numbers need the long entry.
+        if (getlong(&c, diskinfo.maxclust, setval("radix")) != 1 || c < 2)
+            return;
+    } else {
+        uint16_t w = 0;
+        if (getnum(&w, (uint16_t)diskinfo.maxclust, setval("radix")) != 1 || w < 2)
+            return;
+        c = w;
+    }
     goto_(clustsector(c));
 }
 

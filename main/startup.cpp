@@ -128,7 +128,7 @@ void startposition(int sdrive)
         homesector = -1;
     }
     if (startfile[0]) {
-        uint16_t c = filecluster(startfile);
+        uint32_t c = filecluster(startfile);
         // an empty file has no cluster; a damaged entry's one may lie off the data area
         if (c < 2 || c > diskinfo.maxclust) {
             gosector(diskinfo.rootsec);
@@ -143,7 +143,7 @@ void startposition(int sdrive)
         char path[DIRLEN];
         memcpy(path, curdir + 2, sizeof path - 2);
         path[sizeof path - 3] = 0;
-        uint16_t c = findpath(path);
+        uint32_t c = findpath(path);
         gosector(c ? clustsector(c) : diskinfo.rootsec);
     } else if (diskinfo.drive == sdrive) {
         uint32_t s = cwdsector();

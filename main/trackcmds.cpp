@@ -28,7 +28,7 @@ void trackfilecmd(int)
         cprint(" file unlocked");
         return;
     }
-    uint16_t owner = clustowner(sectclust(sector));
+    uint32_t owner = clustowner(sectclust(sector));
     if (!owner)
         return;
     int verify = setval("verify");
@@ -36,14 +36,14 @@ void trackfilecmd(int)
         cprint(" track file ");
     if (verify && !yesno("", 0))
         return;
-    const char *path = filepath((int16_t)owner);
+    const char *path = filepath(owner);
     cprint(" ");
     disktext(path, 0xFFFF);         // a path from the disk: controls shown as glyphs
     cprint(" locked");
     // The index is of the logged drive, which need not be the one DOS takes by default.
     char full[FULLPATHLEN];
     rt_snprintf(full, sizeof full, "%c:%s", 'A' + diskinfo.drive - 1, path);
-    int r = trackfile(full, (int16_t)owner);
+    int r = trackfile(full, mapval(owner));
     if (r != 1)
         cprint(" lock error %d", r);
 }
@@ -52,14 +52,14 @@ void mapfilecmd(int)
 {
     if (!haveindex())
         return;
-    uint16_t owner = clustowner(sectclust(sector));
+    uint32_t owner = clustowner(sectclust(sector));
     if (!owner)
         return;
     if (setval("display"))
         cprint(" map file ");
-    disktext(filepath((int16_t)owner), 0xFFFF);
+    disktext(filepath(owner), 0xFFFF);
     cprint("\n");
-    mapclusters(clustmap, diskinfo.maxclust, (int16_t)owner, setval("radix"));
+    mapclusters(clustmap, diskinfo.maxclust, mapval(owner), setval("radix"));
 }
 
 void mapfreecmd(int)

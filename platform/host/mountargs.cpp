@@ -121,10 +121,9 @@ void defaultjournal(hostcmd &c) {
 }  // namespace
 
 int host_mountall(hostcmd &c) {
-    // The reports read FAT32 drives; the interactive program reads FAT12 and FAT16 only:
-    // there a FAT32 disk is named and refused (or skipped on a whole disk) rather than
-    // misread.
-    fat32_allowed = report_asked() != 0;
+    // The program logs FAT32 drives through DOS 7.1's calls as it does FAT12 and FAT16
+    // ones, so a FAT32 disk mounts like them (on a whole disk too).
+    fat32_allowed = true;
     if (!c.patches.empty() && report_asked()) return host_refuse(c.patches[0].arg, "not with a report");
     if (int rc = host_wholedisks(c)) return rc;
     if (int rc = checkall(c)) return rc;

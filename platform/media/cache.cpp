@@ -2,12 +2,16 @@
 // host's page cache. If another program shortens the image while a window is mapped,
 // the host signals a bus error on the missing pages; the handler below puts zero pages
 // there, and the read that met them fails with "sector not found" instead of ending
-// the program.
+// the program. A read away from the windows (a directory cluster of a tree walk) is
+// copied with one small read instead: a mapping made and dropped for it cost twice as
+// much. Such a copy serves reads for a moment only, and a write drops it.
 #include "platform/media/disk.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +21,18 @@
 
 namespace {
 
+constexpr uint64_t COPYWINDOW = 8 * 1024;     // bytes of a copied window
+constexpr int64_t COPYLIFE = 10 * 1000 * 1000;   // ns a copy is served: what another
+                                                 // program writes shows as soon as that
 struct window {
     uint32_t id = 0;               // disk id, 0 = unused
     uint64_t start = 0, len = 0;   // bytes [start, start + len) of the drive
     uint8_t *map = nullptr;        // the mapping; the drive's byte start is at map + delta
-    size_t maplen = 0, delta = 0;
+    size_t maplen = 0, delta = 0;  // maplen 0: a copy in own, not a mapping
     uint64_t used = 0;
     volatile sig_atomic_t broken = 0;   // the file shrank under the mapping
+    uint8_t *own = nullptr;        // the buffer of copies, kept for the next one
+    int64_t born = 0;              // when the copy was read
 };
 
 struct cachestate {
@@ -58,8 +67,28 @@ void onbus(int sig, siginfo_t *info, void *ctx) {
 }
 
 void unmap(window &w) {
-    if (w.map) munmap(w.map, w.maplen);
+    if (w.map && w.maplen) munmap(w.map, w.maplen);
+    uint8_t *own = w.own;
     w = window{};
+    w.own = own;
+}
+
+int64_t nowns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
+// The slot for a new window: a free one, else the least recently used.
+window &freeslot(int *index) {
+    int v = 0;
+    for (int i = 0; i < CACHE_WINDOWS; i++) {
+        if (!cs.w[i].map) { v = i; break; }
+        if (cs.w[i].used < cs.w[v].used) v = i;
+    }
+    unmap(cs.w[v]);
+    *index = v;
+    return cs.w[v];
 }
 
 // Reads without the cache (a file that cannot be mapped). MEDIA_OK or a failure.
@@ -90,6 +119,25 @@ int makewindow(disk &dk, uint64_t off) {
         if (have <= off) return -2;
         if (len > have - start) len = have - start;
     }
+    int v;
+    if (!sequential) {
+        window &w = freeslot(&v);
+        if (!w.own && !(w.own = static_cast<uint8_t *>(std::malloc(COPYWINDOW)))) return -1;
+        uint64_t at = off / COPYWINDOW * COPYWINDOW, n = start + len - at;
+        if (n > COPYWINDOW) n = COPYWINDOW;
+        if (plainread(dk, at, (size_t)n, w.own) != MEDIA_OK) return -1;
+        w.id = dk.id;
+        w.start = at;
+        w.len = n;
+        w.map = w.own;
+        w.born = nowns();
+        w.used = ++cs.clock;
+        cs.nextid = dk.id;
+        cs.nextstart = at + n;
+        cs.stats.misses++;
+        cs.stats.bytesread += n;
+        return v;
+    }
     static const uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
     uint64_t fileoff = dk.base + start, mapoff = fileoff / page * page;
     size_t delta = (size_t)(fileoff - mapoff), maplen = (size_t)(delta + len);
@@ -107,13 +155,7 @@ int makewindow(disk &dk, uint64_t off) {
         sigaction(SIGBUS, &sa, &cs.oldbus);
         cs.handler = true;
     }
-    int v = 0;
-    for (int i = 0; i < CACHE_WINDOWS; i++) {
-        if (!cs.w[i].map) { v = i; break; }
-        if (cs.w[i].used < cs.w[v].used) v = i;
-    }
-    unmap(cs.w[v]);
-    window &w = cs.w[v];
+    window &w = freeslot(&v);
     w.id = dk.id;
     w.start = start;
     w.len = len;
@@ -140,6 +182,10 @@ int cache_read(disk &dk, uint64_t off, size_t n, void *buf) {
         }
         for (int k = 0; i < 0 && k < CACHE_WINDOWS; k++)
             if (cs.w[k].id == dk.id && off >= cs.w[k].start && off < cs.w[k].start + cs.w[k].len) i = k;
+        if (i >= 0 && !cs.w[i].maplen && nowns() - cs.w[i].born > COPYLIFE) {
+            unmap(cs.w[i]);                        // a copy too old to serve
+            cs.last = i = -1;
+        }
         if (i < 0) {
             i = makewindow(dk, off);
             if (i == -2) return MEDIA_NOTFOUND;
@@ -163,6 +209,12 @@ int cache_read(disk &dk, uint64_t off, size_t n, void *buf) {
         n -= part;
     }
     return MEDIA_OK;
+}
+
+void cache_written() {
+    for (window &w : cs.w)
+        if (w.map && !w.maplen) unmap(w);
+    cs.last = -1;
 }
 
 void cache_drop(uint32_t id) {

@@ -39,6 +39,9 @@ void memclose(disk &dk) {
 // ---- a host file or block device -----------------------------------------------------------
 int fdread(disk &dk, uint64_t at, size_t n, void *buf) { return cache_read(dk, at - dk.base, n, buf); }
 int fdput(disk &dk, uint64_t at, size_t n, const void *buf) {
+    // The cache's mapped windows share the host's page cache, which gets the new bytes;
+    // its copies do not.
+    cache_written();
     const uint8_t *p = static_cast<const uint8_t *>(buf);
     size_t done = 0;
     while (done < n) {
@@ -47,7 +50,6 @@ int fdput(disk &dk, uint64_t at, size_t n, const void *buf) {
         if (w <= 0) return MEDIA_WRITEFAULT;
         done += (size_t)w;
     }
-    // The cache's windows share the host's page cache, which now holds the new bytes.
     return MEDIA_OK;
 }
 int fdsync(disk &dk) { return fdatasync(dk.fd) == 0 ? MEDIA_OK : MEDIA_WRITEFAULT; }

@@ -62,14 +62,18 @@ uint32_t disk_newid();
 
 // ---- the read-ahead cache (cache.cpp) ----------------------------------------------------
 // Reads of image files come from a few windows of the file mapped into memory, so a
-// sector costs one copy out of the host's page cache. A window starts at 64 KiB and
-// doubles while the misses are sequential, up to CACHE_WINDOW (the host reads ahead as
-// the pages are touched), and at most CACHE_WINDOWS are mapped at once. Writes go
-// through the host's page cache, which the windows share, so they never go stale. A file
-// that cannot be mapped is read with plain host reads.
+// sector costs one copy out of the host's page cache. A read that does not follow on
+// from the last window is served from a copy of the 8 KiB around it, read with one host
+// read, kept for a moment (10 ms) and dropped at any write; the windows that follow on
+// are mapped, starting at 64 KiB and doubling while the misses are sequential, up to
+// CACHE_WINDOW (the host reads ahead as the pages are touched). At most CACHE_WINDOWS
+// windows are held at once. Writes go through the host's page cache, which the mapped
+// windows share, so they never go stale. A file that cannot be mapped is read with plain
+// host reads.
 constexpr uint64_t CACHE_MINWINDOW = 64 * 1024, CACHE_WINDOW = 2 * 1024 * 1024;
 constexpr int CACHE_WINDOWS = 4;
 int cache_read(disk &dk, uint64_t off, size_t n, void *buf);   // as disk_read
+void cache_written();              // a write: the copied windows are stale
 void cache_drop(uint32_t id);      // unmaps one disk's windows
 void cache_clear();
 struct cachestats { uint64_t hits, misses, bytesread; };   // bytesread: bytes mapped

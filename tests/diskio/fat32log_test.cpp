@@ -3,6 +3,7 @@
 // the image's own bytes.
 #include "fixture.h"
 #include "diskio/ondisk.h"
+#include "display/display.h"
 #include "platform/dos.h"
 #include <cstring>
 
@@ -146,6 +147,44 @@ TEST_F(Fat32Log, Fat16BesideFat32StaysClassic)
     ASSERT_EQ(diskio(LOG_DRIVE, 3, nullptr), LOG_DPB);
     EXPECT_EQ(diskinfo.fatbits, 32);
     EXPECT_EQ(diskinfo.extio, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics give the layout fsstat gives, FAT32's own block included.
+TEST_F(Fat32Log, StatisticsGiveFsstatsLayout)
+{
+    for (const char *mkfs : {"-F 32", "-F 32 -s 8 -R 16 -b 3"}) {
+        SCOPED_TRACE(mkfs);
+        clean();
+        std::string img = vxmkimage(tmp(), "stats.img", filled(mkfs, 300u << 20));
+        ASSERT_FALSE(img.empty());
+        mount('C', img);
+        ASSERT_EQ(first(3), LOG_DPB);
+        tskfs t = vxfsstat(img);
+        out.clear();
+        cprint = capprint;
+        cputc = [](int c) {
+            out += (char)c;
+            return c;
+        };
+        showstats("C:\\", 65024);
+        auto has = [&](const std::string &cell) {
+            EXPECT_NE(out.find(cell), std::string::npos) << cell << "\n" << out << t.text;
+        };
+        has("Root Sector: " + std::to_string(t.rootsec) + "\n");
+        has("Data Sector: " + std::to_string(t.datasec - 1) + "\n");
+        has("Sectors: 0-" + std::to_string(t.lastsec) + "\t");
+        has("Reserved Sectors: " + std::to_string(t.fatsec) + "\n");
+        has("Clusters: 2-" + std::to_string(t.maxclust) + "\t");
+        has("Cluster Size: " + std::to_string(t.clustsize) + "\t");
+        has("Sectors/FAT: " + std::to_string(t.fatend - t.fatsec + 1) + "\t");
+        has("\n File System: FAT32\t  Root Cluster: " + vxfield(t.text, "Root Directory: ") +
+            "\t  FSInfo Sector: " + vxfield(t.text, "** FS Info Sector: ") +
+            "\n Backup Boot: " + vxfield(t.text, "** Backup Boot Sector: "));
+    }
 }
 
 }  // namespace

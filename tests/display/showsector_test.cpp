@@ -110,7 +110,7 @@ TEST_F(standard, DirectorySectorsWithTranslate)
 TEST_F(standard, DirectoryClustersByTheIndex)
 {
     filerec recs[3] = {{"\\", 1, 0}, {"SUB", 1, 0}, {"A.TXT", 0, 1}};
-    int16_t map[2849] = {};
+    int32_t map[2849] = {};
     map[6] = 1;                 // a further cluster of SUB
     map[7] = 2;                 // a file
     filetab = recs;

@@ -73,7 +73,7 @@ TEST_F(statusline_, SixteenBitFats)
 class owner : public displaytest {
 protected:
     filerec recs[3] = {{"\\", 1, 0}, {"DOS", 1, 0}, {"COMMAND.COM", 0, 1}};
-    int16_t map[2849] = {};
+    int32_t map[2849] = {};
     void SetUp() override
     {
         displaytest::SetUp();

@@ -80,7 +80,7 @@ void filebuffer()
     if (indexbuilt)
         for (uint16_t r = 1; r < nfiles && r < 4; r++)
             if (!filetab[r].isdir) {
-                name = std::string("A:") + filepath((int16_t)r) + "\r";
+                name = std::string("A:") + filepath((uint32_t)r) + "\r";
                 fz::command('i', name.c_str());
                 name += "y";                     // it exists: overwrite
                 break;

@@ -53,7 +53,7 @@ const fatcase fatcases[] = {
 };
 
 struct Fat : Index {
-    std::vector<int16_t> guard;     // the map, with room for guard words after it
+    std::vector<int32_t> guard;     // the map, with room for guard words after it
 
     std::string image(kind k)
     {

@@ -103,7 +103,7 @@ struct Index : dtest::Disk {
         return indexdrive();
     }
     // The status line of a cluster's first sector.
-    std::string statusof(uint16_t c)
+    std::string statusof(uint32_t c)
     {
         out.clear();
         sector = clustsector(c);
@@ -112,10 +112,10 @@ struct Index : dtest::Disk {
         return out;
     }
     // The record whose path is p (1 .. nfiles - 1), or 0.
-    uint16_t recordof(const std::string &p)
+    uint32_t recordof(const std::string &p)
     {
-        for (uint16_t n = 1; n < nfiles; n++)
-            if (p == filepath((int16_t)n)) return n;
+        for (uint32_t n = 1; n < nfiles; n++)
+            if (p == filepath(n)) return n;
         return 0;
     }
 };

@@ -33,7 +33,7 @@ TEST_F(Paths, TenLevelsAtMost)
          "mcopy -i $I x ::L1/L2/L3/L4/L5/L6/L7/L8/L9/L10/F10");
     const char *ten = "\\L1\\L2\\L3\\L4\\L5\\L6\\L7\\L8\\L9\\L10";
     std::vector<std::string> all;
-    for (uint16_t n = 1; n < nfiles; n++) all.push_back(filepath((int16_t)n));
+    for (uint16_t n = 1; n < nfiles; n++) all.push_back(filepath((uint32_t)n));
     // records in walk order: L1 .. L10, then L10's entries (L11 first), then F9
     std::vector<std::string> want = {"\\L1"};
     for (int i = 2; i <= 10; i++) want.push_back(want.back() + "\\L" + std::to_string(i));
@@ -43,7 +43,7 @@ TEST_F(Paths, TenLevelsAtMost)
     EXPECT_EQ(all, want);
     EXPECT_EQ(all[9], ten);
     EXPECT_EQ(filepath(0), std::string(""));
-    EXPECT_EQ(filepath((int16_t)nfiles), std::string(""));
+    EXPECT_EQ(filepath((uint32_t)nfiles), std::string(""));
     EXPECT_EQ(filepath(-1), std::string(""));
 }
 
@@ -118,7 +118,7 @@ TEST(BigRecords, OwnerAbove32767)
     strcpy(recs[0].name, "\\");
     recs[0].isdir = 1;
     strcpy(recs[39000].name, "FAR.TXT");
-    std::vector<int16_t> map(2849, 0);
+    std::vector<int32_t> map(2849, 0);
     map[10] = (int16_t)39000;
     map[11] = -1;
     map[12] = -2;
@@ -131,7 +131,7 @@ TEST(BigRecords, OwnerAbove32767)
     EXPECT_EQ(clustowner(10), 39000);
     EXPECT_EQ(clustowner(11), 0);
     EXPECT_EQ(clustowner(12), 0);
-    EXPECT_STREQ(filepath((int16_t)39000), "\\FAR.TXT");
+    EXPECT_STREQ(filepath((uint32_t)39000), "\\FAR.TXT");
     char p[] = "far.txt";
     EXPECT_EQ(findpath(p), 10);
     indexreset();

@@ -65,11 +65,11 @@ std::vector<visit> visits(const vxresult &r, const std::string &path)
 TEST(TrackSession, AFragmentedFileEndToEnd)
 {
     std::string dir = vxtempdir(), img = fragimage(dir);
-    std::vector<uint16_t> c;
+    std::vector<uint32_t> c;
     for (const tskentry &e : tskentries(img))
         if (e.name == "FRAG.BIN") c.assign(e.clusters.begin(), e.clusters.end());
     ASSERT_EQ(c.size(), 10u);
-    std::vector<uint16_t> up = c;
+    std::vector<uint32_t> up = c;
     std::sort(up.begin(), up.end());
     ASSERT_NE(up.back() - up.front(), 9) << "FRAG.BIN is not fragmented";
     size_t n = up.size();

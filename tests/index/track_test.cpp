@@ -90,7 +90,7 @@ TEST_F(Track, KeyFilter)
 TEST_F(Track, OffsetsFollowTheAscendingList)
 {
     model(1);
-    uint16_t list[5] = {10, 11, 40, 41, 0};
+    uint32_t list[5] = {10, 11, 40, 41, 0};
     tracklist = list;
     trackslots = 5;
     trackcount = 4;
@@ -111,11 +111,11 @@ TEST_F(Track, OffsetsFollowTheAscendingList)
 
 TEST(Maps, CollectKeepsOrderAndCapacity)
 {
-    int16_t map[12] = {0, 0, 3, 0, 3, 3, 1, 3, 0, 0, 0, 3};
-    uint16_t list[8] = {};
+    int32_t map[12] = {0, 0, 3, 0, 3, 3, 1, 3, 0, 0, 0, 3};
+    uint32_t list[8] = {};
     EXPECT_EQ(collectclusters(map, list, 11, 8, 3), 5);
-    EXPECT_EQ(std::vector<uint16_t>(list, list + 5), (std::vector<uint16_t>{2, 4, 5, 7, 11}));
-    uint16_t few[3] = {9, 9, 9};
+    EXPECT_EQ(std::vector<uint32_t>(list, list + 5), (std::vector<uint32_t>{2, 4, 5, 7, 11}));
+    uint32_t few[3] = {9, 9, 9};
     EXPECT_EQ(collectclusters(map, few, 11, 2, 3), 2);      // a chain longer than its size
     EXPECT_EQ(few[2], 9);
     EXPECT_EQ(collectclusters(map, list, 10, 8, 3), 4);     // clusters above h not looked at
@@ -142,7 +142,7 @@ const mapcase mapcases[] = {
 TEST(Maps, Runs)
 {
     for (const mapcase &c : mapcases) {
-        std::vector<int16_t> map(c.h + 1u, 1);
+        std::vector<int32_t> map(c.h + 1u, 1);
         map[0] = map[1] = 0;        // never looked at
         for (uint16_t x : c.with) map[x] = 0;
         out.clear();
@@ -184,7 +184,7 @@ TEST_F(TrackImage, SlotsAndList)
     EXPECT_EQ(trackfile(nullptr, 0), 0);    // a call while tracking ends it
     EXPECT_EQ(tracking, 0);
     uint16_t one = clustowner(6);           // ONE.TXT follows where DATA.BIN began
-    ASSERT_STREQ(filepath((int16_t)one), "\\ONE.TXT");
+    ASSERT_STREQ(filepath((uint32_t)one), "\\ONE.TXT");
     ASSERT_EQ(trackfile("A:\\ONE.TXT", (int16_t)one), 1);
     EXPECT_EQ(trackslots, 1);
     EXPECT_EQ(tracklist[0], 6);

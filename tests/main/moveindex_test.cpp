@@ -11,7 +11,7 @@ namespace {
 
 // A map for clusters 0..maxclust, every entry first set to fill.
 struct fakemap {
-    std::vector<int16_t> map;
+    std::vector<int32_t> map;
     fakemap(uint16_t maxclust, int16_t fill)
     {
         vxreset();

@@ -205,6 +205,25 @@ TEST_F(DrivesTest, ImageShortenedUnderTheCache) {
     EXPECT_EQ(drv_read(0, 3, 1, buf.data()), 0);
 }
 
+// A read away from the windows is served from a copy: a write through the drive shows at
+// once, and another program's write as soon as the copy is a moment old.
+TEST_F(DrivesTest, CopiedReadsShowWrites) {
+    ASSERT_EQ(drive_mount('A', floppy.c_str(), "", err, sizeof err), 0) << err;
+    std::vector<uint8_t> buf(512), mine(512, 'M'), theirs(512, 'T');
+    ASSERT_EQ(drv_read(0, 2000, 1, buf.data()), 0);
+    ASSERT_EQ(drv_read(0, 40, 1, buf.data()), 0);          // far from the last: a copy
+    ASSERT_EQ(drv_write(0, 41, 1, mine.data()), 0);
+    ASSERT_EQ(drv_read(0, 41, 1, buf.data()), 0);
+    EXPECT_EQ(buf, mine) << "the drive's own write";
+    int fd = open(floppy.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, theirs.data(), 512, 42 * 512), 512);
+    close(fd);
+    usleep(30 * 1000);
+    ASSERT_EQ(drv_read(0, 42, 1, buf.data()), 0);
+    EXPECT_EQ(buf, theirs) << "another program's write";
+}
+
 // Bytes of the process's address space mapped from a file (what the read cache holds).
 uint64_t mappedfrom(const std::string &path) {
     std::string maps = readall("/proc/self/maps");
@@ -224,7 +243,8 @@ uint64_t mappedfrom(const std::string &path) {
 }
 
 // However a drive is read (straight through, at random, two drives in turn), the read
-// cache keeps only a few windows of the images mapped.
+// cache keeps only a few windows of the images mapped (reads away from the last window
+// are served from small copies, not mappings).
 TEST_F(DrivesTest, ReadCacheStaysBounded) {
     std::string a = mkfat(dir, "a.img", 64ull << 20, "-F 16");
     std::string b = mkfat(dir, "b.img", 64ull << 20, "-F 16");
@@ -234,11 +254,11 @@ TEST_F(DrivesTest, ReadCacheStaysBounded) {
     const uint32_t n = drv_sectors(2);
     const uint64_t bound = CACHE_WINDOWS * (CACHE_WINDOW + 2 * 4096);
     std::vector<uint8_t> buf(512);
-    struct pass { const char *what; uint32_t step; bool both; };
+    struct pass { const char *what; uint32_t step; bool both, mapped; };
     const pass passes[] = {
-        {"every sector in order", 1, false},
-        {"scattered", 7919, false},
-        {"two drives in turn", 61, true},
+        {"every sector in order", 1, false, true},
+        {"scattered", 7919, false, false},
+        {"two drives in turn", 61, true, false},
     };
     for (const pass &p : passes) {
         SCOPED_TRACE(p.what);
@@ -251,7 +271,9 @@ TEST_F(DrivesTest, ReadCacheStaysBounded) {
             if (i % 4096 == 0) most = std::max(most, mappedfrom(a) + mappedfrom(b));
         }
         most = std::max(most, mappedfrom(a) + mappedfrom(b));
-        EXPECT_GT(most, 0u) << "reads come from mapped windows";
+        if (p.mapped) {
+            EXPECT_GT(most, 0u) << "reads come from mapped windows";
+        }
         EXPECT_LE(most, bound);
     }
     dos_reset();

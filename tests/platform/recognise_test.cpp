@@ -57,9 +57,9 @@ const given inputs[] = {
      "an NTFS file system"},
     {"ext4", [](const std::string &d) { return made(d, "e4.img", "truncate -s 4M \"$F\"; mkfs.ext4 -q -F \"$F\""); },
      "an ext4 file system"},
-    // The virtual PC serves FAT32 as DOS 7.1 does; the program does not read it yet.
+    // The virtual PC serves FAT32 as DOS 7.1 does, and the program reads it.
     {"fat32", [](const std::string &d) { return made(d, "f32.img", "truncate -s 40M \"$F\"; mkfs.fat -F 32 \"$F\""); },
-     "a FAT32 file system"},
+     nullptr},
     // Containers qemu reads are opened through it.
     {"qcow2", [](const std::string &d) { return qemu(d, "qcow2", "disk.qcow2"); }, nullptr},
     {"vhd", [](const std::string &d) { return qemu(d, "vpc", "disk.vhd"); }, nullptr},
