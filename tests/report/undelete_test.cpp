@@ -225,20 +225,22 @@ TEST(Undelete, NeverIntoAFileSystemInsideTheImage)
 }
 
 // Long names a crafted disk holds: a separator, "..", a control character. Each file is
-// written under DIR, under a name with '_' for what a host name cannot safely hold.
+// written under DIR, under a name with '_' for what a host name cannot safely hold; a
+// name that comes out as another's is written beside it.
 TEST(Undelete, CraftedNamesStayInside)
 {
     std::string dir = vxtempdir(), img = vxmkfat(dir, "c.img", 1474560, ""), to = dir + "/in/to";
     // one piece of long name each (13 characters at most), a short name beginning with
     // '_' so that the deleted entry's checksum still fits it
-    itest::mt(img, "mkdir '" + dir + "/src'; cd '" + dir + "/src'; echo one > a; echo two > b; echo three > c; mcopy -i \"$I\" a '::_first one.tx';"
-                   "mcopy -i \"$I\" b '::_second o.txt'; mcopy -i \"$I\" c '::_third one.t';"
-                   "mdel -i \"$I\" '::_first one.tx' '::_second o.txt' '::_third one.t'");
+    itest::mt(img, "mkdir '" + dir + "/src'; cd '" + dir + "/src'; for f in one two three four; do echo $f > $f;"
+                   "done; mcopy -i \"$I\" one '::_first one.tx'; mcopy -i \"$I\" two '::_second o.txt';"
+                   "mcopy -i \"$I\" three '::_third one.t'; mcopy -i \"$I\" four '::_fourth on.tx';"
+                   "mdel -i \"$I\" '::_first one.tx' '::_second o.txt' '::_third one.t' '::_fourth on.tx'");
     ASSERT_EQ(vxsh("mkdir -p '" + to + "'"), 0);
     const uint32_t root = 19 * 512;
     static const uint8_t units[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    const char *names[] = {"../../a/b", "..", "x\\y\x01z"};
-    for (int k = 0; k < 3; k++) {
+    const char *names[] = {"../../a/b.txt", "..", "x\\y\x01z", ".._.._a_b.txt"};
+    for (int k = 0; k < 4; k++) {
         ASSERT_EQ(readbytes(img, root + 64 * k + 11, 1), "\x0F") << k;
         std::string n = names[k];
         for (int i = 0; i < 13; i++) {
@@ -248,9 +250,11 @@ TEST(Undelete, CraftedNamesStayInside)
     }
     rptresult r = report({"--undelete-all", "--to", to, img});
     EXPECT_EQ(r.code, 0) << dump(r);
-    EXPECT_EQ(filesunder(dir + "/in"), (std::set<std::string>{"to/.._.._a_b", "to/__", "to/x_y_z"}))
+    EXPECT_EQ(filesunder(dir + "/in"),
+              (std::set<std::string>{"to/.._.._a_b.txt", "to/__", "to/x_y_z", "to/.._.._a_b (2).txt"}))
         << dump(r);
     EXPECT_EQ(vxreadfile(to + "/__"), "two\n");
+    EXPECT_EQ(vxreadfile(to + "/.._.._a_b (2).txt"), "four\n");
 }
 
 }  // namespace
