@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
         bad |= !ok;
         printf(" %s\n", k.what);
         printf("  raw image:   %7.3f s (CPU %.3f s, exit %d)\n", median(mr.secs), median(mr.cpu), mr.code);
-        printf("  qcow2:       %7.3f s (CPU %.3f s, exit %d; the server's CPU not counted)\n", median(mq.secs),
+        printf("  qcow2:       %7.3f s (CPU %.3f s, exit %d; the server's CPU included)\n", median(mq.secs),
                median(mq.cpu), mq.code);
         printf("  ratio:       %7.2f (target <= 2) %s\n", ratio, ok ? "ok" : "MISSED");
     }

@@ -12,8 +12,9 @@ namespace {
 
 // Fields of the boot record the rules name.
 enum { F_JUMP, F_BPS, F_SPC, F_RES, F_NFATS, F_ROOT, F_TOTAL16, F_MEDIA, F_FATSECS, F_TRACK,
-       F_HEADS, F_TOTAL32, F_SIG, NFIELDS,
-       F_TOTAL = NFIELDS };     // in a rule: the total-sectors field in use (16-bit unless it is 0)
+       F_HEADS, F_TOTAL32, F_SIG, F_FATSECS32, F_EXTFLAGS, F_FSVER, F_ROOTCLUST, F_FSINFO, F_BACKUP, NFIELDS,
+       F_TOTAL = NFIELDS,       // in a rule: the total-sectors field in use (16-bit unless it is 0)
+       F_FATSIZE };             // the FAT-size field in use (FAT32's 32-bit one on FAT32)
 enum { SHOW_DEC, SHOW_HEX, SHOW_BYTES };
 
 struct bootfield {
@@ -38,6 +39,12 @@ const bootfield fields[NFIELDS] = {
     {BPB_HEADS, 2, SHOW_DEC, "heads"},
     {BPB_TOTAL32, 4, SHOW_DEC, "total sectors (32-bit)"},
     {BS_SIG, 2, SHOW_BYTES, "signature"},
+    {BPB_FATSECS32, 4, SHOW_DEC, "sectors per FAT (32-bit)"},
+    {BPB_EXTFLAGS, 2, SHOW_HEX, "FAT flags"},
+    {BPB_FSVER, 2, SHOW_HEX, "version"},
+    {BPB_ROOTCLUST, 4, SHOW_DEC, "root cluster"},
+    {BPB_FSINFO, 2, SHOW_DEC, "FSInfo sector"},
+    {BPB_BACKUP, 2, SHOW_DEC, "backup boot sector"},
 };
 static_assert(sizeof fields / sizeof fields[0] == NFIELDS);
 
@@ -65,9 +72,20 @@ void bootderive(bootview &v)
     v.total32 = getn(v, F_TOTAL32);
     v.total = v.total16 ? v.total16 : v.total32;
     v.media = (uint8_t)getn(v, F_MEDIA);
-    v.fatsecs = (uint16_t)getn(v, F_FATSECS);
+    v.fatsecs = getn(v, F_FATSECS);
     v.tracksecs = (uint16_t)getn(v, F_TRACK);
     v.heads = (uint16_t)getn(v, F_HEADS);
+    // FAT32 by its form, as the FAT driver and drive logging tell it.
+    uint32_t fatsecs32 = getn(v, F_FATSECS32);
+    v.fat32 = v.fatsecs == 0 && v.rootents == 0 && fatsecs32 != 0 && v.len >= BPB_BACKUP + 2;
+    if (v.fat32) {
+        v.fatsecs = fatsecs32;
+        v.extflags = (uint16_t)getn(v, F_EXTFLAGS);
+        v.fsver = (uint16_t)getn(v, F_FSVER);
+        v.rootclust = getn(v, F_ROOTCLUST);
+        v.fsinfo = (uint16_t)getn(v, F_FSINFO);
+        v.backup = (uint16_t)getn(v, F_BACKUP);
+    }
     // The layout can be computed only from a usable sector and cluster size.
     v.usable = v.bps >= 32 && pow2(v.bps) && v.spc != 0;
     if (!v.usable) return;
@@ -79,6 +97,8 @@ void bootderive(bootview &v)
     m.rootents = v.rootents;
     m.fatsecs = v.fatsecs;
     m.nsectors = v.total;
+    m.fatbits = v.fat32 ? 32 : 0;
+    m.rootclust = v.rootclust;
     widelayout l;
     layoutof(m, &l);
     v.rootsecs = l.rootsecs;
@@ -124,7 +144,7 @@ const bootrule rules[] = {
     {F_NFATS, "0: there is no FAT", [](const bootview &v, uint32_t *) { return v.nfats == 0; }},
     {F_NFATS, "more than 2: fsck.fat takes 1 or 2", [](const bootview &v, uint32_t *) { return v.nfats > 2; }},
     {F_ROOT, "0: FAT12 and FAT16 need a root directory; the kernel's FAT driver refuses it",
-     [](const bootview &v, uint32_t *) { return v.rootents == 0; }},
+     [](const bootview &v, uint32_t *) { return !v.fat32 && v.rootents == 0; }},
     {F_ROOT, "does not fill whole sectors of %u bytes: the last root sector is part used",
      [](const bootview &v, uint32_t *n) {
          *n = v.bps;
@@ -144,8 +164,8 @@ const bootrule rules[] = {
      }},
     {F_MEDIA, "not F0 or F8..FF: the kernel's FAT driver refuses it",
      [](const bootview &v, uint32_t *) { return !(v.media == 0xF0 || v.media >= 0xF8); }},
-    {F_FATSECS, "0: there is no room for a FAT", [](const bootview &v, uint32_t *) { return v.fatsecs == 0; }},
-    {F_FATSECS, "too few for the clusters: room for %u entries, the data area needs more",
+    {F_FATSIZE, "0: there is no room for a FAT", [](const bootview &v, uint32_t *) { return v.fatsecs == 0; }},
+    {F_FATSIZE, "too few for the clusters: room for %u entries, the data area needs more",
      [](const bootview &v, uint32_t *n) {
          if (!v.usable || !v.fatsecs || !v.count) return false;
          uint64_t room = (uint64_t)v.fatsecs * v.bps * 8 / (uint32_t)v.fatbits;
@@ -164,17 +184,54 @@ const bootrule rules[] = {
     {F_FATSECS, "the system area ends after sector 65535 (%u sectors): the editor's layout numbers it in 16 bits",
      [](const bootview &v, uint32_t *n) {
          *n = v.sysend;
-         return v.usable && v.sysend > 0x10000;
+         return !v.fat32 && v.usable && v.sysend > 0x10000;
      }},
     {F_TOTAL, "%u clusters: more than FAT16 can number",
      [](const bootview &v, uint32_t *n) {
          *n = v.count;
-         return v.usable && v.count > 65524;
+         return !v.fat32 && v.usable && v.count > 65524;
      }},
     {F_TOTAL, "%u clusters: a 16-bit FAT by its count, which the editor's index and status line read as 12-bit",
      [](const bootview &v, uint32_t *n) {
          *n = v.count;
-         return v.usable && v.count >= 4085 && v.count <= 4094;
+         return !v.fat32 && v.usable && v.count >= 4085 && v.count <= 4094;
+     }},
+    // FAT32's own fields.
+    {F_TOTAL, "%u clusters: fewer than 65525, so systems that go by the count take the drive for FAT16",
+     [](const bootview &v, uint32_t *n) {
+         *n = v.count;
+         return v.fat32 && v.usable && v.count && v.count < 65525;
+     }},
+    {F_TOTAL, "%u clusters: more than FAT32's 28 bits can number",
+     [](const bootview &v, uint32_t *n) {
+         *n = v.count;
+         return v.fat32 && v.usable && v.count > 0x0FFFFFF4;
+     }},
+    {F_FSVER, "not 0: a FAT32 of a later version, which systems refuse",
+     [](const bootview &v, uint32_t *) { return v.fat32 && v.fsver != 0; }},
+    {F_EXTFLAGS, "names FAT %u as the only one kept, and there is no such copy",
+     [](const bootview &v, uint32_t *n) {
+         *n = (v.extflags & 0x0F) + 1u;
+         return v.fat32 && (v.extflags & 0x80) && (v.extflags & 0x0F) >= v.nfats;
+     }},
+    {F_ROOTCLUST, "names no cluster: the clusters are 2..%u",
+     [](const bootview &v, uint32_t *n) {
+         *n = v.count + 1;
+         return v.fat32 && v.usable && (v.rootclust < 2 || v.rootclust > v.count + 1);
+     }},
+    {F_FSINFO, "not inside the %u reserved sectors: there is no FSInfo record",
+     [](const bootview &v, uint32_t *n) {
+         *n = v.res;
+         return v.fat32 && v.fsinfo != 0 && v.fsinfo != 0xFFFF && v.fsinfo >= v.res;
+     }},
+    {F_BACKUP, "not inside the %u reserved sectors: there is no copy of the boot record",
+     [](const bootview &v, uint32_t *n) {
+         *n = v.res;
+         return v.fat32 && v.backup != 0 && v.backup != 0xFFFF && v.backup >= v.res;
+     }},
+    {F_BACKUP, "the FSInfo sector too: the copy of the boot record would overwrite it",
+     [](const bootview &v, uint32_t *) {
+         return v.fat32 && v.backup != 0 && v.backup != 0xFFFF && v.backup == v.fsinfo;
      }},
     {F_SIG, "not 55 AA: the sector is not marked as a boot record",
      [](const bootview &v, uint32_t *) {
@@ -207,7 +264,8 @@ int bootrules(const bootview &v)
     int failed = 0;
     for (const bootrule &r : rules) {
         uint32_t n = 0;
-        int field = r.field == F_TOTAL ? (v.total16 ? F_TOTAL16 : F_TOTAL32) : r.field;
+        int field = r.field == F_TOTAL ? (v.total16 ? F_TOTAL16 : F_TOTAL32)
+                    : r.field == F_FATSIZE ? (v.fat32 ? F_FATSECS32 : F_FATSECS) : r.field;
         const bootfield &d = fields[field];
         if (d.offset + (uint32_t)d.width > v.len) continue;   // a sector too short for it
         if (!r.fails(v, &n)) continue;

@@ -19,11 +19,8 @@ const char *const checkcols[NCHECKCOLS] = {"kind", "sector", "offset", "cluster"
 static const char *const kindnames[] = {"read", "fat", "chain", "cross", "lost", "entry", "walk"};
 static_assert(sizeof kindnames / sizeof kindnames[0] == FK_WALK + 1);
 
-// One record; cluster 0 and a null text stand for none.
-// The owner by its long path, and by its short one last (the same when none is given).
-static void row(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint32_t cluster,
-                const char *field, const char *value, const char *owner, const char *why,
-                const char *shortowner = nullptr)
+void checkrow(const char *kind, int hasplace, uint32_t sec, uint32_t off, uint32_t cluster, const char *field,
+              const char *value, const char *owner, const char *why, const char *shortowner)
 {
     outtext(kind);
     if (hasplace) {
@@ -173,7 +170,7 @@ static int fatcompare(const bootview *boot)
         fatentryplace(0, c, &sec, &off);
         char shortowner[SV_PATHMAX];
         strcpy(shortowner, c >= 2 ? ownershort(c) : "-");
-        row("fat", 1, sec, off, c, field, value, c >= 2 ? ownertext(c) : nullptr,
+        checkrow("fat", 1, sec, off, c, field, value, c >= 2 ? ownertext(c) : nullptr,
             findrows[W_DIFFERS].text, c >= 2 ? shortowner : nullptr);
         n++;
     }
@@ -182,7 +179,7 @@ static int fatcompare(const bootview *boot)
         const findrow &d = findrows[W_MEDIA];
         d.say(survfind{FK_FAT, W_MEDIA, 0, 0, (uint32_t)(sv.fat[0][0] & 0xFF), boot->media}, why, sizeof why);
         fatvalue(value, sizeof value, sv.fat[0][0]);
-        row("fat", 1, sv.fatsec, 0, 0, d.field, value, nullptr, why);
+        checkrow("fat", 1, sv.fatsec, 0, 0, d.field, value, nullptr, why);
         n++;
     }
     return n;
@@ -193,7 +190,7 @@ static void finding(const survfind &f)
     char value[32], why[200], owner[SV_PATHMAX];
     const survrec *r = f.rec && f.rec < sv.nrecs ? &sv.recs[f.rec] : nullptr;
     if (f.why >= NWHY) {
-        row(kindnames[f.kind], 0, 0, 0, f.cluster, nullptr, nullptr, r ? svpath(f.rec) : "-", "?",
+        checkrow(kindnames[f.kind], 0, 0, 0, f.cluster, nullptr, nullptr, r ? svpath(f.rec) : "-", "?",
             r ? svshort(f.rec) : "-");
         return;
     }
@@ -234,7 +231,7 @@ static void finding(const survfind &f)
         uint32_t n = d.num == N_EXTRA ? f.extra : d.num == N_LAST ? sv.last : f.value;
         rt_snprintf(why, sizeof why, d.text, (unsigned long)n);
     }
-    row(kindnames[f.kind], placed, sec, off, f.cluster, d.field, value[0] ? value : nullptr, owner, why,
+    checkrow(kindnames[f.kind], placed, sec, off, f.cluster, d.field, value[0] ? value : nullptr, owner, why,
         d.owner ? d.owner : named ? svshort(f.rec) : "-");
 }
 
@@ -263,7 +260,7 @@ static int findings()
             uint32_t sec;
             uint16_t off;
             fatentryplace(0, x.cluster, &sec, &off);
-            row("cross", 1, sec, off, x.cluster, findrows[W_CROSS].field, nullptr, owners, findrows[W_CROSS].text,
+            checkrow("cross", 1, sec, off, x.cluster, findrows[W_CROSS].field, nullptr, owners, findrows[W_CROSS].text,
                 shortowners);
             n++;
         }
@@ -272,7 +269,7 @@ static int findings()
     if (lost) {
         char why[80];
         rt_snprintf(why, sizeof why, "%lu more findings are not listed", (unsigned long)lost);
-        row("walk", 0, 0, 0, 0, nullptr, nullptr, nullptr, why);
+        checkrow("walk", 0, 0, 0, 0, nullptr, nullptr, nullptr, why);
         n++;
     }
     return n;
@@ -314,6 +311,7 @@ int checkreport(int json)
         bootderive(v);
         v.lastunread = lastunread(v.total, t);
         n += bootrules(v);
+        n += fat32records(v, t);
     }
     n += fatcompare(rc == 0 ? &v : nullptr);
     n += findings();
@@ -334,6 +332,7 @@ int checkunlogged(int json, int drive, const char *why)
     }
     int r = absreadbig(0x25, drive - 1, 0, b);
     if (r != -1) r = absread(0x25, drive - 1, 0, b);
+    if (r != -1) r = absreadext(0x25, drive - 1, 0, b);    // DOS 7.1 on a FAT32 drive
     if (r != -1) {
         freep(b);
         outmsg("%c: the drive cannot be read: %s", 'A' + drive - 1, diskmsgtext(r));
@@ -348,7 +347,7 @@ int checkunlogged(int json, int drive, const char *why)
     bootrules(v);
     char text[140];
     rt_snprintf(text, sizeof text, "the drive cannot be logged: %s", why);
-    row("log", 0, 0, 0, 0, nullptr, nullptr, nullptr, text);
+    checkrow("log", 0, 0, 0, 0, nullptr, nullptr, nullptr, text);
     freep(b);
     return RPT_FOUND;
 }

@@ -68,9 +68,12 @@ int maptext()
                     (unsigned)m.ressecs, (unsigned)m.nfats, (unsigned)sv.fatsecs, (unsigned long)sv.rootsecs,
                     (unsigned long)sv.datasec);
     outline(line);
+    // The rows' first clusters in one column: six places, more for a drive of millions.
+    int width = 6;
+    for (uint32_t top = g.rows ? 2 + (g.rows - 1) * g.cols * g.group : 2; top >= 1000000; top /= 10) width++;
     for (uint32_t row = 0; row < g.rows; row++) {
         uint32_t first = row * g.cols;
-        int n = rt_snprintf(line, sizeof line, "%6lu ", (unsigned long)(2 + first * g.group));
+        int n = rt_snprintf(line, sizeof line, "%*lu ", width, (unsigned long)(2 + first * g.group));
         for (uint32_t i = first; i < first + g.cols && i < g.ncells; i++) {
             mapcell c;
             mapcellof(g, i, &c);

@@ -18,8 +18,8 @@ namespace {
 
 // Marks in seen[] while lost chains are counted (record numbers stay far below them).
 enum : uint32_t { LINKEDTO = 0xFFFFFFFE, COUNTED = 0xFFFFFFFF };
-// Bytes of FAT read at a time.
-enum { FATRUN = 32768 };
+// Bytes of FAT read at a time; records, findings and cross-links at most.
+enum : uint32_t { FATRUN = 32768, MAXTABLE = 1u << 24 };
 
 }  // namespace
 
@@ -534,10 +534,12 @@ int survey()
 
     for (int k = 0; k < (sv.ncopies ? sv.ncopies : 1); k++)
         if (!(sv.fat[k] = (uint32_t *)hugealloc(slots, 4))) return 0;
-    // Every entry has a record, deleted ones and empty files too.
-    sv.reccap = 2 * last + 8196;
-    sv.findcap = 2 * (last + 2) + 256;
-    sv.crosscap = last + 2;
+    // Every entry has a record, deleted ones and empty files too. The capacities are
+    // reserved, not filled: a FAT32 drive of many millions of clusters reserves no more
+    // than MAXTABLE of each (what does not fit is counted).
+    sv.reccap = 2 * last + 8196 < MAXTABLE ? 2 * last + 8196 : MAXTABLE;
+    sv.findcap = 2 * (last + 2) + 256 < MAXTABLE ? 2 * (last + 2) + 256 : MAXTABLE;
+    sv.crosscap = last + 2 < MAXTABLE ? last + 2 : MAXTABLE;
     if (!(sv.owner = (uint32_t *)hugealloc(slots, 4)) || !(sv.seen = (uint32_t *)hugealloc(slots, 4)) ||
         !(sv.flags = (uint8_t *)hugealloc(slots, 1)) ||
         !(sv.recs = (survrec *)hugealloc(sv.reccap, sizeof(survrec))) ||

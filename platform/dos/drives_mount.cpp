@@ -13,6 +13,7 @@
 #include "platform/bios/hostmsg.h"
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -304,16 +305,84 @@ int takeletter(char letter, char *err, size_t errlen) {
     return d;
 }
 
+// The looks drive_check took, kept for the mount that follows (every drive on the command
+// line is checked before any is mounted): a raw image is not looked at again and a
+// container's server stays up between the two. One is taken only for the same path and
+// the same file, unchanged since, looked at with the same force and part=.
+struct keptcheck {
+    std::string path;
+    struct stat st;
+    int force, part;
+    std::unique_ptr<probe> p;
+};
+std::vector<keptcheck> kept;
+
+bool unchanged(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+std::unique_ptr<probe> takecheck(const char *path, const drvopts &o) {
+    struct stat st;
+    if (stat(path, &st) != 0) return nullptr;
+    for (size_t i = 0; i < kept.size(); i++) {
+        keptcheck &k = kept[i];
+        if (k.path != path || k.force != o.force || k.part != o.part || !unchanged(k.st, st)) continue;
+        std::unique_ptr<probe> p = std::move(k.p);
+        kept.erase(kept.begin() + (long)i);
+        return p;
+    }
+    return nullptr;
+}
+
+// The probe for a mount: the check's when there is one, its container server restarted
+// only when the mount needs other access than the check's read-only look.
+int mountprobe(const char *path, const drvopts &o, std::unique_ptr<probe> &p, char *err, size_t errlen) {
+    int writable = !o.ro;
+    p = takecheck(path, o);
+    if (!p) {
+        p = std::make_unique<probe>();
+        return doprobe(path, o, p.get(), err, errlen, writable);
+    }
+    if (!p->qemu[0]) return 0;
+    if (writable && access(path, W_OK) != 0) writable = 0;
+    if (p->inner.writable == writable) return 0;
+    uint64_t size = p->inner.length;
+    disk_close(p->inner);
+    if (nbd_open(p->inner, path, p->qemu, writable, err, errlen)) return 1;
+    if (p->inner.length != size) {       // another disk now: look again
+        disk_close(p->inner);
+        p = std::make_unique<probe>();
+        return doprobe(path, o, p.get(), err, errlen, writable);
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The checks of drive_mount without mounting anything or opening for writing.
 int drive_check(const char *path, const char *opts, char *err, size_t errlen) {
     drvopts o;
     if (drvopts_parse(opts, &o, err, errlen)) return 1;
-    probe p;
-    int rc = doprobe(path, o, &p, err, errlen);
-    disk_close(p.inner);
-    return rc;
+    auto p = std::make_unique<probe>();
+    struct stat st;
+    bool known = stat(path, &st) == 0;
+    int rc = doprobe(path, o, p.get(), err, errlen);
+    if (rc || !known) {
+        disk_close(p->inner);
+        return rc;
+    }
+    std::unique_ptr<probe> older = takecheck(path, o);   // checked twice: the later look holds
+    if (older) disk_close(older->inner);
+    kept.push_back(keptcheck{path, st, o.force, o.part, std::move(p)});
+    return 0;
+}
+
+void drive_dropchecks() {
+    for (keptcheck &k : kept)
+        if (k.p) disk_close(k.p->inner);
+    kept.clear();
 }
 
 int drive_mount(char letter, const char *path, const char *opts, char *err, size_t errlen) {
@@ -321,12 +390,14 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
     if (d < 0) return 1;
     drvent e;
     if (drvopts_parse(opts, &e.o, err, errlen)) return 1;
-    probe p;
-    if (doprobe(path, e.o, &p, err, errlen, !e.o.ro)) {
+    std::unique_ptr<probe> pp;
+    if (mountprobe(path, e.o, pp, err, errlen)) {
+        if (pp) disk_close(pp->inner);
         std::string why(err);
         snprintf(err, errlen, "%s: %s", path, why.c_str());
         return 1;
     }
+    probe &p = *pp;
     if (p.qemu[0]) {
         char rp[PATH_MAX];
         e.kind = DRV_IMAGE;

@@ -91,6 +91,9 @@ int floppy_class(uint64_t bytes);
 void ioctl_setparams(drvent &e, const uint8_t *boot, uint64_t bytes, uint32_t hidden);
 // The checks of drive_mount, opening nothing for writing and mounting nothing.
 int drive_check(const char *path, const char *opts, char *err, size_t errlen);
+// What the checks found is kept for the mounts that follow (a container's server stays up
+// between the two); this drops what no mount took.
+void drive_dropchecks();
 void drive_unmount(int d0);
 // The drive (0 = A:) whose image file or block device st is, or -1 (imageguard.cpp): a
 // host file VORBIX writes must be none of them. writing: only a drive opened for writing.

@@ -120,7 +120,9 @@ void defaultjournal(hostcmd &c) {
 
 }  // namespace
 
-int host_mountall(hostcmd &c) {
+namespace {
+
+int mountall(hostcmd &c) {
     // The program logs FAT32 drives through DOS 7.1's calls as it does FAT12 and FAT16
     // ones, so a FAT32 disk mounts like them (on a whole disk too).
     fat32_allowed = true;
@@ -181,4 +183,12 @@ int host_mountall(hostcmd &c) {
     }
     if (!c.patches.empty()) return host_patch(c);
     return 0;
+}
+
+}  // namespace
+
+int host_mountall(hostcmd &c) {
+    int rc = mountall(c);
+    drive_dropchecks();
+    return rc;
 }

@@ -176,6 +176,11 @@ int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
     return 0;
 }
 
+bool id_container(int fd, uint64_t size, diskid *id) {
+    *id = diskid{};
+    return container(fd, size, id);
+}
+
 bool fat32_allowed = true;
 
 void id_notfat32(diskid *id) {

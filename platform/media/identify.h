@@ -29,6 +29,10 @@ struct diskid {
 // containers and partition tables are looked for too. 0, or 1 when they cannot be read.
 int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id);
 
+// Only the containers' signatures looked for (no file system, no partition table): true
+// with id filled when fd (size bytes) is a disk-image container.
+bool id_container(int fd, uint64_t size, diskid *id);
+
 // A FAT32 identification taken back: the boot record is a FAT12/16 one that lost its FAT
 // size (the file system's decoder says which), a damaged FAT disk to open and repair.
 void id_notfat32(diskid *id);

@@ -1,10 +1,13 @@
 // The NBD back-end: a qemu-nbd server for one container, on a Unix socket in a private
-// 0700 directory, never a TCP port. Between this program and the server stands a small
+// 0700 directory, never a TCP port. The socket is made and listened on here and handed to
+// the server (socket activation), so the connection is made at once and answered as soon
+// as the server has the image open; the socket file and its directory are removed as
+// soon as the one connection stands. Between this program and the server stands a small
 // watchdog process holding the read end of a pipe: when the write end closes (the disk
-// is closed, or the program ends however it ends) the watchdog stops the server and
-// removes the socket and its directory. The server also dies with the watchdog
-// (PR_SET_PDEATHSIG), and lives in its own process group, so that a Ctrl-C at the
-// terminal reaches this program only and the shutdown stays in order.
+// is closed, or the program ends however it ends) the watchdog stops the server. The
+// server also dies with the watchdog (PR_SET_PDEATHSIG), and lives in its own process
+// group, so that a Ctrl-C at the terminal reaches this program only and the shutdown
+// stays in order.
 #include "platform/media/nbd.h"
 
 #include <cerrno>
@@ -18,6 +21,8 @@
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -31,18 +36,25 @@ struct nbdconn {
     int file = -1;                 // the container, read-only: what the host calls it
     // Read-ahead: a few windows of the disk, filled on a miss (the least recently used
     // one goes), kept equal to the disk by the writes that pass through them. Several,
-    // so that a scan going back and forth between the FAT and the data keeps both.
+    // so that a scan going back and forth between the FAT and the data keeps both. A
+    // scan moving forward has the next windows asked for while it reads this one, so the
+    // server reads and sends them meanwhile.
     struct window {
         std::vector<uint8_t> bytes;
         uint64_t at = 0, len = 0, used = 0;
-    } w[4];
+        int64_t cookie = 0;        // its request still under way
+    } w[7];
     uint64_t clock = 0;
+    uint64_t seq = UINT64_MAX;     // where the last window filled on a miss ended
+    uint64_t sincepoll = 0;        // bytes read out of the windows since replies were taken in
 };
 
 namespace {
 
-constexpr size_t WINDOW = 2 << 20;       // a read-ahead window
+constexpr size_t WINDOW = 1 << 20;       // a read-ahead window
 constexpr size_t REQUEST = 8 << 20;      // the largest request sent at once (NBD caps them)
+constexpr int AHEAD = 4;                 // windows asked for ahead of a scan moving forward
+constexpr uint64_t TAKEIN = 64 << 10;    // bytes read out between looks for arrived replies
 
 void sleepms(int ms) {
     struct timespec ts = {0, (long)ms * 1000000L};
@@ -88,16 +100,29 @@ void defaultsignals() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The decimal digits of v into out (the child of fork may not call snprintf).
+void putnumber(char *out, long v) {
+    char d[24];
+    int n = 0;
+    do d[n++] = (char)('0' + v % 10); while ((v /= 10) && n < 23);
+    while (n) *out++ = d[--n];
+    *out = 0;
+}
+
 // The watchdog, in the child of fork: only calls that are safe there. Never returns.
-[[noreturn]] void watchdog(int rd, int logfd, const char *exe, char *const argv[], const char *sock,
-                           const char *dir) {
+// The listening socket becomes the server's descriptor 3, as socket activation has it;
+// pidslot, inside envp, is where the server's own pid is written (LISTEN_PID).
+[[noreturn]] void watchdog(int rd, int logfd, int lsn, const char *exe, char *const argv[], char *const envp[],
+                           char *pidslot, const char *sock, const char *dir) {
     setpgid(0, 0);
     defaultsignals();
-    // Out of the way first: either may be 3 or 4 already.
-    int r2 = fcntl(rd, F_DUPFD, 100), l2 = fcntl(logfd, F_DUPFD, 100);
-    dup2(r2, 3);
+    // Out of the way first: any of them may be 3, 4 or 5 already.
+    int s2 = fcntl(lsn, F_DUPFD, 100), l2 = fcntl(logfd, F_DUPFD, 100), r2 = fcntl(rd, F_DUPFD, 100);
+    dup2(s2, 3);
     dup2(l2, 4);
-    for (int fd = 5; fd < 1024; fd++) close(fd);
+    dup2(r2, 5);
+    if (close_range(6, ~0u, 0) != 0)
+        for (int fd = 6; fd < 1024; fd++) close(fd);
     pid_t self = getpid();
     pid_t server = fork();
     if (server == 0) {
@@ -107,31 +132,36 @@ void defaultsignals() {
         if (nul >= 0) { dup2(nul, 0); close(nul); }
         dup2(4, 1);
         dup2(4, 2);
-        close(3);
         close(4);
-        execv(exe, argv);
+        close(5);
+        putnumber(pidslot, (long)getpid());
+        execve(exe, argv, envp);
         _exit(127);
     }
+    close(3);
     close(4);
     bool gone = server < 0;
     while (!gone) {
-        struct pollfd p = {3, POLLIN, 0};
+        struct pollfd p = {5, POLLIN, 0};
         if (poll(&p, 1, 100) > 0) break;   // closed (or written to): stop
         int st;
         if (waitpid(server, &st, WNOHANG) == server) gone = true;
     }
     if (!gone) {
         kill(server, SIGTERM);            // qemu-nbd flushes the image and exits
-        for (int i = 0; i < 600; i++) {   // a minute, then no more waiting
+        // Looked for often at first (a server with nothing to flush ends at once), then
+        // every 50 ms; after a minute no more waiting.
+        for (int waited = 0, step = 1; waited < 60000; waited += step, step = step < 50 ? step * 2 : 50) {
             int st;
             if (waitpid(server, &st, WNOHANG) == server) { gone = true; break; }
-            sleepms(100);
+            sleepms(step);
         }
         if (!gone) {
             kill(server, SIGKILL);
             waitpid(server, nullptr, 0);
         }
     }
+    // Gone already unless this program ended before the connection stood.
     unlink(sock);
     rmdir(dir);
     _exit(0);
@@ -196,17 +226,81 @@ int rawread(nbdconn *c, uint64_t at, size_t n, uint8_t *out) {
     return MEDIA_OK;
 }
 
+// Waits for a window's request to be answered: MEDIA_OK, or a failure (the window empty).
+int settle(nbdconn *c, nbdconn::window &x) {
+    while (x.cookie) {
+        int r = nbd_aio_command_completed(c->h, x.cookie);
+        if (r == 1) x.cookie = 0;
+        else if (r < 0 || nbd_poll(c->h, -1) < 0) {
+            x.cookie = 0;
+            x.len = 0;
+            return MEDIA_READFAULT;
+        }
+    }
+    return MEDIA_OK;
+}
+
+// Replies that have arrived are taken in without waiting, so the server, never blocked on
+// a full socket, goes on sending the windows asked for ahead. Only when a reply is owed
+// and bytes are there: woken with nothing owed, the connection would sit waiting for a
+// reply that never comes, with every later request queued behind it.
+void takein(nbdconn *c) {
+    if (nbd_aio_in_flight(c->h) <= 0) return;
+    struct pollfd p = {nbd_aio_get_fd(c->h), POLLIN, 0};
+    if (p.fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) nbd_aio_notify_read(c->h);
+}
+
+// The window to fill next: never one under way or the one in use, else the least recently used.
+nbdconn::window *victim(nbdconn *c, const nbdconn::window *keep) {
+    nbdconn::window *v = nullptr;
+    for (nbdconn::window &x : c->w)
+        if (!x.cookie && &x != keep && (!v || x.used < v->used)) v = &x;
+    return v;
+}
+
+nbdconn::window *covering(nbdconn *c, uint64_t at, size_t n) {
+    for (nbdconn::window &x : c->w)
+        if (at >= x.at && at + n <= x.at + x.len) return &x;
+    return nullptr;
+}
+
+// The windows after cur, up to AHEAD of them, asked for (or already there).
+void askahead(disk &dk, nbdconn *c, const nbdconn::window *cur) {
+    uint64_t end = dk.base + dk.length;
+    uint64_t next = cur->at + cur->len;
+    for (int k = 0; k < AHEAD && next < end; k++) {
+        uint64_t len = end - next < WINDOW ? end - next : WINDOW;
+        if (!covering(c, next, (size_t)len)) {
+            nbdconn::window *v = victim(c, cur);
+            if (!v) return;
+            v->bytes.resize(WINDOW);
+            int64_t ck = nbd_aio_pread(c->h, v->bytes.data(), (size_t)len, next, NBD_NULL_COMPLETION, 0);
+            if (ck < 0) return;
+            v->at = next;
+            v->len = len;
+            v->cookie = ck;
+            v->used = ++c->clock;
+        }
+        next += len;
+    }
+}
+
 int nread(disk &dk, uint64_t at, size_t n, void *buf) {
     nbdconn *c = dk.nbd;
     uint8_t *out = static_cast<uint8_t *>(buf);
     if (n > WINDOW / 2) return rawread(c, at, n, out);
-    nbdconn::window *w = nullptr;
-    for (nbdconn::window &x : c->w)
-        if (at >= x.at && at + n <= x.at + x.len) w = &x;
-    if (!w) {
-        w = &c->w[0];
-        for (nbdconn::window &x : c->w)
-            if (x.used < w->used) w = &x;
+    nbdconn::window *w = covering(c, at, n);
+    if (w && w->cookie) {
+        if (int rc = settle(c, *w)) return rc;
+        askahead(dk, c, w);
+    } else if (!w) {
+        w = victim(c, nullptr);
+        if (!w) {                  // all under way: wait for the oldest
+            w = &c->w[0];
+            for (nbdconn::window &x : c->w)
+                if (x.used < w->used) w = &x;
+            if (int rc = settle(c, *w)) return rc;
+        }
         uint64_t end = dk.base + dk.length;
         uint64_t start = at / WINDOW * WINDOW;
         if (start + WINDOW < at + n) start = at;
@@ -216,15 +310,23 @@ int nread(disk &dk, uint64_t at, size_t n, void *buf) {
         if (int rc = rawread(c, start, (size_t)len, w->bytes.data())) return rc;
         w->at = start;
         w->len = len;
+        if (start == c->seq) askahead(dk, c, w);
+        c->seq = start + len;
     }
     w->used = ++c->clock;
     std::memcpy(out, w->bytes.data() + (at - w->at), n);
+    if ((c->sincepoll += n) >= TAKEIN) {
+        c->sincepoll = 0;
+        takein(c);
+    }
     return MEDIA_OK;
 }
 
 int nput(disk &dk, uint64_t at, size_t n, const void *buf) {
     nbdconn *c = dk.nbd;
     const uint8_t *p = static_cast<const uint8_t *>(buf);
+    // A read under way may be answered with the bytes before this write or after it.
+    for (nbdconn::window &w : c->w) settle(c, w);
     // The windows keep what the disk now holds (a write that fails leaves it unknown).
     for (nbdconn::window &w : c->w) {
         uint64_t lo = at > w.at ? at : w.at;
@@ -274,6 +376,50 @@ int nbd_readdirect(disk &dk, uint64_t at, size_t n, void *buf) {
     return rawread(dk.nbd, at, n, static_cast<uint8_t *>(buf));
 }
 
+namespace {
+
+// The listening socket at path (CLOEXEC: the watchdog hands it on by dup2), or -1.
+int listener(const char *path, struct sockaddr_un *addr) {
+    *addr = sockaddr_un{};
+    addr->sun_family = AF_UNIX;
+    size_t n = strlen(path);
+    if (n >= sizeof addr->sun_path) return -1;   // makedir leaves room: never here
+    memcpy(addr->sun_path, path, n + 1);
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    if (bind(s, (struct sockaddr *)addr, sizeof *addr) != 0 || listen(s, 1) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// The environment the server starts with: this program's, but for socket activation's
+// variables, which are set for it (LISTEN_PID's value written in by the child).
+struct serverenv {
+    std::vector<std::string> keep;
+    char pid[40] = "LISTEN_PID=";
+    char fds[16] = "LISTEN_FDS=1";
+    std::vector<char *> envp;
+    serverenv() {
+        for (char **e = environ; e && *e; e++)
+            if (strncmp(*e, "LISTEN_", 7) != 0) keep.push_back(*e);
+        for (std::string &k : keep) envp.push_back(k.data());
+        envp.push_back(pid);
+        envp.push_back(fds);
+        envp.push_back(nullptr);
+    }
+    char *pidslot() { return pid + strlen("LISTEN_PID="); }
+};
+
+double seconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+}  // namespace
+
 int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *err, size_t errlen) {
     char exe[PATH_MAX];
     if (!findserver(exe, sizeof exe)) {
@@ -292,70 +438,79 @@ int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *er
     }
     snprintf(sock, sizeof sock, "%s/nbd", dir);
     snprintf(logname, sizeof logname, "%s/log", dir);
-    int logfd = open(logname, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct sockaddr_un addr;
+    int lsn = listener(sock, &addr);
+    int logfd = lsn < 0 ? -1 : open(logname, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     int pp[2] = {-1, -1};
     if (logfd < 0 || pipe2(pp, O_CLOEXEC) != 0) {
         snprintf(err, errlen, "cannot start qemu-nbd: %s", strerror(errno));
+        if (lsn >= 0) close(lsn);
         if (logfd >= 0) close(logfd);
         unlink(logname);
+        unlink(sock);
         rmdir(dir);
         return 1;
     }
     std::string f = std::string("--format=") + fmt;
-    std::string k = std::string("--socket=") + sock;
-    std::vector<char *> argv = {(char *)"qemu-nbd", f.data(), k.data()};
+    std::vector<char *> argv = {(char *)"qemu-nbd", f.data()};
     if (!writable) argv.push_back((char *)"--read-only");
     argv.push_back((char *)"--");
     argv.push_back(rp);
     argv.push_back(nullptr);
+    serverenv env;
     pid_t w = fork();
-    if (w == 0) watchdog(pp[0], logfd, exe, argv.data(), sock, dir);
+    if (w == 0) watchdog(pp[0], logfd, lsn, exe, argv.data(), env.envp.data(), env.pidslot(), sock, dir);
     close(pp[0]);
-    unlink(logname);               // the server keeps writing into it; nothing is left behind
+    // The one connection waits in the listener's queue until the server, the image open,
+    // takes it; after that nothing needs the names any more.
+    int cs = w < 0 ? -1 : socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool linked = cs >= 0 && connect(cs, (struct sockaddr *)&addr, sizeof addr) == 0;
+    int why_errno = errno;
+    close(lsn);
+    unlink(sock);
+    unlink(logname);               // the server keeps writing into it
+    rmdir(dir);
     nbdconn *c = new nbdconn;
     c->watch = w;
     c->stop = pp[1];
-    if (w < 0) {
-        snprintf(err, errlen, "cannot start qemu-nbd: %s", strerror(errno));
+    if (!linked) {
+        snprintf(err, errlen, "cannot start qemu-nbd: %s", strerror(why_errno));
+        if (cs >= 0) close(cs);
         close(logfd);
         stopserver(c);
         delete c;
-        rmdir(dir);
         return 1;
     }
-    // The server opens the image, then listens: wait for it, or for its end.
+    // The handshake is answered once the server has opened the image; a server that
+    // cannot open it ends, and the waiting connection is refused with it.
     std::string why;
-    for (int i = 0; !c->h; i++) {
-        int st;
-        if (waitpid(w, &st, WNOHANG) == w) {
-            c->watch = -1;
-            why = serversaid(logfd);
-            break;
-        }
-        struct stat ss;
-        if (stat(sock, &ss) == 0) {
-            nbd_handle *h = nbd_create();
-            if (!h) {
-                why = "libnbd could not be loaded";
+    nbd_handle *h = nbd_create();
+    if (!h || nbd_aio_connect_socket(h, cs) != 0) {
+        if (!h) close(cs);
+        why = h ? nbd_get_error() : "libnbd could not be loaded";
+    } else {
+        double start = seconds();
+        while (!nbd_aio_is_ready(h)) {
+            if (nbd_aio_is_dead(h) || nbd_aio_is_closed(h) || nbd_poll(h, 100) < 0) {
+                why = "the server did not start";
                 break;
             }
-            if (nbd_connect_unix(h, sock) == 0) {
-                c->h = h;
+            if (seconds() - start > 60) {   // the machine is stuck
+                why = "qemu-nbd did not answer";
                 break;
             }
-            nbd_close(h);
         }
-        if (i > 6000) {            // a minute: the machine is stuck
-            why = "qemu-nbd did not answer";
-            break;
-        }
-        sleepms(10);
+    }
+    if (why.empty()) {
+        c->h = h;
+    } else {
+        if (h) nbd_close(h);
+        stopserver(c);             // waits for the server's end: its log is complete
+        if (why == "the server did not start") why = serversaid(logfd);
     }
     close(logfd);
     if (!c->h) {
-        stopserver(c);
         delete c;
-        rmdir(dir);                // when the watchdog ended with the server
         snprintf(err, errlen, "qemu-nbd: %s", why.c_str());
         return 1;
     }

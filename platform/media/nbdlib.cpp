@@ -31,7 +31,19 @@ template <class F> F *entry(const char *name) {
 
 extern "C" {
 VX_NBDCALL(nbd_handle *, nbd_create, (void), (), nullptr)
-VX_NBDCALL(int, nbd_connect_unix, (nbd_handle * h, const char *sock), (h, sock), -1)
+VX_NBDCALL(int, nbd_aio_connect_socket, (nbd_handle * h, int sock), (h, sock), -1)
+VX_NBDCALL(int, nbd_aio_is_ready, (nbd_handle * h), (h), 0)
+VX_NBDCALL(int, nbd_aio_is_dead, (nbd_handle * h), (h), 1)
+VX_NBDCALL(int, nbd_aio_is_closed, (nbd_handle * h), (h), 1)
+VX_NBDCALL(int, nbd_poll, (nbd_handle * h, int timeout), (h, timeout), -1)
+VX_NBDCALL(const char *, nbd_get_error, (void), (), "libnbd could not be loaded")
+VX_NBDCALL(int64_t, nbd_aio_pread,
+           (nbd_handle * h, void *buf, size_t n, uint64_t at, nbd_completion_callback cb, uint32_t flags),
+           (h, buf, n, at, cb, flags), -1)
+VX_NBDCALL(int, nbd_aio_command_completed, (nbd_handle * h, uint64_t cookie), (h, cookie), -1)
+VX_NBDCALL(int, nbd_aio_in_flight, (nbd_handle * h), (h), -1)
+VX_NBDCALL(int, nbd_aio_get_fd, (nbd_handle * h), (h), -1)
+VX_NBDCALL(int, nbd_aio_notify_read, (nbd_handle * h), (h), -1)
 VX_NBDCALL(int, nbd_shutdown, (nbd_handle * h, uint32_t flags), (h, flags), -1)
 VX_NBDCALL(int, nbd_pread, (nbd_handle * h, void *buf, size_t n, uint64_t at, uint32_t flags),
            (h, buf, n, at, flags), -1)

@@ -25,7 +25,7 @@ uint64_t le64(const uint8_t *p) {
 
 bool container_disksize(int fd, uint64_t filesize, uint64_t *bytes) {
     diskid id;
-    if (identify(fd, 0, filesize, 1, &id) || id.kind != ID_CONTAINER || !id.qemu[0]) return false;
+    if (!id_container(fd, filesize, &id) || !id.qemu[0]) return false;
     uint8_t h[512];
     if (pread(fd, h, sizeof h, 0) != (ssize_t)sizeof h) return false;
     uint64_t v = 0;

@@ -67,7 +67,7 @@ TEST(TrackSession, AFragmentedFileEndToEnd)
     std::string dir = vxtempdir(), img = fragimage(dir);
     std::vector<uint32_t> c;
     for (const tskentry &e : tskentries(img))
-        if (e.name == "FRAG.BIN") c = e.clusters;
+        if (e.name == "FRAG.BIN") c.assign(e.clusters.begin(), e.clusters.end());
     ASSERT_EQ(c.size(), 10u);
     std::vector<uint32_t> up = c;
     std::sort(up.begin(), up.end());

@@ -3,6 +3,7 @@
 // part of the tree, damage in the colours reserved for it; the legend's figures against
 // fsstat, fls and --check; the hues of the parts apart for every common kind of vision;
 // every title against --owners.
+#include "fat32_fixture.h"
 #include "fixture.h"
 #include "support/perceptual.h"
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 using namespace rtest;
 
 const char *const FREE = "eeeeee", *const BAD = "000000", *const LOST = "023c3c", *const CROSS = "971b1e",
-                  *const MARK = "a104c7", *const DOT = "202020";
+                  *const MARK = "a104c7", *const DOT = "202020", *const DELETED = "d9c9a3";
 
 struct legendline {
     std::string colour;             // the swatch's fill ("" for a line without one)
@@ -137,6 +138,7 @@ struct truth {
     long clusters = 0, used = 0, free = 0;      // fsstat: clusters, and those its FAT shows in use
     std::set<long> bad;                          // fsstat's BAD runs
     std::set<long> lost;                         // in use in fsstat's FAT, listed by no entry
+    std::set<long> deleted;                      // free, a deleted entry's by istat (when asked for)
     std::vector<itest::tskentry> entries;        // fls and istat
     std::map<std::string, std::string> shortof;  // fls path: the path as the reports write it
     std::map<long, const itest::tskentry *> owner;  // cluster: the first entry listing it
@@ -274,7 +276,7 @@ void cellsagree(const svgmap &m, const truth &t, const std::map<std::string, std
         int best = 0;
         for (long d = c; d < c + m.group && d <= m.last; d++) {
             std::string k = t.cross.count(d) ? CROSS : t.bad.count(d) ? BAD : t.owner.count(d) ? t.owner.at(d)->path
-                            : t.lost.count(d) ? LOST : FREE;
+                            : t.lost.count(d) ? LOST : t.deleted.count(d) ? DELETED : FREE;
             if (++votes[k] > best) best = votes[k], major = k;
         }
         const itest::tskentry *owner = nullptr;
@@ -296,10 +298,16 @@ void cellsagree(const svgmap &m, const truth &t, const std::map<std::string, std
 
 std::string toplevel(const truth &t, const itest::tskentry &e) { return t.partof(e); }
 
-// A row of --map-text's grid: its first cluster's number in six columns, a blank, cells.
+// A row of --map-text's grid: its first cluster's number in six columns (more on a drive
+// of millions), a blank, cells.
 bool gridrow(const std::string &l)
 {
-    return l.size() > 7 && l[6] == ' ' && isdigit((unsigned char)l[5]) && (l[0] == ' ' || isdigit((unsigned char)l[0]));
+    size_t at = l.find_first_not_of(' ');
+    size_t blank = at == std::string::npos ? at : l.find(' ', at);
+    if (blank == std::string::npos || blank < 6 || l.size() <= blank + 1) return false;
+    for (size_t i = at; i < blank; i++)
+        if (!isdigit((unsigned char)l[i])) return false;
+    return l.find(' ', blank + 1) == std::string::npos;       // cells, no words
 }
 
 TEST(Map, FreshFloppyIsAllFree)
@@ -677,6 +685,67 @@ TEST(Map, TextGridBeyondTheLetters)
         for (auto &[ch, p] : letter) EXPECT_GE(clusters[p], n) << p << " lettered before " << part;
     }
     EXPECT_EQ(others.substr(0, others.find(" (")), "# 2 other parts of the tree: " + std::to_string(unlettered) + " clusters");
+}
+
+// A FAT32 drive of 129,022 clusters, eight a cell: the root's chain drawn in the root's
+// part, every cell against The Sleuth Kit as on FAT16 (the parts by their long names).
+std::string longpart(const truth &, const itest::tskentry &e)
+{
+    size_t slash = e.path.find('/');
+    if (slash != std::string::npos) return "\\" + e.path.substr(0, slash);
+    return e.dir && !e.path.empty() ? "\\" + e.path : "\\ (its own files)";
+}
+
+TEST(Map, Fat32CellsAgreeWithTheSleuthKit)
+{
+    {
+        const std::string &img = vxsharedimage(fat32plan(fat32kinds[0]));
+        svgmap m = mapof(img);
+        ASSERT_EQ(m.group, 8);
+        truth t = truthof(img);
+        itest::tskentry root;
+        root.path = "";
+        root.dir = true;
+        root.inode = 2;
+        root.clusters = istatclusters(img, 2);
+        ASSERT_GT(root.clusters.size(), 1u);        // over several clusters
+        t.entries.insert(t.entries.begin(), root);
+        t.owner.clear();
+        for (const itest::tskentry &e : t.entries)
+            for (uint32_t c : e.clusters)
+                if (!t.owner.count(c)) t.owner[c] = &e;
+        for (uint32_t c : root.clusters) t.lost.erase(c);
+        EXPECT_TRUE(t.lost.empty());
+        for (const tskname &n : vxfls(img, "-rd"))
+            if (n.name.find("Gone.txt") != std::string::npos)
+                for (uint32_t c : istatclusters(img, n.inode)) t.deleted.insert(c);
+        EXPECT_EQ(t.deleted.size(), 1u);
+        std::map<std::string, std::string> parts = partsof(m);
+        ASSERT_TRUE(parts.count("\\ (its own files)")) << m.svg.substr(m.svg.find("<g id=\"legend\">"));
+        cellsagree(m, t, parts, longpart);
+    }
+}
+
+// A million clusters: 64 a cell, and a picture of a few hundred kilobytes that renders;
+// the grid of text as many rows as ever.
+TEST(Map, MillionsOfClustersMakeASmallPicture)
+{
+    const std::string &img = vxsharedimage(fat32plan(fat32kinds[2]));
+    int code = -1;
+    svgmap m = mapof(img, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(m.last, 1048319);
+    EXPECT_EQ(m.group, 64);
+    EXPECT_LT(m.svg.size(), 300000u);
+    // the files' clusters lie in the first cells: in the root's part, the rest free
+    EXPECT_NE(m.centre.at(2), FREE);
+    EXPECT_EQ(m.centre.at(2 + 64 * 1000), FREE);
+    rptresult t = report({"--map-text", img});
+    EXPECT_EQ(t.code, 0) << dump(t);
+    EXPECT_NE(t.out.find("FAT32, 1048318 clusters of 32768 bytes, 256 clusters a character"), std::string::npos) << t.out;
+    size_t rows = 0;
+    for (const std::string &l : vxlines(t.out)) rows += gridrow(l);
+    EXPECT_EQ(rows, 64u);
 }
 
 } // namespace
