@@ -9,7 +9,11 @@ uint32_t vx_convtop = MEM_CONVMAX;
 
 void mem_reset(uint32_t memorykb) {
     ASAN_UNPOISON_MEMORY_REGION(vx_mem, sizeof vx_mem);
-    std::memset(vx_mem, 0, sizeof vx_mem);
+    // The map starts out zero: clearing it the first time would only bring in all its
+    // pages, most of which the program never touches.
+    static bool fresh = true;
+    if (!fresh) std::memset(vx_mem, 0, sizeof vx_mem);
+    fresh = false;
     uint64_t top = (uint64_t)memorykb * 1024;
     if (top > MEM_CONVMAX) top = MEM_CONVMAX;
     if (top < MEM_HEAPSTART) top = MEM_HEAPSTART;

@@ -40,7 +40,7 @@ std::map<std::string, std::vector<std::string>> bypath(const rptresult &r)
 
 TEST(Undelete, GivesBackWhatTskRecoverDoesWithNamesAndTimes)
 {
-    for (const deletedimage &d : deletedimages) {
+    for (const deletedimage &d : {deletedimages[0], deletedimages[1], deleted32}) {
         SCOPED_TRACE(d.what);
         std::string dir = vxtempdir(), img = deletedimg(dir, d), to = dir + "/out";
         rptresult r = report({"--undelete-all", "--to", to, img});
