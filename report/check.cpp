@@ -179,7 +179,10 @@ static int fatcompare(const bootview *boot)
         const findrow &d = findrows[W_MEDIA];
         d.say(survfind{FK_FAT, W_MEDIA, 0, 0, (uint32_t)(sv.fat[0][0] & 0xFF), boot->media}, why, sizeof why);
         fatvalue(value, sizeof value, sv.fat[0][0]);
-        checkrow("fat", 1, sv.fatsec, 0, 0, d.field, value, nullptr, why);
+        uint32_t sec;
+        uint16_t off;
+        fatentryplace(0, 0, &sec, &off);
+        checkrow("fat", 1, sec, off, 0, d.field, value, nullptr, why);
         n++;
     }
     return n;
