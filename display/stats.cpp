@@ -53,6 +53,8 @@ void showstats(const char *curdir, uint16_t bufsize)
         cprint("\t  FSInfo Sector: %u", (unsigned)d.fsinfosec);
         cprint("\n Backup Boot: %u", (unsigned)d.backupsec);
     }
+    char container[24];
+    if (dos_container(d.drive - 1, container, sizeof container)) cprint("\n Container: %s", container);
 }
 
 namespace {

@@ -53,6 +53,7 @@ struct {
     int err;                    // the DOS error of the host call that failed last
     char top[NAMEMAX + 4];      // DIR on the folder drive: "Z:", or "Z:\\SUB" to be made
     size_t toplen;
+    char known[TOMAX];          // the directory makedirs found or made last
 } u;
 
 uint64_t hashof(const char *s)
@@ -139,9 +140,15 @@ const char *relof(const char *path)
 }
 
 // Every directory of path up to its last backslash is there, made where missing: Y_NONE,
-// Y_INWAY or Y_CREATE.
+// Y_INWAY or Y_CREATE. The files of one directory come one after another: the directory
+// found or made last is not looked for again.
 int makedirs(char *path)
 {
+    char *known = u.known;
+    const char *end = strrchr(path, '\\');
+    size_t n = (size_t)(end - path);
+    if (strlen(known) == n && memcmp(known, path, n) == 0) return Y_NONE;
+    known[0] = 0;
     for (char *p = path + u.toplen + 1; *p; p++) {
         if (*p != '\\') continue;
         *p = 0;
@@ -152,6 +159,8 @@ int makedirs(char *path)
         *p = '\\';
         if (y) return y;
     }
+    memcpy(known, path, n);
+    known[n] = 0;
     return Y_NONE;
 }
 
