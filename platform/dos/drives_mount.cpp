@@ -190,6 +190,27 @@ int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     return 0;
 }
 
+// The first n bytes of a container's disk for the look before mounting, in pieces the
+// back-ends read ahead for; a sector that cannot be read (a floppy archive's damaged one)
+// is looked at as zeros, and only a disk with nothing readable there fails.
+int readhead(disk &dk, size_t n, uint8_t *head) {
+    constexpr size_t PIECE = 64 << 10;
+    int good = 0;
+    for (size_t at = 0; at < n; at += PIECE) {
+        size_t len = n - at < PIECE ? n - at : PIECE;
+        if (disk_read(dk, at, len, head + at) == MEDIA_OK) {
+            good = 1;
+            continue;
+        }
+        for (size_t s = at; s < at + len; s += 512) {
+            size_t k = at + len - s < 512 ? at + len - s : 512;
+            if (disk_read(dk, s, k, head + s) == MEDIA_OK) good = 1;
+            else memset(head + s, 0, k);
+        }
+    }
+    return good ? MEDIA_OK : MEDIA_READFAULT;
+}
+
 // Whether a container's disk is opened for writing: asked for, the file allows it and
 // its back-end writes.
 int innerwrites(const char *path, const probe *p, int writable) {
@@ -215,7 +236,7 @@ int probeinner(const char *path, const drvopts &o, int writable, probe *p, char 
     if (!rc) {
         size_t n = p->filesize < HEADLOOK ? (size_t)p->filesize : HEADLOOK;
         std::vector<uint8_t> head(n);
-        if (disk_read(p->inner, 0, n, head.data()) != MEDIA_OK || ftruncate(mfd, (off_t)p->filesize) != 0 ||
+        if (readhead(p->inner, n, head.data()) != MEDIA_OK || ftruncate(mfd, (off_t)p->filesize) != 0 ||
             pwrite(mfd, head.data(), n, 0) != (ssize_t)n) {
             snprintf(err, errlen, "cannot read the disk inside the %s image", p->cname);
             rc = 1;

@@ -95,4 +95,40 @@ TEST(Archive, AnIncompleteE01IsRefused) {
     EXPECT_NE(out.find("rc=64"), std::string::npos) << out;
 }
 
+// An ImageDisk file with one sector's record made "data unavailable" (type 0, no data):
+// the record of the sector SECTOR on CYL, HEAD, in the file's own layout.
+const char imdunavailable[] =
+    "import sys\n"
+    "# usage: unavailable.py FILE CYL HEAD SECTOR\n"
+    "path, cyl, head, sec = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])\n"
+    "d = bytearray(open(path, 'rb').read())\n"
+    "at = d.index(0x1A) + 1\n"
+    "out = d[:at]\n"
+    "while at < len(d):\n"
+    "    mode, c, h, n, size = d[at:at + 5]\n"
+    "    hdr = 5 + n + (n if h & 0x80 else 0) + (n if h & 0x40 else 0)\n"
+    "    secmap = d[at + 5:at + 5 + n]\n"
+    "    out += d[at:at + hdr]\n"
+    "    at += hdr\n"
+    "    for i in range(n):\n"
+    "        t = d[at]\n"
+    "        ln = 0 if t == 0 else (1 if t % 2 == 0 else 128 << size)\n"
+    "        if c == cyl and (h & 0x3F) == head and secmap[i] == sec:\n"
+    "            out.append(0)\n"
+    "        else:\n"
+    "            out += d[at:at + 1 + ln]\n"
+    "        at += 1 + ln\n"
+    "open(path, 'wb').write(out)\n";
+
+// The archive opens all the same; the sector reads as DOS would have read it off the floppy.
+TEST(Archive, ASectorWithoutDataIsNotFound) {
+    std::string dir = made(rows[2]);
+    vxwritefile(dir + "/unavailable.py", imdunavailable);
+    ASSERT_EQ(vxsh("cd " + q(dir) + " && python3 unavailable.py disk.imd 0 0 2"), 0);
+    std::string out = report(dir, "disk.imd", "--check");
+    EXPECT_NE(out.find("read\t1\t0\t-\tsector\t-\t-\tthe sector cannot be read: Sector Not Found"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+}
+
 }  // namespace
