@@ -2,8 +2,8 @@
 // folder drive the command line mounted for the run (never an image). Each file is taken
 // from the clusters its deleted entry most likely still holds (gonewalk's rule, cluster by
 // cluster, so no size is too large), is as long as its entry says (unless the drive ends
-// first) and gets its entry's write time; a deleted directory's files go into a directory of its name. One record a
-// file (and a deleted directory): whole, partly or not, and why.
+// first) and gets its entry's write time; a deleted directory's files go into a directory
+// of its name. One record a file (and a deleted directory): whole, partly or not, and why.
 #include "report/gone.h"
 #include "report/out.h"
 #include "report/report.h"
@@ -373,16 +373,19 @@ int undeletereport(const dosreport *r)
     u.r = r;
     u.toplen = (size_t)rt_snprintf(u.top, sizeof u.top, "%c:%s%s", 'A' + r->todrive, r->tosub ? "\\" : "",
                                    r->tosub ? r->tosub : "");
-    for (u.madecap = 64; u.madecap < 2 * sv.nrecs; u.madecap *= 2) {}
     u.pick = (uint8_t *)hugealloc(sv.nrecs, 1);
-    u.made = (uint64_t *)hugealloc(u.madecap, 8);
     u.buf = (uint8_t *)alloc(1, WBUF);
     int rc = RPT_WHOLE;
     uint32_t total = 0, done = 0;
-    if (!u.pick || !u.made || !u.buf) {
+    if (u.pick && u.buf && (rc = choose(r, &total)) == 0) {
+        // twice the files at least: the probes stay short
+        for (u.madecap = 64; u.madecap < 2 * total; u.madecap *= 2) {}
+        u.made = (uint64_t *)hugealloc(u.madecap, 8);
+    }
+    if (!u.pick || !u.buf || (!rc && !u.made)) {
         outmsg("%c: not enough memory to recover the files", 'A' + dos_getdrive());
         rc = RPT_FAILED;
-    } else if ((rc = choose(r, &total)) == 0 && (r->force || (rc = clashes(r)) == 0) && (rc = maketop(r)) == 0) {
+    } else if (!rc && (r->force || (rc = clashes(r)) == 0) && (rc = maketop(r)) == 0) {
         outstart(cols, 7, r->json);
         for (uint32_t n = 1; n < sv.nrecs && !u.writefail && !outfailed(); n++) {
             if (!u.pick[n]) continue;
