@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr uint64_t COPYWINDOW = 8 * 1024;     // bytes of a copied window
-constexpr int64_t COPYLIFE = 10 * 1000 * 1000;   // ns a copy is served: what another
-                                                 // program writes shows as soon as that
+constexpr uint64_t COPYWINDOW = 8 * 1024;       // bytes of a copied window
+constexpr int64_t COPYLIFE = 10 * 1000 * 1000;  // ns a copy serves reads: another
+                                                // program's write shows after that
 struct window {
     uint32_t id = 0;               // disk id, 0 = unused
     uint64_t start = 0, len = 0;   // bytes [start, start + len) of the drive
