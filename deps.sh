@@ -18,4 +18,5 @@ vx_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${need[@]}"
 }
 VX_BUILD_DEPS=(cmake:cmake g++:g++ ninja:ninja-build pkg/libncurses-dev:libncurses-dev
-  pkg/libblkid-dev:libblkid-dev pkg/libnbd-dev:libnbd-dev)
+  pkg/libblkid-dev:libblkid-dev pkg/libnbd-dev:libnbd-dev pkg/libewf-dev:libewf-dev
+  pkg/libdsk4-dev:libdsk4-dev)

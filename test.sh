@@ -13,7 +13,8 @@ vx_install "${VX_BUILD_DEPS[@]}" pkg/libgtest-dev:libgtest-dev tmux:tmux \
   mkfs.fat:dosfstools mcopy:mtools fsstat:sleuthkit rsvg-convert:librsvg2-bin python3:python3 \
   groff:groff-base man:man-db dpkg-shlibdeps:dpkg-dev lintian:lintian \
   pkg/exfatprogs:exfatprogs pkg/ntfs-3g:ntfs-3g pkg/e2fsprogs:e2fsprogs qemu-img:qemu-utils \
-  pkg/fdisk:fdisk sgdisk:gdisk qemu-nbd:qemu-utils strace:strace xmllint:libxml2-utils
+  pkg/fdisk:fdisk sgdisk:gdisk qemu-nbd:qemu-utils strace:strace ewfacquire:ewf-tools \
+  dsktrans:libdsk-utils xmllint:libxml2-utils
 
 suffix=""
 [[ "${CXX:-}" == *clang* ]] && suffix="-clang"

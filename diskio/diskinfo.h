@@ -19,7 +19,7 @@ struct drivemodel {
     uint32_t dirend;        // last sector before cluster 2: of the root directory on
                             // FAT12/16 (cut to 16 bits), of the last FAT on FAT32
     uint16_t clustbytes;    // bytes per cluster
-    uint32_t disksize;      // bytes of the drive
+    uint64_t disksize;      // bytes of the drive (FAT12/16: cut to 32 bits)
     uint32_t maxclust;      // highest cluster number (FAT12/16: cut to 16 bits)
     uint16_t maxtrack;      // highest track (cylinder)
     int fatbits;            // 12, 16 or 32

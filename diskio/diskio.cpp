@@ -23,16 +23,16 @@ int absread(int intno, int drive, uint32_t sec, void *buf)
     return rc == 0 ? -1 : al;
 }
 
-// The large form's packet: sector, one sector, the buffer as segment:offset.
-static void makepacket(uint8_t *packet, uint32_t sec, void *buf)
+// The large form's packet: sector, count, the buffer as segment:offset.
+static void makepacket(uint8_t *packet, uint32_t sec, void *buf, uint16_t count = 1)
 {
     uint16_t off = mem_off(buf), seg = mem_seg(buf);
     packet[0] = (uint8_t)sec;
     packet[1] = (uint8_t)(sec >> 8);
     packet[2] = (uint8_t)(sec >> 16);
     packet[3] = (uint8_t)(sec >> 24);
-    packet[4] = 1;
-    packet[5] = 0;
+    packet[4] = (uint8_t)count;
+    packet[5] = (uint8_t)(count >> 8);
     packet[6] = (uint8_t)off;
     packet[7] = (uint8_t)(off >> 8);
     packet[8] = (uint8_t)seg;
@@ -75,6 +75,24 @@ int absreadext(int intno, int drive, uint32_t sec, void *buf)
     if (rc == 0)
         return -1;
     return rc >= DOSERR_DEVICE && rc < DOSERR_DEVICE + 16 ? rc - DOSERR_DEVICE : DE_GENERAL;
+}
+
+int readrun(uint32_t sec, uint16_t count, uint8_t *buf)
+{
+    if (diskinfo.extio && count > 1 && mem_inmap(buf)) {
+        uint8_t packet[10];
+        makepacket(packet, sec, buf, count);
+        if (dos_absdiskext(diskinfo.drive, packet, 0) == 0) {
+            ioerror = 0;
+            return 0;
+        }
+        // A run that fails is read again a sector at a time: the error is then the first
+        // bad sector's, as it would be without runs.
+    }
+    for (uint16_t i = 0; i < count; i++)
+        if (int r = diskio(READ_SECTOR, (int32_t)(sec + i), buf + (uint32_t)i * diskinfo.secsize))
+            return r;
+    return 0;
 }
 
 int diskrefuse(int code)

@@ -23,6 +23,12 @@ enum { LOG_DPB = -1, LOG_BOOT = -2 };
 // with the error pending (see errors.h).
 int diskio(int request, int32_t arg, void *buf);
 
+// count sectors from sec into buf (count * secsize bytes of the far heap), as READ_SECTOR
+// reads each (the position and the unedited copy untouched): 0, or the first failing
+// sector's diskio error, pending. On a FAT32 drive a run is one extended transfer, so that
+// its FAT of thousands of sectors is read in a few calls.
+int readrun(uint32_t sec, uint16_t count, uint8_t *buf);
+
 // Records a request that was refused before any transfer (a sector off the drive, an
 // unknown request, a drive that cannot be logged) as diskerror does, but leaves ioerror
 // as it was: " <BAD>" means a transfer of the sector on show failed. Returns what

@@ -101,7 +101,7 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
         m.nheads == 0 || (uint32_t)m.secsize * m.clustsecs > 0xFFFF)
         return false;
     m.clustbytes = (uint16_t)(m.secsize * m.clustsecs);
-    m.disksize = (uint32_t)m.secsize * m.nsectors;
+    m.disksize = fat32 ? (uint64_t)m.secsize * m.nsectors : (uint32_t)(m.secsize * m.nsectors);
     // A drive inside its first cylinder (small partitions of 255 heads) has track 0 only.
     uint32_t cyls = (m.nsectors + m.hidden) / m.tracksecs / m.nheads;
     m.maxtrack = (uint16_t)(cyls ? cyls - 1 : 0);

@@ -53,6 +53,8 @@ void showstats(const char *curdir, uint16_t bufsize)
         cprint("\t  FSInfo Sector: %u", (unsigned)d.fsinfosec);
         cprint("\n Backup Boot: %u", (unsigned)d.backupsec);
     }
+    char container[24];
+    if (dos_container(d.drive - 1, container, sizeof container)) cprint("\n Container: %s", container);
 }
 
 namespace {
@@ -92,10 +94,12 @@ const bootfield boot32fields[] = {
     {"backup boot sector:                  %04lX\n",     BPB_BACKUP, 2},
 };
 
-// A record of FAT32's form (no 16-bit FAT size, no root entries) on a FAT32 drive.
+// A record of FAT32's form (no 16-bit FAT size, no root entries, a 32-bit one) on a FAT32
+// drive.
 bool fat32boot(const uint8_t *b)
 {
-    return diskinfo.fatbits == 32 && le16(b + BPB_FATSECS) == 0 && le16(b + BPB_ROOTENTS) == 0;
+    return diskinfo.fatbits == 32 && le16(b + BPB_FATSECS) == 0 && le16(b + BPB_ROOTENTS) == 0 &&
+           le32(b + BPB_FATSECS32) != 0;
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "config/settings.h"
 #include "diag/alloc.h"
 #include "diskio/diskinfo.h"
+#include "diskio/diskio.h"
 #include "diskio/errors.h"
+#include "diskio/ondisk.h"
 #include "platform/dos.h"
 
 namespace {
@@ -38,7 +40,10 @@ int fatentry(uint32_t n, uint32_t v, void *read)
     } else {
         e = mapval(v);
     }
-    clustmap[n] = e;
+    // The map is allocated zeroed: FAT32's free clusters, most of a large drive, are not
+    // stored, so that the pages of a free stretch are never touched.
+    if (e != 0 || r.eoc != FAT32EOC)
+        clustmap[n] = e;
     if (v > r.m && v < bad) {
         seterr(nullptr, "files", ERR_BADCLUST, r.name);
         errdetail("entry: %d value: %x", (int)n, (unsigned)v);
@@ -57,7 +62,7 @@ int fatstop(uint32_t, int, void *)
 // 12-bit entries, of every sector read.
 int readmap(int bits, uint32_t fatsecs, uint32_t m, const char *name)
 {
-    fatread r{m, bits == 32 ? (uint32_t)FAT32EOC : fateoc(bits), 0, name};
+    fatread r{m, fateoc(bits), 0, name};
     fatcopy f{bits, diskinfo.ressecs, fatsecs, 2, m, nullptr, 1, fatstop, fatentry, &r};
     uint32_t bytes = diskinfo.secsize;
     if (bits == 12) {
@@ -92,9 +97,40 @@ int getfat16(uint16_t fatsecs, uint16_t m)
     return readmap(16, fatsecs, m, "getfat16");
 }
 
+// FAT32's entries are aligned words that never straddle a sector, so the FAT is read in
+// runs of sectors, each decoded before the next is read.
 int getfat32(uint32_t fatsecs, uint32_t m)
 {
-    return readmap(32, fatsecs, m, "getfat32");
+    enum : uint32_t { RUNBYTES = 32768 };
+    uint32_t ss = diskinfo.secsize;
+    uint64_t need = ((uint64_t)m + 1) * 4;
+    uint32_t secs = (uint32_t)((need + ss - 1) / ss);
+    if (secs > fatsecs)
+        secs = fatsecs;         // a FAT too short for the clusters: the rest stay free
+    uint16_t run = (uint16_t)(RUNBYTES / ss ? RUNBYTES / ss : 1);
+    uint8_t *buf = (uint8_t *)alloc(1, (uint16_t)(run * ss));
+    if (!buf) {
+        seterr(nullptr, "files", ERR_NOMEM, "getfat32");
+        errdetail("%u", (unsigned)(run * ss));
+        return -1;
+    }
+    fatread r{m, FAT32EOC, 0, "getfat32"};
+    int rc = 0;
+    for (uint32_t s = 0; s < secs && rc == 0; s += run) {
+        uint16_t k = (uint16_t)(secs - s < run ? secs - s : run);
+        if (readrun(diskinfo.ressecs + s, k, buf) != 0) {
+            rc = -1;
+            break;
+        }
+        uint32_t first = s * (ss / 4), end = first + k * (ss / 4);
+        for (uint32_t n = first < 2 ? 2 : first; n < end && n <= m; n++)
+            if (fatentry(n, le32(buf + (n - first) * 4), &r)) {
+                rc = -1;
+                break;
+            }
+    }
+    freep(buf);
+    return rc ? -1 : r.chains;
 }
 
 uint32_t freeclusters()

@@ -232,8 +232,14 @@ int getdir(uint32_t s, uint32_t p, uint16_t k)
             return 0;
         }
         for (uint32_t at = 0; at + DE_LEN <= size; at += DE_LEN) {
+            // A deleted entry and a piece of a long name are passed over whatever they
+            // hold: they need no decoding (on a disk of long names, most entries).
+            const uint8_t *raw = buf + at;
+            if (raw[DE_NAME] == DE_DELETED ||
+                (raw[DE_NAME] != DE_END && (raw[DE_ATTR] & ATTR_ALL) == ATTR_LONGNAME))
+                continue;
             direntry d;
-            decodeentry(buf + at, &d);
+            decodeentry(raw, &d);
             if (d.deleted || d.kind == DK_DOT)
                 continue;
             if (d.kind == DK_END) {

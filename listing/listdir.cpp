@@ -74,6 +74,18 @@ void listdir()
         cprint("no files");
     cprint("\n");
     uint32_t free;
+    if (diskinfo.fatbits == 32) {
+        // FAT32's free space passes 4 GB: counted whole, from the 32-bit counts of 7303h
+        // (36h clips them) when logging left none.
+        uint64_t clusters = diskinfo.freeclust;
+        if (!clusters) {
+            char root[4] = {(char)('A' + diskinfo.drive - 1), ':', '\\', 0};
+            dosfreeext x{};
+            clusters = dos_freespace_ext(root, &x) == 0 ? x.avail : 0;
+        }
+        cprint(" file space %ld, disk space %ld\n", space, (long)(clusters * diskinfo.clustbytes));
+        return;
+    }
     if (diskinfo.freeclust) {
         free = (uint32_t)diskinfo.freeclust * diskinfo.clustsecs * diskinfo.secsize;
     } else {

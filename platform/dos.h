@@ -57,6 +57,10 @@ int dos_ioctl_getparams32(int drive, uint8_t *block);
 // What backs a drive, for the sign-on ("demo disk (in memory)", "image /x/y.img, read-only",
 // "folder /home/u"): drive 0 = A:. 0, or DOSERR_DRIVE for a letter with nothing mounted.
 int dos_drivename(int drive, char *buf, uint16_t size);
+// The disk-image container a drive's disk lies in, by the name users know its kind by
+// ("qcow2", "VHD", "VMDK", "VDI", "VHDX"): drive 0 = A:. 1 with the name in buf (size
+// bytes), 0 for a raw image, a device, a folder or a letter with nothing mounted.
+int dos_container(int drive, char *buf, uint16_t size);
 struct doserror { uint16_t code; uint8_t errclass, action, locus; };
 void dos_exterror(doserror *e);            // 59h: extended error of the last failed call
 

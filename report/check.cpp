@@ -10,6 +10,7 @@
 #include "diskio/diskio.h"
 #include "diskio/errors.h"
 #include "diskio/ondisk.h"
+#include "platform/dos.h"
 #include "platform/rtl.h"
 #include <cstring>
 
@@ -179,7 +180,10 @@ static int fatcompare(const bootview *boot)
         const findrow &d = findrows[W_MEDIA];
         d.say(survfind{FK_FAT, W_MEDIA, 0, 0, (uint32_t)(sv.fat[0][0] & 0xFF), boot->media}, why, sizeof why);
         fatvalue(value, sizeof value, sv.fat[0][0]);
-        checkrow("fat", 1, sv.fatsec, 0, 0, d.field, value, nullptr, why);
+        uint32_t sec;
+        uint16_t off;
+        fatentryplace(0, 0, &sec, &off);
+        checkrow("fat", 1, sec, off, 0, d.field, value, nullptr, why);
         n++;
     }
     return n;
@@ -286,9 +290,23 @@ static int lastunread(uint32_t total, uint8_t *buf)
     return r != 0;
 }
 
+// The check's header says what holds a drive inside a disk-image container (not in JSON).
+static void checkstart(int json, int drive)
+{
+    char container[24];
+    if (!json && dos_container(drive, container, sizeof container)) {
+        char line[80];
+        // "an E01", "an IMD": the names are said letter by letter, or as words
+        const char *an = strchr("AEIOU", container[0]) ? "an" : "a";
+        rt_snprintf(line, sizeof line, "# drive %c: is the disk inside %s %s container", 'A' + drive, an, container);
+        outline(line);
+    }
+    reportstart(checkcols, NCHECKCOLS, 2, json);
+}
+
 int checkreport(int json)
 {
-    reportstart(checkcols, NCHECKCOLS, 2, json);
+    checkstart(json, dos_getdrive());
     int n = 0;
     uint8_t *b = (uint8_t *)alloc(1, diskinfo.secsize);
     uint8_t *t = b ? (uint8_t *)alloc(1, diskinfo.secsize) : nullptr;
@@ -323,7 +341,7 @@ int checkreport(int json)
 // A drive that cannot be logged: its boot record alone, and why logging failed.
 int checkunlogged(int json, int drive, const char *why)
 {
-    reportstart(checkcols, NCHECKCOLS, 2, json);
+    checkstart(json, drive - 1);
     enum { MAXSECTOR = 4096 };
     uint8_t *b = (uint8_t *)alloc(1, MAXSECTOR);
     if (!b) {

@@ -63,7 +63,7 @@ int fsinfo(const bootview &v, uint8_t *buf)
         for (uint32_t c = 2; c <= sv.last; c++) have += fatkind(sv.fat[0][c]) == V_FREE;
         if (free != have) {
             rt_snprintf(value, sizeof value, "%lu", (unsigned long)free);
-            rt_snprintf(why, sizeof why, "FAT 1 has %lu free clusters", (unsigned long)have);
+            rt_snprintf(why, sizeof why, "FAT %d has %lu free clusters", sv.active + 1, (unsigned long)have);
             checkrow("fsinfo", 1, v.fsinfo, FSI_FREE, 0, "free clusters", value, "-", why);
             n++;
         }

@@ -66,7 +66,7 @@ void fatentryplace(int k, uint32_t c, uint32_t *sec, uint16_t *off)
 {
     uint32_t at = fatoffset(sv.fatbits, c);
     uint32_t ss = diskinfo.secsize;
-    *sec = sv.fatsec + (uint32_t)k * sv.fatsecs + at / ss;
+    *sec = sv.fatsec + (uint32_t)(k + sv.active) * sv.fatsecs + at / ss;
     *off = (uint16_t)(at % ss);
 }
 
@@ -160,7 +160,7 @@ int store(uint32_t n, uint32_t v, void *copy)
 
 void readfat(int k, uint8_t *sec, uint32_t bufsecs)
 {
-    fatcopy f{sv.fatbits, sv.fatsec + (uint32_t)k * sv.fatsecs, sv.fatsecs, 0, sv.last,
+    fatcopy f{sv.fatbits, sv.fatsec + (uint32_t)(k + sv.active) * sv.fatsecs, sv.fatsecs, 0, sv.last,
               sec, bufsecs, unreadable, store, sv.fat[k]};
     fatload(f);
 }
@@ -498,6 +498,20 @@ int sortcross()
     return 1;
 }
 
+// FAT32's active-FAT flags from the boot record (0 when it cannot be read).
+uint16_t extflags()
+{
+    uint8_t *b = (uint8_t *)alloc(1, diskinfo.secsize);
+    if (!b) {
+        noerror();
+        return 0;
+    }
+    uint16_t f = diskio(READ_SECTOR, 0, b) == 0 ? le16(b + BPB_EXTFLAGS) : 0;
+    noerror();
+    freep(b);
+    return f;
+}
+
 }  // namespace
 
 int survey()
@@ -519,17 +533,24 @@ int survey()
     sv.nsectors = m.nsectors;
     sv.count = l.clusters;
     sv.fatbits = l.fatbits;
+    sv.ncopies = m.nfats < SV_MAXCOPIES ? (int)m.nfats : (int)SV_MAXCOPIES;
     if (sv.fatbits == 32) {
         // The root is a chain in the data area: no sectors of its own.
         sv.rootclust = l.rootclust;
         sv.rootsec = sv.datasec;
         sv.rootsecs = 0;
+        // With mirroring off only the active copy is kept: it is the FAT, and the others
+        // are no copies of it.
+        uint16_t flags = extflags();
+        if ((flags & 0x80) && (flags & 0x0F) < m.nfats) {
+            sv.active = flags & 0x0F;
+            sv.ncopies = 1;
+        }
     }
     // Cluster numbers stop below the bad mark of FAT16 (of FAT32), whatever the layout says.
     uint32_t top = sv.fatbits == 32 ? 0x0FFFFFF6u : 0xFFF6u;
     uint32_t last = sv.count + 1 > top ? top : sv.count + 1;
     sv.last = last;
-    sv.ncopies = m.nfats < SV_MAXCOPIES ? (int)m.nfats : (int)SV_MAXCOPIES;
     uint32_t slots = last + 1;
 
     for (int k = 0; k < (sv.ncopies ? sv.ncopies : 1); k++)

@@ -109,6 +109,8 @@ struct surveystate {
     uint32_t last;              // highest cluster the survey knows (1: none)
     int fatbits;                // 12 or 16 by the cluster count, or 32
     int ncopies;                // FAT copies read (at most SV_MAXCOPIES)
+    int active;                 // FAT32 with mirroring off: the one copy kept (and read),
+                                // fat[0]; else 0
     uint32_t *fat[SV_MAXCOPIES];     // raw values per cluster 0..last
     uint32_t *owner;            // first owner record (SV_ROOT the FAT32 root), 0 none
     uint32_t *seen;             // the chain that passed last (loop test); after the
@@ -142,7 +144,8 @@ inline uint32_t fatlink(uint32_t v) { return sv.fatbits == 32 ? v & 0x0FFFFFFF :
 uint32_t svclustsector(uint32_t c);         // first sector of cluster c
 // Cluster of a sector of the data area, or 0 for one before it or after the last cluster.
 uint32_t svsectclust(uint32_t s);
-// Where FAT copy k (0 = FAT 1) holds the entry of cluster c: its sector and byte offset.
+// Where FAT copy k (0 = FAT 1, or the active copy) holds the entry of cluster c: its
+// sector and byte offset.
 void fatentryplace(int k, uint32_t c, uint32_t *sec, uint16_t *off);
 // The record of an owner (SV_ROOT is the root, record 0).
 inline uint32_t ownerrec(uint32_t o) { return o == SV_ROOT ? 0 : o; }

@@ -1,8 +1,8 @@
 // --undelete PATH..., --undelete-all: deleted files written into a host directory, the
 // folder drive the command line mounted for the run (never an image). Each file is taken
 // from the clusters its deleted entry most likely still holds (gonewalk's rule, cluster by
-// cluster, so no size is too large), is as long as its entry says and gets its entry's
-// write time; a deleted directory's files go into a directory of its name. One record a
+// cluster, so no size is too large), is as long as its entry says (unless the drive ends
+// first) and gets its entry's write time; a deleted directory's files go into a directory of its name. One record a
 // file (and a deleted directory): whole, partly or not, and why.
 #include "report/gone.h"
 #include "report/out.h"
@@ -29,7 +29,7 @@ enum { Y_NONE, Y_TAKEN, Y_SHORT, Y_UNREAD, Y_OVERWRITTEN, Y_NODIR, Y_INWAY, Y_LO
 const char *const whys[] = {
     "-",
     "some of its clusters were taken since: what they held is lost",
-    "the drive ends before its size: the rest is zeros",
+    "the drive ends before its size: the file ends there",
     "a sector could not be read: zeros in its place",
     "its first cluster is taken since",
     "its first cluster holds no directory any more: its files are not known",
@@ -256,15 +256,9 @@ int writefile(uint32_t n)
     u.left = f.size;
     u.readfail = 0;
     gonewalk(n, eachcluster, nullptr);
+    // The drive ended first: the file ends there too. Zeros for the rest would be data the
+    // disk never held, and a crafted size would have them fill the host's disk.
     int gap = u.left != 0;
-    // The drive ended first: the size stays the entry's, the rest is zeros.
-    while (u.left && !u.writefail) {
-        uint32_t take = u.left < WBUF - u.fill ? u.left : WBUF - u.fill;
-        memset(u.buf + u.fill, 0, take);
-        u.fill += take;
-        u.left -= take;
-        if (u.fill == WBUF) flushbuf();
-    }
     flushbuf();
     if (f.date) dos_setftime(u.handle, f.date, f.time);
     if (dos_close(u.handle) != 0) u.writefail = 1;

@@ -157,6 +157,13 @@ int dos_drivename(int drive, char *buf, uint16_t size) {
     return 0;
 }
 
+int dos_container(int drive, char *buf, uint16_t size) {
+    drvent *e = drv_get(drive);
+    if (!e || e->kind != DRV_IMAGE || !e->container[0]) return 0;
+    if (buf && size) snprintf(buf, size, "%s", e->container);
+    return 1;
+}
+
 void drive_unmount(int d0) {
     if (d0 < 0 || d0 >= 26) return;
     disk_close(dos.drives[d0].dk);

@@ -9,7 +9,7 @@
 #include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/mbr.h"
-#include "platform/media/nbd.h"
+#include "platform/media/container.h"
 #include "platform/bios/hostmsg.h"
 
 #include <algorithm>
@@ -37,7 +37,9 @@ struct probe {
     uint32_t hidden = 0;
     uint8_t boot[4096] = {};
     int bootlen = 0;
-    char qemu[8] = "";             // a container opened through qemu: its format
+    int opener = 0;                // a container opened as the disk inside it: how (container.h)
+    char format[8] = "";           // its format, as the opener names it
+    char cname[24] = "";           // and its kind, as the user knows it ("qcow2", "VHD")
     disk inner;                    // and the disk inside it, open from the probe on
 };
 
@@ -154,8 +156,10 @@ namespace {
 int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     diskid whole, inner;
     drive_identify(fd, 0, p->filesize, 1, &whole);
-    if (!o.force && whole.kind == ID_CONTAINER && whole.qemu[0] && !p->qemu[0]) {
-        snprintf(p->qemu, sizeof p->qemu, "%s", whole.qemu);
+    if (!o.force && whole.kind == ID_CONTAINER && whole.opener != OPEN_NONE && !p->opener) {
+        p->opener = whole.opener;
+        snprintf(p->format, sizeof p->format, "%s", whole.format);
+        snprintf(p->cname, sizeof p->cname, "%s", whole.shortname);
         return 2;                  // looked at again through the server
     }
     if (!o.part) {
@@ -186,11 +190,17 @@ int findpart(int fd, const drvopts &o, probe *p, char *err, size_t errlen) {
     return 0;
 }
 
-// The container's disk opened through qemu (read-write when writable and the file
-// allows it), and the look at what it holds from the start of that disk, kept in memory.
+// Whether a container's disk is opened for writing: asked for, the file allows it and
+// its back-end writes.
+int innerwrites(const char *path, const probe *p, int writable) {
+    return writable && container_writes(p->opener) && access(path, W_OK) == 0;
+}
+
+// The container's disk opened (read-write when innerwrites), and the look at what it
+// holds from the start of that disk, kept in memory.
 int probeinner(const char *path, const drvopts &o, int writable, probe *p, char *err, size_t errlen) {
-    if (writable && access(path, W_OK) != 0) writable = 0;
-    if (nbd_open(p->inner, path, p->qemu, writable, err, errlen)) return 1;
+    writable = innerwrites(path, p, writable);
+    if (container_open(p->inner, path, p->opener, p->format, writable, err, errlen)) return 1;
     p->filesize = p->devsize = p->inner.length;
     int rc = 0;
     if (p->filesize < 512) {
@@ -207,7 +217,7 @@ int probeinner(const char *path, const drvopts &o, int writable, probe *p, char 
         std::vector<uint8_t> head(n);
         if (disk_read(p->inner, 0, n, head.data()) != MEDIA_OK || ftruncate(mfd, (off_t)p->filesize) != 0 ||
             pwrite(mfd, head.data(), n, 0) != (ssize_t)n) {
-            snprintf(err, errlen, "cannot read the disk inside the %s image", p->qemu);
+            snprintf(err, errlen, "cannot read the disk inside the %s image", p->cname);
             rc = 1;
         }
     }
@@ -345,12 +355,12 @@ int mountprobe(const char *path, const drvopts &o, std::unique_ptr<probe> &p, ch
         p = std::make_unique<probe>();
         return doprobe(path, o, p.get(), err, errlen, writable);
     }
-    if (!p->qemu[0]) return 0;
-    if (writable && access(path, W_OK) != 0) writable = 0;
+    if (!p->opener) return 0;
+    writable = innerwrites(path, p.get(), writable);
     if (p->inner.writable == writable) return 0;
     uint64_t size = p->inner.length;
     disk_close(p->inner);
-    if (nbd_open(p->inner, path, p->qemu, writable, err, errlen)) return 1;
+    if (container_open(p->inner, path, p->opener, p->format, writable, err, errlen)) return 1;
     if (p->inner.length != size) {       // another disk now: look again
         disk_close(p->inner);
         p = std::make_unique<probe>();
@@ -398,7 +408,7 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
         return 1;
     }
     probe &p = *pp;
-    if (p.qemu[0]) {
+    if (p.opener) {
         char rp[PATH_MAX];
         e.kind = DRV_IMAGE;
         e.path = realpath(path, rp) ? rp : path;
@@ -407,7 +417,7 @@ int drive_mount(char letter, const char *path, const char *opts, char *err, size
         e.dk.base = p.base;
         uint64_t onmedium = p.filesize - p.base;
         e.dk.length = p.devsize < onmedium ? p.devsize : onmedium;
-        snprintf(e.container, sizeof e.container, "%s", p.qemu);
+        snprintf(e.container, sizeof e.container, "%s", p.cname);
         setlayout(e, p.bootlen >= 512 ? p.boot : nullptr, p.devsize, p.hidden);
         dos.drives[d] = std::move(e);
         fatdrive_reset(d);

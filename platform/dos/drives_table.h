@@ -27,7 +27,7 @@ struct drvent {
     drvopts o;
     int demo = 0;                  // the embedded demo disk
     int device = 0;                // a block device
-    char container[8] = "";        // a disk-image container opened through qemu: its format
+    char container[24] = "";       // a disk-image container: its kind ("qcow2", "VHD"), else ""
     int inuse = 0;                 // a block device the host has mounted
     int readonly = 0;              // writes fail as write-protected
     int removable = 0;

@@ -52,7 +52,7 @@ bool isimage(const char *a, uint64_t *size) {
         // A container: the size of the disk inside, which a floppy's letter follows.
         int fd = open(a, O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
-            container_disksize(fd, *size, size);
+            container_disksize(a, fd, *size, size);
             close(fd);
         }
         return true;

@@ -13,7 +13,7 @@
 #include "platform/media/identify.h"
 #include "platform/media/imagelock.h"
 #include "platform/media/journal.h"
-#include "platform/media/nbd.h"
+#include "platform/media/container.h"
 #include "platform/media/readback.h"
 
 #include <cerrno>
@@ -86,10 +86,10 @@ int openimage(image &im, const jfile *id, std::string &why) {
     im.dk.length = disk_size(im.dk);
     diskid what;
     identify(fd, 0, im.dk.length, 1, &what);
-    if (what.kind == ID_CONTAINER && what.qemu[0]) {
+    if (what.kind == ID_CONTAINER && container_writes(what.opener)) {
         disk_close(im.dk);
         char e[256];
-        if (nbd_open(im.dk, im.path.c_str(), what.qemu, 1, e, sizeof e)) {
+        if (container_open(im.dk, im.path.c_str(), what.opener, what.format, 1, e, sizeof e)) {
             why = e;
             return 1;
         }

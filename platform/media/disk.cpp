@@ -2,6 +2,7 @@
 // writes go to the medium at once and are flushed before they count as done. Each kind
 // of medium is one row of operations; the containers have theirs in nbd.cpp.
 #include "platform/media/disk.h"
+#include "platform/media/container.h"
 #include "platform/media/nbd.h"
 
 #include <cerrno>
@@ -78,8 +79,8 @@ const diskback fileback = {"file", fdread, fdput, fdsync, filesize, sec512, fdcl
 const diskback devback = {"device", fdread, fdput, fdsync, devsize, devsecsize, fdclose};
 }  // namespace
 
-extern const diskback nbd_back;
-const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback, &nbd_back};
+extern const diskback nbd_back, ewf_back, arc_back;
+const diskback *const disk_backs[DISK_KINDS] = {&memback, &fileback, &devback, &nbd_back, &ewf_back, &arc_back};
 
 uint32_t disk_newid() { return ++lastid ? lastid : ++lastid; }
 
@@ -91,6 +92,8 @@ void disk_attach(disk &dk, int fd) {
 
 int disk_hostfd(const disk &dk) {
     if (dk.kind == DISK_NBD) return nbd_hostfd(dk);
+    if (dk.kind == DISK_EWF) return ewf_hostfd(dk);
+    if (dk.kind == DISK_ARC) return arc_hostfd(dk);
     return dk.kind == DISK_MEMORY ? -1 : dk.fd;
 }
 
@@ -119,6 +122,8 @@ void disk_close(disk &dk) {
     dk.mem.shrink_to_fit();
     dk.kind = DISK_MEMORY;
     dk.nbd = nullptr;
+    dk.ewf = nullptr;
+    dk.arc = nullptr;
     dk.length = 0;
     dk.writable = 0;
 }

@@ -1,5 +1,6 @@
 // Disk back-ends of the drive table: an image file or block device (through the bounded
-// read-ahead cache), a disk held in memory, or a container served over NBD (nbd.h). Everything
+// read-ahead cache), a disk held in memory, a container served over NBD (nbd.h), an E01
+// image read through libewf or a floppy archive read through libdsk (container.h). Everything
 // above (the cache, the journal, read-back verify, partitions, the drives) sees one kind
 // of disk. Offsets are bytes within the drive.
 #pragma once
@@ -10,9 +11,11 @@
 #include "platform/media/criterr.h"
 
 // The kinds of medium; each has its row in the table of back-ends (disk.cpp).
-enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_NBD, DISK_KINDS };
+enum { DISK_MEMORY, DISK_FILE, DISK_DEVICE, DISK_NBD, DISK_EWF, DISK_ARC, DISK_KINDS };
 
 struct nbdconn;
+struct ewfconn;
+struct arcdisk;
 
 struct disk {
     int kind = DISK_MEMORY;        // set by disk_attach for a host file or device
@@ -25,6 +28,8 @@ struct disk {
     int dfd = -1;                  // the file again, for direct reads of writes (readback.cpp):
                                    // -1 not opened yet, -2 the host refused it
     nbdconn *nbd = nullptr;        // DISK_NBD: the server and the connection to it
+    ewfconn *ewf = nullptr;        // DISK_EWF: the library's handle on the segment files
+    arcdisk *arc = nullptr;        // DISK_ARC: the archive's sectors that could not be read
 };
 
 // What each kind of medium does. Offsets are bytes of the medium (base included), the

@@ -2,6 +2,7 @@
 // systems and partition tables by libblkid. Only what is positively recognised counts;
 // anything else is opened as the sectors it has.
 #include "platform/media/identify.h"
+#include "platform/media/container.h"
 #include "platform/media/mbr.h"
 
 #include <blkid/blkid.h>
@@ -21,22 +22,26 @@ struct containerrow {
     const char *sig;
     uint32_t len;
     const char *shortname, *what, *todo;
-    const char *qemu;              // qemu's name of the format, when it is opened through it
+    int opener;                    // how it is opened
+    const char *format;            // the opener's name of the format
 };
-// offset  signature                       name    what                          todo     qemu
+// offset  signature                       name     what                                todo     opener     format
 const containerrow containers[] = {
-    {0,    "QFI\xfb\0\0\0\x01",     8,  "qcow",   "a qcow disk image",          CONVERT, "qcow"},
-    {0,    "QFI\xfb",               4,  "qcow2",  "a qcow2 disk image",         CONVERT, "qcow2"},
-    {0,    "conectix",              8,  "VHD",    "a VHD disk image (dynamic)", CONVERT, "vpc"},
-    {0,    "vhdxfile",              8,  "VHDX",   "a VHDX disk image",          CONVERT, "vhdx"},
-    {0,    "KDMV",                  4,  "VMDK",   "a VMDK disk image",          CONVERT, "vmdk"},
-    {0,    "COWD",                  4,  "VMDK",   "a VMDK disk image",          CONVERT, "vmdk"},
-    {0,    "# Disk DescriptorFile", 21, "VMDK",   "a VMDK disk descriptor",     CONVERT, "vmdk"},
-    {0x40, "\x7f\x10\xda\xbe",      4,  "VDI",    "a VDI disk image",           CONVERT, "vdi"},
-    {0,    "EVF\x09\x0d\x0a\xff\x00", 8, "EWF",   "an EWF (E01) disk image",
-     "convert it with ewfexport -f raw", nullptr},
-    {0,    "EVF2\x0d\x0a\x81\x00",  8,  "EWF",    "an EWF (Ex01) disk image",
-     "convert it with ewfexport -f raw", nullptr},
+    {0,    "QFI\xfb\0\0\0\x01",     8,  "qcow",   "a qcow disk image",                CONVERT, OPEN_QEMU, "qcow"},
+    {0,    "QFI\xfb",               4,  "qcow2",  "a qcow2 disk image",               CONVERT, OPEN_QEMU, "qcow2"},
+    {0,    "conectix",              8,  "VHD",    "a VHD disk image (dynamic)",       CONVERT, OPEN_QEMU, "vpc"},
+    {0,    "vhdxfile",              8,  "VHDX",   "a VHDX disk image",                CONVERT, OPEN_QEMU, "vhdx"},
+    {0,    "KDMV",                  4,  "VMDK",   "a VMDK disk image",                CONVERT, OPEN_QEMU, "vmdk"},
+    {0,    "COWD",                  4,  "VMDK",   "a VMDK disk image",                CONVERT, OPEN_QEMU, "vmdk"},
+    {0,    "# Disk DescriptorFile", 21, "VMDK",   "a VMDK disk descriptor",           CONVERT, OPEN_QEMU, "vmdk"},
+    {0x40, "\x7f\x10\xda\xbe",      4,  "VDI",    "a VDI disk image",                 CONVERT, OPEN_QEMU, "vdi"},
+    {0,    "EVF\x09\x0d\x0a\xff\x00", 8, "E01",  "an EWF (E01) disk image",          "",      OPEN_EWF,  "ewf"},
+    {0,    "EVF2\x0d\x0a\x81\x00",  8,  "Ex01",   "an EWF (Ex01) disk image",
+     "convert it with ewfexport -f raw", OPEN_NONE, ""},
+    {0,    "IMD ",                  4,  "IMD",    "an ImageDisk floppy archive",      "",      OPEN_DSK,  "imd"},
+    {0,    "TD\0",                  3,  "TD0",    "a Teledisk floppy archive",        "",      OPEN_DSK,  "tele"},
+    {0,    "td\0",                  3,  "TD0",    "a Teledisk floppy archive",        "",      OPEN_DSK,  "tele"},
+    {0,    "CQ\x14",                3,  "CopyQM", "a CopyQM floppy archive",          "",      OPEN_DSK,  "copyqm"},
 };
 
 void setname(diskid *id, int kind, const char *shortname, const char *what, const char *todo) {
@@ -64,12 +69,14 @@ bool container(int fd, uint64_t size, diskid *id) {
     for (const containerrow &c : containers) {
         if (std::memcmp(head + c.at, c.sig, c.len) != 0) continue;
         setname(id, ID_CONTAINER, c.shortname, c.what, c.todo);
-        snprintf(id->qemu, sizeof id->qemu, "%s", c.qemu ? c.qemu : "");
+        id->opener = c.opener;
+        snprintf(id->format, sizeof id->format, "%s", c.format);
         return true;
     }
     if (fixedvhd(fd, size)) {
         setname(id, ID_CONTAINER, "VHD", "a VHD disk image (fixed)", CONVERT);
-        snprintf(id->qemu, sizeof id->qemu, "vpc");
+        id->opener = OPEN_QEMU;
+        snprintf(id->format, sizeof id->format, "vpc");
         return true;
     }
     return false;

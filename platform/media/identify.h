@@ -11,7 +11,7 @@ enum {
     ID_FAT,                        // FAT12 or FAT16 (fatbits says which)
     ID_FAT32,
     ID_OTHERFS,                    // another file system, swap, an encrypted volume, ...
-    ID_CONTAINER,                  // qcow2, VHD, VMDK, VDI, EWF: not raw sectors at all
+    ID_CONTAINER,                  // qcow2, VHD, VMDK, VDI, EWF, a floppy archive: not raw sectors
     ID_PARTED,                     // sector 0 holds an MBR or GPT partition table
 };
 
@@ -22,7 +22,8 @@ struct diskid {
     char shortname[24] = "";       // "FAT16", "NTFS", "ext4", "qcow2"
     char what[64] = "";            // "an NTFS file system", "a qcow2 disk image"
     char todo[96] = "";            // ID_CONTAINER: what to do with it
-    char qemu[8] = "";             // ID_CONTAINER: qemu's format name, when it is opened through it
+    int opener = 0;                // ID_CONTAINER: how it is opened (container.h's OPEN_...)
+    char format[8] = "";           // and the opener's name of its format ("qcow2", "vpc", "imd")
 };
 
 // Looks at the bytes [off, off + size) of fd. whole: they are a whole file or device, so

@@ -2,7 +2,7 @@
 // the choices made before anything is mounted (a floppy's size puts it on A:).
 #include "platform/media/vsize.h"
 #include "platform/media/identify.h"
-#include "platform/media/nbd.h"
+#include "platform/media/container.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,16 +23,16 @@ uint64_t le64(const uint8_t *p) {
 
 }  // namespace
 
-bool container_disksize(int fd, uint64_t filesize, uint64_t *bytes) {
+bool container_disksize(const char *path, int fd, uint64_t filesize, uint64_t *bytes) {
     diskid id;
-    if (!id_container(fd, filesize, &id) || !id.qemu[0]) return false;
+    if (!id_container(fd, filesize, &id) || id.opener == OPEN_NONE) return false;
     uint8_t h[512];
     if (pread(fd, h, sizeof h, 0) != (ssize_t)sizeof h) return false;
     uint64_t v = 0;
-    if (!strcmp(id.qemu, "qcow2") || !strcmp(id.qemu, "qcow")) v = be64(h + 24);
-    else if (!strcmp(id.qemu, "vdi")) v = le64(h + 0x170);
-    else if (!strcmp(id.qemu, "vmdk") && !memcmp(h, "KDMV", 4)) v = le64(h + 12) * 512;
-    else if (!strcmp(id.qemu, "vpc")) {
+    if (!strcmp(id.format, "qcow2") || !strcmp(id.format, "qcow")) v = be64(h + 24);
+    else if (!strcmp(id.format, "vdi")) v = le64(h + 0x170);
+    else if (!strcmp(id.format, "vmdk") && !memcmp(h, "KDMV", 4)) v = le64(h + 12) * 512;
+    else if (!strcmp(id.format, "vpc")) {
         // The footer: a copy at the start of a dynamic image, at the end of a fixed one.
         if (memcmp(h, "conectix", 8) != 0 &&
             (filesize < 512 || pread(fd, h, sizeof h, (off_t)(filesize - 512)) != (ssize_t)sizeof h))
@@ -40,11 +40,10 @@ bool container_disksize(int fd, uint64_t filesize, uint64_t *bytes) {
         v = be64(h + 48);
     }
     if (!v) {
-        // A header not read here (VHDX): the server says.
-        char self[40], err[256];
-        snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        // A header not read here (VHDX, EWF, a floppy archive): the back-end says.
+        char err[256];
         disk d;
-        if (nbd_open(d, self, id.qemu, 0, err, sizeof err)) return false;
+        if (container_open(d, path, id.opener, id.format, 0, err, sizeof err)) return false;
         v = d.length;
         disk_close(d);
     }

@@ -2,6 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// True with *bytes when fd (filesize bytes) is a container opened through qemu whose
-// header gives the size of its disk.
-bool container_disksize(int fd, uint64_t filesize, uint64_t *bytes);
+// True with *bytes when fd (filesize bytes, opened from path) is a container that is
+// opened as the disk inside it, of that disk's size.
+bool container_disksize(const char *path, int fd, uint64_t filesize, uint64_t *bytes);

@@ -188,3 +188,42 @@ TEST_F(Fat32Log, StatisticsGiveFsstatsLayout)
 }
 
 }  // namespace
+
+namespace {
+
+// The boot record's FAT32 fields after the classic ones, as the record holds them; the
+// classic lines alone for a sector without FAT32's form.
+TEST_F(Fat32Log, BootRecordViewDecodesTheFat32Fields)
+{
+    std::string img = image("boot32.img", 64u << 20, "-F 32 -b 4 -R 40");
+    mount('C', img);
+    ASSERT_EQ(first(3), LOG_DPB);
+    ASSERT_EQ(diskio(SET_SECTOR, 0, secbuf), 0);
+    std::string b = bootof(img);
+    out.clear();
+    cprint = capprint;
+    cputc = [](int c) {
+        out += (char)c;
+        return c;
+    };
+    showboot(secbuf);
+    char want[400];
+    snprintf(want, sizeof want,
+             "number of logical sectors:           00020000\n"
+             "sectors per FAT (32-bit):            %08X\n"
+             "active FAT and mirroring flags:      0000\n"
+             "file system version:                 0000\n"
+             "root directory cluster:              00000002\n"
+             "FSInfo sector:                       0001\n"
+             "backup boot sector:                  0004\n",
+             (unsigned)le32(b, 36));
+    EXPECT_NE(out.find(want), std::string::npos) << out;
+    EXPECT_NE(out.find("reserved sectors:                    0028\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.size() - std::strlen(want)), want);
+    out.clear();
+    ASSERT_EQ(diskio(SET_SECTOR, (int32_t)diskinfo.rootsec, secbuf), 0);
+    showboot(secbuf);
+    EXPECT_EQ(out.find("sectors per FAT (32-bit)"), std::string::npos) << out;
+}
+
+}  // namespace

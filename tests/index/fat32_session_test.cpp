@@ -175,3 +175,30 @@ TEST(Fat32Session, SectorPastSixteenBitsSavedAndRestored)
 }
 
 }  // namespace
+
+namespace {
+
+// F1 on a FAT32 drive with more than 4 GB free: the free space mtools finds, not cut to
+// 32 bits; F3 counts what fls lists.
+TEST(Fat32Session, ListingOfALargeDrive)
+{
+    std::string dir = vxshorttempdir(), img = vxmkfat(dir, "l32.img", 8ull << 30, "-F 32 -n LIST32");
+    ASSERT_EQ(vxsh("cd '" + dir + "' && export MTOOLS_SKIP_CHECK=1 I=l32.img && mmd -i $I ::SUB && "
+                   "echo hello > h && mcopy -i $I h '::a long name.txt' && mcopy -i $I h ::SUB/H.TXT"), 0);
+    std::string o = vxshout(mt + "mdir -i '" + img + "' :: | grep 'bytes free'"), bytes;
+    for (char c : o)
+        if (c >= '0' && c <= '9') bytes += c;
+        else if (c == 'b') break;
+    ASSERT_GE(bytes.size(), 10u);      // past 4 GB
+    vxsession s;
+    s.args = {img, "+f"};
+    s.keys = "<F1><F3>";
+    s.ini = "signon off\n";
+    vxresult r = vxrun(s);
+    EXPECT_TRUE(loghas(r.log, " ALONGN~1.TXT        6\n\n file space 6, disk space " + bytes + "\n")) << r.log;
+    EXPECT_TRUE(loghas(r.log, "Drive Size: " + std::to_string((vxnumber(vxfsstat(img).text, "Total Range: 0 - ") + 1) * 512)))
+        << r.log;
+    EXPECT_TRUE(loghas(r.log, " 3 Files, 2 Directories")) << r.log;
+}
+
+}  // namespace

@@ -6,18 +6,18 @@ namespace {
 
 using namespace itest;
 
-enum kind { FLOPPY, FAT16 };
+enum kind { FLOPPY, FAT16, FAT32 };
 
-struct entry { uint16_t n, v; };
+struct entry { uint32_t n, v; };
 
 struct fatcase {
     const char *what;
     kind img;
     std::vector<entry> raw;         // FAT values written into the first FAT
-    uint16_t fatsecs, maxclust;     // passed to the reader; 0: the drive's own
+    uint32_t fatsecs, maxclust;     // passed to the reader; 0: the drive's own
     const char *bad;                // mount option: sectors that fail, or ""
     int chains;                     // the result
-    std::vector<std::pair<uint16_t, int16_t>> map;   // clustmap entries afterwards
+    std::vector<std::pair<uint32_t, int32_t>> map;   // clustmap entries afterwards
     const char *message;            // pending error text, or null
     const char *detail;
 };
@@ -50,6 +50,19 @@ const fatcase fatcases[] = {
     {"maxclust inside a sector", FAT16, {{300, 0xFFFF}, {301, 0xFFFF}}, 0, 300, "bad=6", 1,
      {{300, -1}}, nullptr, nullptr},
     {"FAT16 read fails", FAT16, {}, 0, 0, "bad=5:8", -1, {}, "Sector Not Found", nullptr},
+    // The FAT32 image: 64 MiB, 32 reserved sectors, 128 entries a sector. The upper four
+    // bits of an entry are not the cluster's: 0xF... links, ends and marks as without them.
+    {"FAT32 marks and the upper bits", FAT32,
+     {{3, 0x0FFFFFF8}, {4, 0xFFFFFFF7}, {5, 0xA0011170}, {6, 0x1FFFFFFF}, {70000, 0xF0000001}},
+     0, 0, "", 4, {{2, -1}, {3, -1}, {4, -2}, {5, 70000}, {6, -1}, {70000, -1}}, nullptr, nullptr},
+    {"FAT32 link past the last cluster", FAT32, {{9, 129024}}, 0, 0, "", -1, {},
+     "Bad Cluster No.", "entry: 9 value: 1f800"},
+    // maxclust 300 ends in the third FAT sector: the fourth (sector 35) is not read, and
+    // entry 301 is not written
+    {"FAT32 maxclust inside a sector", FAT32, {{300, 0x0FFFFFFF}, {301, 0x0FFFFFFF}}, 0, 300, "bad=35",
+     2, {{300, -1}}, nullptr, nullptr},
+    // the run of sectors fails and is read again one at a time: the error is sector 40's
+    {"FAT32 read fails", FAT32, {}, 0, 0, "bad=40:8", -1, {}, "Sector Not Found", nullptr},
 };
 
 struct Fat : Index {
@@ -58,21 +71,25 @@ struct Fat : Index {
     std::string image(kind k)
     {
         std::string d = vxtempdir();
-        return k == FLOPPY ? vxmkfat(d, "f.img", 1474560) : vxmkfat(d, "h.img", 16 << 20, "-F 16 -R 4");
+        return k == FLOPPY ? vxmkfat(d, "f.img", 1474560)
+               : k == FAT16 ? vxmkfat(d, "h.img", 16 << 20, "-F 16 -R 4")
+                            : vxmkfat(d, "w.img", 64 << 20, "-F 32");
     }
     void patch(const std::string &img, kind k, const std::vector<entry> &raw)
     {
         std::string boot = vxreadfile(img).substr(0, 512);
         uint32_t fat = dtest::le16(boot, 14) * 512u, size = dtest::le16(boot, 22) * 512u;
+        if (k == FAT32) size = dtest::le32(boot, 36) * 512u;
         std::string f = readbytes(img, fat, size);
         for (const entry &e : raw) {
-            if (k == FLOPPY) put12(f, e.n, e.v);
+            if (k == FLOPPY) put12(f, (uint16_t)e.n, (uint16_t)e.v);
+            else if (k == FAT32) f.replace(4u * e.n, 4, le(e.v, 4));
             else f.replace(2u * e.n, 2, le(e.v, 2));
         }
         vxpatch(img, fat, f);
     }
     // clustmap for m + 1 entries, then eight guard words the reader must not touch.
-    void mapfor(uint16_t m)
+    void mapfor(uint32_t m)
     {
         guard.assign(m + 1u + 8, 0);
         for (size_t i = m + 1u; i < guard.size(); i++) guard[i] = 0x5A5A;
@@ -93,10 +110,11 @@ TEST_F(Fat, ReadersTable)
         std::string img = image(c.img);
         patch(img, c.img, c.raw);
         ASSERT_TRUE(logged(img, c.bad));
-        uint16_t m = c.maxclust ? c.maxclust : diskinfo.maxclust;
-        uint16_t s = c.fatsecs ? c.fatsecs : diskinfo.fatsecs;
+        uint32_t m = c.maxclust ? c.maxclust : diskinfo.maxclust;
+        uint32_t s = c.fatsecs ? c.fatsecs : diskinfo.fatsecs;
         mapfor(m);
-        int r = c.img == FLOPPY ? getfat12(s, m) : getfat16(s, m);
+        int r = c.img == FLOPPY ? getfat12((uint16_t)s, (uint16_t)m)
+                : c.img == FAT16 ? getfat16((uint16_t)s, (uint16_t)m) : getfat32(s, m);
         EXPECT_EQ(r, c.chains);
         for (auto [n, v] : c.map) EXPECT_EQ(clustmap[n], v) << "cluster " << n;
         EXPECT_EQ(clustmap[0], 0);
@@ -140,7 +158,7 @@ TEST_F(Fat, FreeClustersOfAFreshFloppy)
 // size asked for.
 TEST_F(Fat, NoMemoryForTheBuffer)
 {
-    for (kind k : {FLOPPY, FAT16}) {
+    for (kind k : {FLOPPY, FAT16, FAT32}) {
         clean();
         std::string img = image(k);
         ASSERT_TRUE(logged(img));
@@ -148,13 +166,14 @@ TEST_F(Fat, NoMemoryForTheBuffer)
         std::vector<void *> held;
         for (uint16_t size : {60000, 4096, 256, 16})
             while (void *p = heap_alloc(size)) held.push_back(p);
-        int r = k == FLOPPY ? getfat12(diskinfo.fatsecs, diskinfo.maxclust)
-                            : getfat16(diskinfo.fatsecs, diskinfo.maxclust);
+        int r = k == FLOPPY ? getfat12((uint16_t)diskinfo.fatsecs, (uint16_t)diskinfo.maxclust)
+                : k == FAT16 ? getfat16((uint16_t)diskinfo.fatsecs, (uint16_t)diskinfo.maxclust)
+                             : getfat32(diskinfo.fatsecs, diskinfo.maxclust);
         for (void *p : held) heap_free(p);
         EXPECT_EQ(r, -1);
         EXPECT_STREQ(lasterr.message, "Not Enough Memory");
-        EXPECT_STREQ(lasterr.name, k == FLOPPY ? "getfat12" : "getfat16");
-        EXPECT_STREQ(lasterr.detail, k == FLOPPY ? "4608" : "512");
+        EXPECT_STREQ(lasterr.name, k == FLOPPY ? "getfat12" : k == FAT16 ? "getfat16" : "getfat32");
+        EXPECT_STREQ(lasterr.detail, k == FLOPPY ? "4608" : k == FAT16 ? "512" : "32768");
         clustmap = nullptr;
     }
 }

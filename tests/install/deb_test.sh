@@ -37,6 +37,7 @@ grep -Eq '(^|, )libncursesw?6( |,|$)' <<<"$depends" || { echo "Depends has no nc
 grep -q 'asan\|ubsan' <<<"$depends" && { echo "Depends names a sanitizer: $depends"; fail=1; }
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q 'qemu-utils' <<<"$recommends" || { echo "Recommends lacks qemu-utils (containers): $recommends"; fail=1; }
+grep -q 'libnbd0' <<<"$recommends" || { echo "Recommends lacks libnbd0 (containers, loaded when needed): $recommends"; fail=1; }
 grep -q 'qemu' <<<"$depends" && { echo "Depends names qemu, needed for containers only: $depends"; fail=1; }
 
 if command -v lintian >/dev/null; then

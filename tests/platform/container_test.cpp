@@ -18,16 +18,17 @@ std::string q(const std::string &s) { return "'" + s + "'"; }
 struct format {
     const char *name, *qemu, *opts;
     bool checks;                   // qemu-img check knows the format
+    const char *kind;              // what the statistics and the check call it
 };
 // (VHD rounds a disk's size up to a whole geometry unless told to keep it, and a floppy
 // rounded up is no longer a floppy.)
 const format formats[] = {
-    {"qcow2", "qcow2", "", true},
-    {"VHD dynamic", "vpc", "-o force_size=on", false},
-    {"VHD fixed", "vpc", "-o subformat=fixed,force_size=on", false},
-    {"VMDK", "vmdk", "", true},
-    {"VDI", "vdi", "", true},
-    {"VHDX", "vhdx", "", true},
+    {"qcow2", "qcow2", "", true, "qcow2"},
+    {"VHD dynamic", "vpc", "-o force_size=on", false, "VHD"},
+    {"VHD fixed", "vpc", "-o subformat=fixed,force_size=on", false, "VHD"},
+    {"VMDK", "vmdk", "", true, "VMDK"},
+    {"VDI", "vdi", "", true, "VDI"},
+    {"VHDX", "vhdx", "", true, "VHDX"},
 };
 
 struct disk {
@@ -35,10 +36,11 @@ struct disk {
     uint64_t bytes;
     const char *mkfs;
     unsigned scratch;              // a free sector the sessions write over
+    char letter;
 };
 const disk disks[] = {
-    {"FAT16", 20 << 20, "-F 16 -n HARDDISK", 40000},
-    {"FAT12 floppy", 1474560, "-n FLOPPY", 2800},
+    {"FAT16", 20 << 20, "-F 16 -n HARDDISK", 40000, 'C'},
+    {"FAT12 floppy", 1474560, "-n FLOPPY", 2800, 'A'},
 };
 
 // The raw image as disk.img in a directory of its own, with a long-named file in it.
@@ -91,6 +93,15 @@ std::string undated(const std::string &path) {
     return b;
 }
 
+// The text without the lines the container adds (what, each time the statistics show),
+// or "" when there are none.
+std::string without(std::string text, const std::string &what) {
+    size_t at = text.find(what);
+    if (at == std::string::npos) return "";
+    for (; at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+    return text;
+}
+
 TEST(Container, ReportsAndScreenEqualTheRawImage) {
     for (const disk &d : disks) {
         std::string raw = rawdisk(d);
@@ -103,12 +114,16 @@ TEST(Container, ReportsAndScreenEqualTheRawImage) {
         s.ini = "signon off\n";
         s.dir = raw;
         std::string screen = vxrun(s).log;
+        ASSERT_EQ(screen.find("Container:"), std::string::npos);
         for (const format &f : formats) {
             SCOPED_TRACE(std::string(d.name) + " in " + f.name);
             std::string dir = contained(raw, f);
-            for (size_t i = 0; i < std::size(reports); i++) EXPECT_EQ(report(dir, reports[i]), want[i]) << reports[i];
+            // The check's header and the statistics name the container; the rest is the same.
+            std::string header = std::string("# drive ") + d.letter + ": is the disk inside a " + f.kind + " container\n";
+            EXPECT_EQ(report(dir, reports[0]), header + want[0]);
+            for (size_t i = 1; i < std::size(reports); i++) EXPECT_EQ(report(dir, reports[i]), want[i]) << reports[i];
             s.dir = dir;
-            EXPECT_EQ(vxrun(s).log, screen);
+            EXPECT_EQ(without(vxrun(s).log, std::string("\n Container: ") + f.kind), screen);
         }
     }
 }

@@ -47,10 +47,22 @@ inline const deletedimage deletedimages[] = {
     {"FAT16", "-F 16 -s 4", 16u << 20, 2048},
 };
 
+// FAT32: mtools takes the cluster after the last one it took (FSInfo's next-free hint);
+// with the hint made unknown before each copy it takes the lowest free one, and the tree
+// above lies as it says.
+inline const deletedimage deleted32 = {"FAT32", "-F 32", 64u << 20, 512};
+
 inline std::string deletedimg(const std::string &dir, const deletedimage &d)
 {
-    std::string img = vxmkfat(dir, "d.img", d.bytes, d.mkfs);
-    itest::mt(img, "W='" + dir + "'; K=" + std::to_string(d.clusterbytes) + "; " + deletedtree);
+    std::string img = vxmkfat(dir, "d.img", d.bytes, d.mkfs), tree = deletedtree;
+    std::string hint;
+    if (std::string(d.mkfs).find("-F 32") != std::string::npos) {
+        hint = "hint() { printf '\\377\\377\\377\\377' | dd of=\"$I\" bs=1 conv=notrunc 2>/dev/null "
+               "seek=$(( $(od -An -tu2 -j48 -N2 \"$I\") * 512 + 492 )); }; ";
+        for (size_t at = tree.find("mcopy -m"); at != std::string::npos; at = tree.find("mcopy -m", at + 16))
+            tree.insert(at, "hint; ");
+    }
+    itest::mt(img, "W='" + dir + "'; K=" + std::to_string(d.clusterbytes) + "; " + hint + tree);
     return img;
 }
 

@@ -295,4 +295,27 @@ TEST(Fat32Check, RootChainLoopIsTheRoots)
     EXPECT_EQ(r.rows[0][7], "the chain loops back to cluster " + std::to_string(root.front()));
 }
 
+// With mirroring off (the FAT flags' bit 7) only the active copy is the FAT: damage in
+// another copy is none, and the active one's is named where it lies.
+TEST(Fat32Check, OnlyTheActiveFatWithMirroringOff)
+{
+    std::string img = vxtempdir() + "/m.img";
+    ASSERT_EQ(vxsh("cp --sparse=always '" + image(0) + "' '" + img + "'"), 0);
+    uint32_t a = startof(img, "\\A.BIN");
+    for (uint32_t s : {0u, 6u}) vxpatch(img, s * 512 + 40, le(0x81, 2));     // FAT 2 active, mirroring off
+    layout32 l(img);
+    vxpatch(img, l.fatentry(0, a + 9), le(a, 4));   // a loop in FAT 1 only
+    rptresult r = report({"--check", img});
+    EXPECT_EQ(r.code, 0) << dump(r);
+    vxpatch(img, l.fatentry(1, a + 9), le(a, 4));   // and in FAT 2
+    r = report({"--check", img});
+    ASSERT_EQ(r.rows.size(), 1u) << dump(r);
+    uint64_t at = l.fatentry(1, a + 9);
+    char link[16];
+    snprintf(link, sizeof link, "0x%08X", a);
+    EXPECT_EQ(r.rows[0], (std::vector<std::string>{"chain", std::to_string(at / 512), std::to_string(at % 512),
+                                                   std::to_string(a + 9), "next cluster", link, "\\A.BIN",
+                                                   "the chain loops back to cluster " + std::to_string(a), "\\A.BIN"}));
+}
+
 } // namespace

@@ -40,7 +40,7 @@ std::map<std::string, std::vector<std::string>> bypath(const rptresult &r)
 
 TEST(Undelete, GivesBackWhatTskRecoverDoesWithNamesAndTimes)
 {
-    for (const deletedimage &d : deletedimages) {
+    for (const deletedimage &d : {deletedimages[0], deletedimages[1], deleted32}) {
         SCOPED_TRACE(d.what);
         std::string dir = vxtempdir(), img = deletedimg(dir, d), to = dir + "/out";
         rptresult r = report({"--undelete-all", "--to", to, img});
@@ -107,8 +107,9 @@ TEST(Undelete, ThePathsChooseTheFiles)
 }
 
 // What cannot come back whole is said: a sector that cannot be read (zeros in its place,
-// the size kept), a first cluster in use since (nothing written), a drive that cannot
-// be read at all (exit 2).
+// the size kept), a first cluster in use since (nothing written), a size beyond what the
+// drive holds (the file ends where the drive does), a drive that cannot be read at all
+// (exit 2).
 TEST(Undelete, WhatCannotComeBackIsSaid)
 {
     std::string dir = vxtempdir(), base = deletedimg(dir, deletedimages[0]);
@@ -120,14 +121,17 @@ TEST(Undelete, WhatCannotComeBackIsSaid)
     struct {
         const char *what, *option;
         long taken;                     // a cluster to mark in use (0: none)
+        bool huge;                      // the file's entry says 2 GB
         const char *path;
         int code;
         std::string row;                // result and why of the path's record ("": none)
     } rows[] = {
-        {"bad sector", ",bad=", 0, "\\Contiguous one.bin", 1, "partly\ta sector could not be read: zeros in its place"},
-        {"file's cluster taken", "", cont, "\\Contiguous one.bin", 1, "not\tits first cluster is taken since"},
-        {"directory's cluster taken", "", old, "\\Old Folder", 1, "not\tits first cluster is taken since"},
-        {"not ready", ",notready", 0, "\\Contiguous one.bin", 2, ""},
+        {"bad sector", ",bad=", 0, false, "\\Contiguous one.bin", 1, "partly\ta sector could not be read: zeros in its place"},
+        {"file's cluster taken", "", cont, false, "\\Contiguous one.bin", 1, "not\tits first cluster is taken since"},
+        {"directory's cluster taken", "", old, false, "\\Old Folder", 1, "not\tits first cluster is taken since"},
+        {"size beyond the drive", "", 0, true, "\\Contiguous one.bin", 1,
+         "partly\tthe drive ends before its size: the file ends there"},
+        {"not ready", ",notready", 0, false, "\\Contiguous one.bin", 2, ""},
     };
     int k = 0;
     for (auto &r : rows) {
@@ -135,6 +139,11 @@ TEST(Undelete, WhatCannotComeBackIsSaid)
         std::string img = dir + "/w" + std::to_string(k) + ".img", to = dir + "/to" + std::to_string(k++);
         ASSERT_EQ(vxsh("cp '" + base + "' '" + img + "'"), 0);
         if (r.taken) fat12(img, 2, {{(uint16_t)r.taken, 0xFFF}});
+        if (r.huge) {
+            size_t at = readbytes(img, itest::FLOPPYROOT, 14 * 512).find("\xE5" "ONTIG~1BIN");
+            ASSERT_NE(at, std::string::npos);
+            vxpatch(img, itest::FLOPPYROOT + at + 28, itest::le(0x7FFFFFFF, 4));
+        }
         std::string opt = r.option;
         if (opt == ",bad=") opt += std::to_string(33 + cont - 2);
         rptresult u = report({"--drive", "A:=" + img + opt, "--undelete", r.path, "--to", to});
@@ -150,6 +159,22 @@ TEST(Undelete, WhatCannotComeBackIsSaid)
     EXPECT_EQ(data.substr(0, 512), std::string(512, '\0'));
     EXPECT_EQ(data.substr(512), vxreadfile(dir + "/cont").substr(512));
     EXPECT_EQ(filesunder(dir + "/to1"), std::set<std::string>{});
+    // the data up to where the drive ends, nothing made up after it
+    std::string huge = vxreadfile(dir + "/to3/Contiguous one.bin");
+    EXPECT_GT(huge.size(), 1536u);
+    EXPECT_LT(huge.size(), 1474560u);
+    EXPECT_EQ(huge.substr(0, 1536), vxreadfile(dir + "/cont"));
+}
+
+// A file far beyond 64 KB comes back whole, through every cluster of it.
+TEST(Undelete, LargeFilesComeBackWhole)
+{
+    std::string dir = vxtempdir(), img = vxmkfat(dir, "l.img", 16u << 20, "-F 16 -s 4");
+    itest::mt(img, "cd '" + dir + "'; seq 1 400000 > big; mcopy -i \"$I\" big '::A big one.txt';"
+                   "mdel -i \"$I\" '::A big one.txt'");
+    rptresult r = report({"--undelete-all", "--to", dir + "/to", img});
+    EXPECT_EQ(r.code, 0) << dump(r);
+    EXPECT_EQ(vxsh("cmp '" + dir + "/big' '" + dir + "/to/A big one.txt'"), 0);
 }
 
 // A bad command line (exit 64) writes nothing.
@@ -225,20 +250,22 @@ TEST(Undelete, NeverIntoAFileSystemInsideTheImage)
 }
 
 // Long names a crafted disk holds: a separator, "..", a control character. Each file is
-// written under DIR, under a name with '_' for what a host name cannot safely hold.
+// written under DIR, under a name with '_' for what a host name cannot safely hold; a
+// name that comes out as another's is written beside it.
 TEST(Undelete, CraftedNamesStayInside)
 {
     std::string dir = vxtempdir(), img = vxmkfat(dir, "c.img", 1474560, ""), to = dir + "/in/to";
     // one piece of long name each (13 characters at most), a short name beginning with
     // '_' so that the deleted entry's checksum still fits it
-    itest::mt(img, "mkdir '" + dir + "/src'; cd '" + dir + "/src'; echo one > a; echo two > b; echo three > c; mcopy -i \"$I\" a '::_first one.tx';"
-                   "mcopy -i \"$I\" b '::_second o.txt'; mcopy -i \"$I\" c '::_third one.t';"
-                   "mdel -i \"$I\" '::_first one.tx' '::_second o.txt' '::_third one.t'");
+    itest::mt(img, "mkdir '" + dir + "/src'; cd '" + dir + "/src'; for f in one two three four; do echo $f > $f;"
+                   "done; mcopy -i \"$I\" one '::_first one.tx'; mcopy -i \"$I\" two '::_second o.txt';"
+                   "mcopy -i \"$I\" three '::_third one.t'; mcopy -i \"$I\" four '::_fourth on.tx';"
+                   "mdel -i \"$I\" '::_first one.tx' '::_second o.txt' '::_third one.t' '::_fourth on.tx'");
     ASSERT_EQ(vxsh("mkdir -p '" + to + "'"), 0);
     const uint32_t root = 19 * 512;
     static const uint8_t units[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-    const char *names[] = {"../../a/b", "..", "x\\y\x01z"};
-    for (int k = 0; k < 3; k++) {
+    const char *names[] = {"../../a/b.txt", "..", "x\\y\x01z", ".._.._a_b.txt"};
+    for (int k = 0; k < 4; k++) {
         ASSERT_EQ(readbytes(img, root + 64 * k + 11, 1), "\x0F") << k;
         std::string n = names[k];
         for (int i = 0; i < 13; i++) {
@@ -248,9 +275,11 @@ TEST(Undelete, CraftedNamesStayInside)
     }
     rptresult r = report({"--undelete-all", "--to", to, img});
     EXPECT_EQ(r.code, 0) << dump(r);
-    EXPECT_EQ(filesunder(dir + "/in"), (std::set<std::string>{"to/.._.._a_b", "to/__", "to/x_y_z"}))
+    EXPECT_EQ(filesunder(dir + "/in"),
+              (std::set<std::string>{"to/.._.._a_b.txt", "to/__", "to/x_y_z", "to/.._.._a_b (2).txt"}))
         << dump(r);
     EXPECT_EQ(vxreadfile(to + "/__"), "two\n");
+    EXPECT_EQ(vxreadfile(to + "/.._.._a_b (2).txt"), "four\n");
 }
 
 }  // namespace
