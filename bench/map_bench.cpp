@@ -79,18 +79,12 @@ long verify(const std::string &dir, const std::string &img, const std::string &s
     // ones do not interleave
     std::string ist = shout("echo '" + ls + "' | xargs -P 8 -n 1 sh -c 'out=$(istat \"" + img +
                             "\" $0 | sed -n \"/^Sectors:/,\\$p\"); printf \"== %s\\n%s\\n\" \"$0\" \"$out\"'");
-    // each sampled file's top-level directory, by the short name istat gives for it
-    std::map<std::string, std::string> shortof, topof;   // long name: "\\SHORT"; inode: its part
-    std::istringstream top(shout("fls '" + img + "' | grep '^d/d'"));
-    for (std::string line; std::getline(top, line);) {
-        std::string inode = line.substr(4, line.find(':') - 4), name = line.substr(line.find('\t') + 1);
-        std::string st = shout("istat '" + img + "' " + inode + " | sed -n 's/^Name: //p'");
-        shortof[name] = "\\" + st.substr(0, st.find('\n'));
-    }
+    // each sampled file's top-level directory by its long name, as the legend names it
+    std::map<std::string, std::string> topof;   // inode: its part
     std::istringstream paths(shout("fls -r -p '" + img + "' | grep '^r/r' | awk 'NR % 100 == 1'"));
     for (std::string line; std::getline(paths, line);) {
         std::string inode = line.substr(4, line.find(':') - 4), path = line.substr(line.find('\t') + 1);
-        topof[inode] = path.find('/') == std::string::npos ? "\\ (its own files)" : shortof[path.substr(0, path.find('/'))];
+        topof[inode] = path.find('/') == std::string::npos ? "\\ (its own files)" : "\\" + path.substr(0, path.find('/'));
     }
     std::map<std::string, std::set<long>> files;
     std::string cur;

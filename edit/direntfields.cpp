@@ -142,6 +142,52 @@ unsigned yearbits(int yy)
     return (unsigned)(yy >= 80 ? yy - 80 : yy + 20);
 }
 
+// The cursor of a field of digits typed over: its place p among the columns, the step
+// to the digit on either side, and whether Right at the last digit ends the field.
+struct digitcursor {
+    int p, last;
+    int (*left)(int), (*right)(int);
+    int lastright;
+};
+
+// The keys of a digit field that are not digits: 1 when the field ends with *out (0: the
+// same field again), 0 when the key moved the cursor or does nothing, -1 for any other
+// key (a digit, perhaps).
+int digitkey(digitcursor &c, uint16_t k, uint16_t *out)
+{
+    *out = k;
+    if (leaves(k))
+        return 1;
+    if (k == KEY_ESC) {
+        *out = 0;
+        return 1;
+    }
+    if (k == KEY_LEFT || k == KEY_BS) {
+        if (c.p == 0)
+            return k == KEY_LEFT ? 1 : 0;   // Backspace stays at the first digit
+        c.p = c.left(c.p);
+        return 0;
+    }
+    if (k == KEY_RIGHT) {
+        if (c.p == c.last)
+            return c.lastright ? 1 : 0;
+        c.p = c.right(c.p);
+        return 0;
+    }
+    return -1;
+}
+
+// After a digit: the next place, or 1 with *out Right when the last digit ends the field.
+int digitnext(digitcursor &c, uint16_t *out)
+{
+    if (c.p != c.last) {
+        c.p = c.right(c.p);
+        return 0;
+    }
+    *out = KEY_RIGHT;
+    return c.lastright;
+}
+
 uint16_t numfield(const numlayout &l, uint8_t *e)
 {
     int row, c0;
@@ -155,37 +201,18 @@ uint16_t numfield(const numlayout &l, uint8_t *e)
     int yeartyped = 0;
     if (l.yearpart >= 0)
         num[l.yearpart] = showyear((unsigned)num[l.yearpart]);
-    int p = 0;
+    digitcursor cur{0, 7, leftof, rightof, l.lastright};
     for (;;) {
-        setcursor(row, c0 + p);
-        uint16_t k = direntkey();
-        if (leaves(k))
-            return k;
-        if (k == KEY_ESC)
-            return 0;
-        if (k == KEY_LEFT || k == KEY_BS) {
-            if (p == 0) {
-                if (k == KEY_LEFT)
-                    return k;
-            } else {
-                p = leftof(p);
-            }
-            continue;
-        }
-        if (k == KEY_RIGHT) {
-            if (p == 7) {
-                if (l.lastright)
-                    return k;
-            } else {
-                p = rightof(p);
-            }
-            continue;
-        }
+        setcursor(row, c0 + cur.p);
+        uint16_t k = direntkey(), end = 0;
+        int r = digitkey(cur, k, &end);
+        if (r > 0)
+            return end;
         int c = k & 0xFF;
-        if (c < '0' || c > '9')
+        if (r == 0 || c < '0' || c > '9')
             continue;
         cputc(c);
-        int i = p / 3, d = c - '0';
+        int p = cur.p, i = p / 3, d = c - '0';
         num[i] = p % 3 == 0 ? d * 10 + num[i] % 10 : num[i] / 10 * 10 + d;
         if (i == l.yearpart)
             yeartyped = 1;
@@ -197,12 +224,8 @@ uint16_t numfield(const numlayout &l, uint8_t *e)
             out |= (v & l.part[j].mask) << l.part[j].shift;
         }
         putle16(e + l.offset, out);
-        if (p == 7) {
-            if (l.lastright)
-                return KEY_RIGHT;
-        } else {
-            p = rightof(p);
-        }
+        if (digitnext(cur, &end))
+            return end;
     }
 }
 
@@ -230,39 +253,23 @@ uint16_t clustfield(const dirfield &, uint8_t *e, int)
     char text[DIGITS + 1];
     rt_snprintf(text, sizeof text, "%09lu", (unsigned long)(v % 1000000000u));
     cprint("%s", text);
-    int p = 0;
+    digitcursor cur{0, DIGITS - 1, [](int p) { return p - 1; }, [](int p) { return p + 1; }, 0};
     for (;;) {
-        setcursor(row, c0 + p);
-        uint16_t k = direntkey();
-        if (leaves(k))
-            return k;
-        if (k == KEY_ESC)
-            return 0;
-        if (k == KEY_LEFT || k == KEY_BS) {
-            if (p == 0) {
-                if (k == KEY_LEFT)
-                    return k;
-            } else {
-                p--;
-            }
-            continue;
-        }
-        if (k == KEY_RIGHT) {
-            if (p < DIGITS - 1)
-                p++;
-            continue;
-        }
+        setcursor(row, c0 + cur.p);
+        uint16_t k = direntkey(), out = 0;
+        int r = digitkey(cur, k, &out);
+        if (r > 0)
+            return out;
         int c = k & 0xFF;
-        if (c < '0' || c > '9')
+        if (r == 0 || c < '0' || c > '9')
             continue;
         cputc(c);
-        text[p] = (char)c;
+        text[cur.p] = (char)c;
         uint32_t n = 0;
         for (int i = 0; i < DIGITS; i++)
             n = n * 10 + (uint32_t)(text[i] - '0');
         putle16(e + DE_CLUST, n & 0xFFFF);
         putle16(e + DE_CLUSTHI, n >> 16);
-        if (p < DIGITS - 1)
-            p++;
+        digitnext(cur, &out);
     }
 }

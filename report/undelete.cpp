@@ -2,8 +2,8 @@
 // folder drive the command line mounted for the run (never an image). Each file is taken
 // from the clusters its deleted entry most likely still holds (gonewalk's rule, cluster by
 // cluster, so no size is too large), is as long as its entry says (unless the drive ends
-// first) and gets its entry's write time; a deleted directory's files go into a directory of its name. One record a
-// file (and a deleted directory): whole, partly or not, and why.
+// first) and gets its entry's write time; a deleted directory's files go into a directory
+// of its name. One record a file (and a deleted directory): whole, partly or not, and why.
 #include "report/gone.h"
 #include "report/out.h"
 #include "report/report.h"
@@ -53,6 +53,7 @@ struct {
     int err;                    // the DOS error of the host call that failed last
     char top[NAMEMAX + 4];      // DIR on the folder drive: "Z:", or "Z:\\SUB" to be made
     size_t toplen;
+    char known[TOMAX];          // the directory makedirs found or made last
 } u;
 
 uint64_t hashof(const char *s)
@@ -139,9 +140,15 @@ const char *relof(const char *path)
 }
 
 // Every directory of path up to its last backslash is there, made where missing: Y_NONE,
-// Y_INWAY or Y_CREATE.
+// Y_INWAY or Y_CREATE. The files of one directory come one after another: the directory
+// found or made last is not looked for again.
 int makedirs(char *path)
 {
+    char *known = u.known;
+    const char *end = strrchr(path, '\\');
+    size_t n = (size_t)(end - path);
+    if (strlen(known) == n && memcmp(known, path, n) == 0) return Y_NONE;
+    known[0] = 0;
     for (char *p = path + u.toplen + 1; *p; p++) {
         if (*p != '\\') continue;
         *p = 0;
@@ -152,6 +159,8 @@ int makedirs(char *path)
         *p = '\\';
         if (y) return y;
     }
+    memcpy(known, path, n);
+    known[n] = 0;
     return Y_NONE;
 }
 
@@ -364,16 +373,19 @@ int undeletereport(const dosreport *r)
     u.r = r;
     u.toplen = (size_t)rt_snprintf(u.top, sizeof u.top, "%c:%s%s", 'A' + r->todrive, r->tosub ? "\\" : "",
                                    r->tosub ? r->tosub : "");
-    for (u.madecap = 64; u.madecap < 2 * sv.nrecs; u.madecap *= 2) {}
     u.pick = (uint8_t *)hugealloc(sv.nrecs, 1);
-    u.made = (uint64_t *)hugealloc(u.madecap, 8);
     u.buf = (uint8_t *)alloc(1, WBUF);
     int rc = RPT_WHOLE;
     uint32_t total = 0, done = 0;
-    if (!u.pick || !u.made || !u.buf) {
+    if (u.pick && u.buf && (rc = choose(r, &total)) == 0) {
+        // twice the files at least: the probes stay short
+        for (u.madecap = 64; u.madecap < 2 * total; u.madecap *= 2) {}
+        u.made = (uint64_t *)hugealloc(u.madecap, 8);
+    }
+    if (!u.pick || !u.buf || (!rc && !u.made)) {
         outmsg("%c: not enough memory to recover the files", 'A' + dos_getdrive());
         rc = RPT_FAILED;
-    } else if ((rc = choose(r, &total)) == 0 && (r->force || (rc = clashes(r)) == 0) && (rc = maketop(r)) == 0) {
+    } else if (!rc && (r->force || (rc = clashes(r)) == 0) && (rc = maketop(r)) == 0) {
         outstart(cols, 7, r->json);
         for (uint32_t n = 1; n < sv.nrecs && !u.writefail && !outfailed(); n++) {
             if (!u.pick[n]) continue;

@@ -95,14 +95,18 @@ int place(const char *path, lfnplace *out) {
             out->named = 1;
             return 0;
         }
-        char *r = realpath(next.c_str(), nullptr);
-        if (!r) return DOSERR_NOPATH;
-        std::string real = r;
-        free(r);
+        // A directory is taken as it is (cur stays a real path); only a link is resolved.
         struct stat st;
-        if (!host_inside(real, out->root) || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return DOSERR_NOPATH;
-        cur = real;
+        if (lstat(next.c_str(), &st) != 0) return DOSERR_NOPATH;
+        if (S_ISLNK(st.st_mode)) {
+            char *r = realpath(next.c_str(), nullptr);
+            if (!r) return DOSERR_NOPATH;
+            next = r;
+            free(r);
+            if (!host_inside(next, out->root) || stat(next.c_str(), &st) != 0) return DOSERR_NOPATH;
+        }
+        if (!S_ISDIR(st.st_mode)) return DOSERR_NOPATH;
+        cur = next;
     }
     out->path = cur;
     return 0;

@@ -285,6 +285,28 @@ void askahead(disk &dk, nbdconn *c, const nbdconn::window *cur) {
     }
 }
 
+// The first windows of the disk (its boot record, its FATs), read in one request larger
+// than any later one. The server's allocator maps a fresh buffer for every large request
+// (faulted in and zeroed page by page) until it has once given one back of a size; after
+// this one the windows' requests come from its heap. That was a third of a scan's time.
+void prime(disk &dk) {
+    nbdconn *c = dk.nbd;
+    constexpr int N = 4;
+    static_assert(N < std::size(nbdconn{}.w), "the prime leaves windows to the scan");
+    uint64_t len = dk.length < N * WINDOW ? dk.length : N * WINDOW;
+    std::vector<uint8_t> head((size_t)len);
+    if (!len || rawread(c, 0, (size_t)len, head.data()) != MEDIA_OK) return;
+    for (int k = 0; k < N && (uint64_t)k * WINDOW < len; k++) {
+        nbdconn::window &w = c->w[k];
+        w.at = (uint64_t)k * WINDOW;
+        w.len = len - w.at < WINDOW ? len - w.at : WINDOW;
+        w.bytes.assign(head.begin() + (long)w.at, head.begin() + (long)(w.at + w.len));
+        w.bytes.resize(WINDOW);
+        w.used = ++c->clock;
+        c->seq = w.at + w.len;
+    }
+}
+
 int nread(disk &dk, uint64_t at, size_t n, void *buf) {
     nbdconn *c = dk.nbd;
     uint8_t *out = static_cast<uint8_t *>(buf);
@@ -523,5 +545,6 @@ int nbd_open(disk &dk, const char *path, const char *fmt, int writable, char *er
     dk.base = 0;
     dk.length = nsize(dk);
     dk.id = disk_newid();
+    prime(dk);
     return 0;
 }

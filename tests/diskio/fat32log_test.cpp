@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "platform/dos.h"
 #include <cstring>
+#include <sstream>
 
 using namespace dtest;
 
@@ -224,6 +225,54 @@ TEST_F(Fat32Log, BootRecordViewDecodesTheFat32Fields)
     ASSERT_EQ(diskio(SET_SECTOR, (int32_t)diskinfo.rootsec, secbuf), 0);
     showboot(secbuf);
     EXPECT_EQ(out.find("sectors per FAT (32-bit)"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The status line over FAT32's areas: the reserved sectors, both FATs with their width,
+// the root chain's sectors with their place in it, a cluster past 16 bits.
+TEST_F(Fat32Log, StatusLinePlacesEveryArea)
+{
+    std::string img = vxmkimage(tmp(), "status32.img", filled("-F 32 -s 2", 128u << 20));
+    ASSERT_FALSE(img.empty());
+    // the root takes a second cluster
+    ASSERT_EQ(vxsh("export MTOOLS_SKIP_CHECK=1; for i in $(seq 1 20); do echo x | mcopy -i '" + img +
+                   "' - \"::a rather long name for entry $i\"; done"), 0);
+    mount('C', img);
+    ASSERT_EQ(first(3), LOG_DPB);
+    setvalue("logical", 1);
+    const drivemodel &m = diskinfo;
+    uint32_t f = m.fatsecs, root2 = 0;
+    tskfs t = vxfsstat(img);
+    std::istringstream ss(vxshout("istat '" + img + "' 2 | sed '1,/^Sectors:/d'"));
+    std::vector<long> rootsecs;
+    for (long s; ss >> s;) rootsecs.push_back(s);
+    ASSERT_GE(rootsecs.size(), 4u) << "the root has two clusters of two sectors or more";
+    std::string n = std::to_string(rootsecs.size());
+    root2 = (uint32_t)rootsecs.back() - 1;      // the first sector of the root's last cluster
+    uint32_t c2 = (root2 - m.dirend - 1) / 2 + 2;
+    struct row { uint32_t sec; std::string text; };
+    const row rows[] = {
+        {0, "\nSector 0  BOOT 1:32"},
+        {31, "\nSector 31  BOOT 32:32"},
+        {32, "\nSector 32  FAT 1 1:" + std::to_string(f) + " 32-BIT"},
+        {32 + f, "\nSector " + std::to_string(32 + f) + "  FAT 2 1:" + std::to_string(f) + " 32-BIT"},
+        {m.dirend, "\nSector " + std::to_string(m.dirend) + "  FAT 2 " + std::to_string(f) + ":" +
+                       std::to_string(f) + " 32-BIT"},
+        {(uint32_t)t.rootsec, "\nSector " + std::to_string(t.rootsec) + ", Cluster 2:1  ROOT 1:" + n},
+        {root2 + 1, "\nSector " + std::to_string(root2 + 1) + ", Cluster " + std::to_string(c2) + ":2  ROOT " +
+                        n + ":" + n},
+        {m.dirend + 1 + 2 * 70000, "\nSector " + std::to_string(m.dirend + 1 + 2 * 70000) + ", Cluster 70002:1"},
+    };
+    cprint = capprint;
+    for (const row &r : rows) {
+        out.clear();
+        sector = r.sec;
+        statusline();
+        EXPECT_EQ(out, r.text);
+    }
 }
 
 }  // namespace
