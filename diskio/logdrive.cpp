@@ -113,7 +113,13 @@ bool derivelayout(drivemodel &m, const uint8_t *img)
         m.rootsecs = 0;
         m.rootsec = l.rootsec;
         m.dirend = l.datasec - 1;
-        m.maxclust = l.clusters + 1;
+        // A cluster whose entry the FAT has no room for cannot be part of a file: the
+        // highest is the FAT's last, as DOS's FAT32 driver counts it, so that a boot record
+        // claiming terabytes of data area does not make the index walk millions of
+        // clusters that cannot exist.
+        uint64_t entries = (uint64_t)m.fatsecs * m.secsize / 4;
+        uint32_t usable = entries < (uint64_t)l.clusters + 2 ? (uint32_t)(entries > 2 ? entries - 2 : 0) : l.clusters;
+        m.maxclust = usable + 1;
         return true;
     }
     m.fatbits = 0;

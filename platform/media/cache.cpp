@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr uint64_t COPYWINDOW = 8 * 1024;     // bytes of a copied window
-constexpr int64_t COPYLIFE = 10 * 1000 * 1000;   // ns a copy is served: what another
-                                                 // program writes shows as soon as that
+constexpr uint64_t COPYWINDOW = 8 * 1024;       // bytes of a copied window
+constexpr int64_t COPYLIFE = 10 * 1000 * 1000;  // ns a copy serves reads: another
+                                                // program's write shows after that
 struct window {
     uint32_t id = 0;               // disk id, 0 = unused
     uint64_t start = 0, len = 0;   // bytes [start, start + len) of the drive
@@ -91,6 +91,21 @@ window &freeslot(int *index) {
     return cs.w[v];
 }
 
+// Window v now holds bytes [start, start + len) of dk: the rest of its record, and where
+// the next sequential miss would begin. Returns v.
+int placed(int v, const disk &dk, uint64_t start, uint64_t len) {
+    window &w = cs.w[v];
+    w.id = dk.id;
+    w.start = start;
+    w.len = len;
+    w.used = ++cs.clock;
+    cs.nextid = dk.id;
+    cs.nextstart = start + len;
+    cs.stats.misses++;
+    cs.stats.bytesread += len;
+    return v;
+}
+
 // Reads without the cache (a file that cannot be mapped). MEDIA_OK or a failure.
 int plainread(disk &dk, uint64_t off, size_t n, uint8_t *out) {
     size_t done = 0;
@@ -126,17 +141,9 @@ int makewindow(disk &dk, uint64_t off) {
         uint64_t at = off / COPYWINDOW * COPYWINDOW, n = start + len - at;
         if (n > COPYWINDOW) n = COPYWINDOW;
         if (plainread(dk, at, (size_t)n, w.own) != MEDIA_OK) return -1;
-        w.id = dk.id;
-        w.start = at;
-        w.len = n;
         w.map = w.own;
         w.born = nowns();
-        w.used = ++cs.clock;
-        cs.nextid = dk.id;
-        cs.nextstart = at + n;
-        cs.stats.misses++;
-        cs.stats.bytesread += n;
-        return v;
+        return placed(v, dk, at, n);
     }
     static const uint64_t page = (uint64_t)sysconf(_SC_PAGESIZE);
     uint64_t fileoff = dk.base + start, mapoff = fileoff / page * page;
@@ -156,18 +163,10 @@ int makewindow(disk &dk, uint64_t off) {
         cs.handler = true;
     }
     window &w = freeslot(&v);
-    w.id = dk.id;
-    w.start = start;
-    w.len = len;
     w.map = static_cast<uint8_t *>(m);
     w.maplen = maplen;
     w.delta = delta;
-    w.used = ++cs.clock;
-    cs.nextid = dk.id;
-    cs.nextstart = start + len;
-    cs.stats.misses++;
-    cs.stats.bytesread += len;
-    return v;
+    return placed(v, dk, start, len);
 }
 
 }  // namespace

@@ -276,3 +276,22 @@ TEST_F(Fat32Log, StatusLinePlacesEveryArea)
 }
 
 }  // namespace
+
+namespace {
+
+// A boot record that claims a data area beyond what its FAT describes: the highest
+// cluster is the FAT's last, as fsck and the DOS driver take it.
+TEST_F(Fat32Log, HighestClusterIsTheFatsLast)
+{
+    std::string img = image("claims.img", 64u << 20, "-F 32");
+    vxpatch(img, BPB_TOTAL32, std::string(4, '\xff'));
+    mount('C', img);
+    ASSERT_EQ(first(3), LOG_DPB);
+    EXPECT_EQ(diskinfo.maxclust, diskinfo.fatsecs * 128 - 1);
+    EXPECT_EQ(diskinfo.nsectors, 0xFFFFFFFFu);
+    uint8_t x[63];
+    ASSERT_EQ(dos_getextdpb(3, x, sizeof x), 0);
+    EXPECT_EQ(diskinfo.maxclust, le32(x + 2 + 0x2D)) << "the extended DPB's highest cluster";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "edit/fixture.h"
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -34,7 +35,8 @@ struct image32 {
                        // FSInfo's next-free hint (sector 1, byte 492) would skip the hole
                        "printf '\\377\\377\\377\\377' | dd of=$I bs=1 seek=1004 conv=notrunc 2>/dev/null && "
                        "mcopy -i $I c ::FRAG.BIN && mcopy -i $I gone ::GONE.BIN && "
-                       "echo -n t > t && mcopy -i $I t ::TARGET.TXT && rm filler"),
+                       "echo -n t > t && mcopy -i $I t ::TARGET.TXT && "
+                       "echo 'a needle in FAT32' > n && mcopy -i $I n ::NEEDLE.TXT && rm filler"),
                   0);
         std::string o = vxshout(mt + "mshowfat -i '" + img + "' ::GONE.BIN");
         size_t lt = o.find('<');
@@ -163,6 +165,36 @@ TEST(Fat32Session, StartClusterTypedInTheEntryEditorIsIstats)
     char line[32];
     snprintf(line, sizeof line, " %9u         1", to);
     EXPECT_TRUE(loghas(r.log, line)) << r.log;
+}
+
+// The drive-wide find names the place and its owner; the free-cluster moves go to the
+// free clusters around a cluster past 16 bits, the home and end moves to a file's ends.
+TEST(Fat32Session, FindAndMovesPastSixteenBits)
+{
+    const image32 &im = shared32();
+    std::unique_ptr<const tskentry> needle(im.entry("NEEDLE.TXT")), frag(im.entry("FRAG.BIN"));
+    ASSERT_TRUE(needle && frag);
+    tsklayout lay = tsklayoutof(im.img);
+    auto first = [&](uint32_t c) { return std::to_string(lay.clusterarea + (long)(c - 2) * lay.clustsecs); };
+    uint32_t n = needle->clusters[0];
+    ASSERT_GT(n, 65535u);
+    vxresult r = im.run("fneedle<Space>in<Space>FAT32<Enter><A-x>", "signon off\nverify off\nfiles on\n");
+    EXPECT_TRUE(loghas(r.log, "Sector " + first(n) + ", Cluster " + std::to_string(n) + ":1 \\NEEDLE.TXT"))
+        << r.log;
+    // GONE.BIN's clusters are free again: the first free one after FRAG.BIN's first
+    std::vector<uint32_t> up = frag->clusters;
+    std::sort(up.begin(), up.end());
+    uint32_t c = up[0];
+    std::string keys = "S" + std::to_string(c) + "<Enter><C-End><C-Home><S-Right>";
+    r = im.run(keys + "<A-x>", "signon off\nverify off\nfiles on\n");
+    std::set<uint32_t> used;
+    for (const tskentry &e : tskentries(im.img)) used.insert(e.clusters.begin(), e.clusters.end());
+    uint32_t nextfree = c + 1;
+    while (used.count(nextfree) || nextfree == 2) nextfree++;
+    EXPECT_TRUE(loghas(r.log, "Sector " + first(nextfree) + ", Cluster " + std::to_string(nextfree) + ":1\n"))
+        << r.log;
+    EXPECT_TRUE(loghas(r.log, "end file\n\nSector " + first(up.back()))) << r.log;
+    EXPECT_TRUE(loghas(r.log, "home file\n\nSector " + first(up.front()))) << r.log;
 }
 
 TEST(Fat32Session, SectorPastSixteenBitsSavedAndRestored)
