@@ -201,7 +201,8 @@ bool id_refused(const diskid &id, char *why, size_t whylen) {
         return true;
     }
     if (id.kind == ID_CONTAINER) {
-        snprintf(why, whylen, "%s; %s", id.what, id.todo);
+        // (one opened as the disk inside has nothing to do; here it is inside another)
+        snprintf(why, whylen, "%s%s%s", id.what, id.todo[0] ? "; " : "", id.todo);
         return true;
     }
     return false;
