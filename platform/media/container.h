@@ -22,3 +22,7 @@ int ewf_open(disk &dk, const char *path, char *err, size_t errlen);
 int arc_open(disk &dk, const char *path, const char *fmt, char *err, size_t errlen);
 int ewf_hostfd(const disk &dk);    // the first segment file, read-only, or -1
 int arc_hostfd(const disk &dk);    // the archive file, read-only, or -1
+
+// Whether libewf and libdsk could be loaded (ewflib.cpp, dsklib.cpp: on first use).
+bool ewflib_loaded();
+bool dsklib_loaded();

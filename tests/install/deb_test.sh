@@ -37,8 +37,10 @@ grep -Eq '(^|, )libncursesw?6( |,|$)' <<<"$depends" || { echo "Depends has no nc
 grep -q 'asan\|ubsan' <<<"$depends" && { echo "Depends names a sanitizer: $depends"; fail=1; }
 recommends=$(dpkg-deb -f "$deb" Recommends)
 grep -q 'qemu-utils' <<<"$recommends" || { echo "Recommends lacks qemu-utils (containers): $recommends"; fail=1; }
-grep -q 'libnbd0' <<<"$recommends" || { echo "Recommends lacks libnbd0 (containers, loaded when needed): $recommends"; fail=1; }
-grep -q 'qemu' <<<"$depends" && { echo "Depends names qemu, needed for containers only: $depends"; fail=1; }
+for lib in libnbd0 libewf2 libdsk4; do   # loaded when a container needs them
+  grep -q "$lib" <<<"$recommends" || { echo "Recommends lacks $lib (containers, loaded when needed): $recommends"; fail=1; }
+done
+grep -Eq 'qemu|libnbd|libewf|libdsk' <<<"$depends" && { echo "Depends names what containers alone need: $depends"; fail=1; }
 
 if command -v lintian >/dev/null; then
   # errors fail the test; warnings are shown

@@ -131,4 +131,31 @@ TEST(Archive, ASectorWithoutDataIsNotFound) {
     EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
 }
 
+// The libraries are loaded only when such an image is opened: without one the image is
+// refused, naming the package, while a raw image opens as ever. The library is hidden in a
+// mount namespace of the test's own (root only).
+TEST(Archive, MissingLibraryNamesThePackage) {
+    if (vxsh("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace of its own here";
+    const struct {
+        const row *r;
+        const char *lib, *said;
+    } cases[] = {
+        {&rows[1], "libewf.so.2", "opening an EWF image needs libewf, which could not be loaded (Debian package libewf2)"},
+        {&rows[2], "libdsk.so.4", "opening a floppy archive needs libdsk, which could not be loaded (Debian package libdsk4)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lib);
+        std::string dir = made(*c.r);
+        std::string hidden = "lib=$(ldconfig -p | grep -m1 -F \"" + std::string(c.lib) +
+                             " \" | grep -o \"/.*\") && mount --bind /dev/null \"$(readlink -f \"$lib\")\"";
+        std::string out = vxshout("cd " + q(dir) + " && unshare -m sh -c " +
+                                  q(hidden + " && " + VX_BINARY + " --no-folder " + c.r->k->file +
+                                    " --check 2>&1; echo rc=$?; " + VX_BINARY +
+                                    " --no-folder raw.img --check >/dev/null 2>&1; echo raw=$?"));
+        EXPECT_NE(out.find(std::string(c.r->k->file) + ": " + c.said), std::string::npos) << out;
+        EXPECT_NE(out.find("rc=64"), std::string::npos) << out;
+        EXPECT_NE(out.find("raw=0"), std::string::npos) << out;
+    }
+}
+
 }  // namespace
