@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -140,9 +142,67 @@ bool holdsparts(int fd, uint64_t size, int gpt) {
     return part_list(fd, size, gpt, &list, why, sizeof why) != 0 || !list.empty();
 }
 
+// The command line looks at an image whole to find its partitions and the mount looks at
+// it again a moment later: the second look at the same bytes of an unchanged file is the
+// first one's answer. Any write moves a file's ctime, and its size may change; a device's
+// node shows no write, so devices are looked at every time. The answer is kept one second.
+struct lastlook {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t bytes = 0;
+    timespec mtime{}, ctime{}, when{};
+    uint64_t off = 0, size = 0;
+    int whole = 0;
+    diskid id;
+};
+lastlook last;
+
+bool sametime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The look fd's bytes [off, off + size) would have now, as a key (valid: it may be kept).
+lastlook lookkey(int fd, uint64_t off, uint64_t size, int whole) {
+    lastlook k;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return k;
+    k.valid = clock_gettime(CLOCK_MONOTONIC, &k.when) == 0;
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    k.bytes = st.st_size;
+    k.mtime = st.st_mtim;
+    k.ctime = st.st_ctim;
+    k.off = off;
+    k.size = size;
+    k.whole = whole;
+    return k;
+}
+
+bool samelook(const lastlook &a, const lastlook &b) {
+    return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino && a.bytes == b.bytes &&
+           sametime(a.mtime, b.mtime) && sametime(a.ctime, b.ctime) && a.off == b.off && a.size == b.size &&
+           a.whole == b.whole && b.when.tv_sec - a.when.tv_sec <= 1;
+}
+
+int look(int fd, uint64_t off, uint64_t size, int whole, diskid *id);
+
 }  // namespace
 
 int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
+    lastlook k = lookkey(fd, off, size, whole);
+    if (samelook(last, k)) {
+        *id = last.id;
+        return 0;
+    }
+    int rc = look(fd, off, size, whole, id);
+    last = k;
+    last.valid = k.valid && rc == 0;
+    last.id = *id;
+    return rc;
+}
+
+namespace {
+
+int look(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
     *id = diskid{};
     if (whole && container(fd, size, id)) return 0;
     blkid_probe pr = blkid_new_probe();
@@ -182,6 +242,8 @@ int identify(int fd, uint64_t off, uint64_t size, int whole, diskid *id) {
     }
     return 0;
 }
+
+}  // namespace
 
 bool id_container(int fd, uint64_t size, diskid *id) {
     *id = diskid{};

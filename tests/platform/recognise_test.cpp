@@ -6,12 +6,14 @@
 #include "support/session.h"
 #include "support/tsk.h"
 #include "support/wait.h"
+#include "platform/media/identify.h"
 
 #include <gtest/gtest.h>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -344,6 +346,27 @@ TEST(TermType, ThatCannotShowTheScreenIsNamed) {
     s.env = {{"TERM", "dumb"}};
     vxresult r = vxrun(s);
     EXPECT_EQ(r.code, 4) << r.err;
+}
+
+// A second look at an image soon after the first is the first one's answer only while the
+// file is unchanged: a write in place, and another file put in its place, are seen.
+TEST(Recognise, ALookAgainSeesTheFileChanged) {
+    std::string dir = vxshorttempdir();
+    std::string img = floppy(dir);
+    auto kind = [&] {
+        usleep(20000);             // past the clock tick of the last write
+        diskid id;
+        int fd = open(img.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(identify(fd, 0, 1474560, 1, &id), 0);
+        close(fd);
+        return id.kind;
+    };
+    EXPECT_EQ(kind(), ID_FAT);
+    tool("dd if=/dev/zero of=" + q(img) + " bs=512 count=1 conv=notrunc");
+    EXPECT_EQ(kind(), ID_NOTHING);
+    tool("mkfs.fat -C " + q(dir + "/other.img") + " 1440 && mv " + q(dir + "/other.img") + " " + q(img));
+    EXPECT_EQ(kind(), ID_FAT);
 }
 
 }  // namespace
