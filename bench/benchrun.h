@@ -2,6 +2,7 @@
 // tools: wall time, CPU time and peak RSS of one child process.
 #pragma once
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,6 +18,26 @@ struct runresult {
     double rssmb = 0;
     int code = -1;              // exit code, or 128 + the signal
 };
+
+// The benchmark's own path (to run itself as a helper), and a file's bytes.
+inline std::string benchself()
+{
+    char p[4096];
+    ssize_t n = readlink("/proc/self/exe", p, sizeof p - 1);
+    return n > 0 ? std::string(p, (size_t)n) : "";
+}
+
+inline std::string slurp(const std::string &path)
+{
+    std::string s;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        fclose(f);
+    }
+    return s;
+}
 
 // A state directory of the benchmark's own, made once and removed at exit: a VORBIX that
 // writes keeps its journal there, and the start-up pruning looks there, never in the

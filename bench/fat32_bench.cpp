@@ -49,10 +49,7 @@ int main(int argc, char **argv)
 {
     std::string dir = argc > 1 ? argv[1] : "/var/tmp";
     std::string img = dir + "/fat32_bench.img", big = dir + "/fat32_bench_32g.img", svg = dir + "/fat32_bench.svg";
-    std::string self(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    self.resize(n > 0 ? (size_t)n : 0);
-    std::string memscan = self.substr(0, self.rfind('/')) + "/memscan";
+    std::string self = benchself(), memscan = self.substr(0, self.rfind('/')) + "/memscan";
     std::string make = "bash '" VX_SOURCE_DIR "/bench/mkdense.sh' '" + img + "' 2048 8 20000 400 56 32 text";
     std::string makebig = "rm -f '" + big + "' && truncate -s 32G '" + big + "' && mkfs.fat -F 32 -s 64 '" + big +
                           "' >/dev/null && MTOOLS_SKIP_CHECK=1 mmd -i '" + big + "' ::Dir ::Dir/Sub && head -c 5000000 /dev/urandom > '" +

@@ -44,18 +44,6 @@ bool within(const char *what, double v, double limit)
     return v <= limit;
 }
 
-std::string slurp(const std::string &path)
-{
-    std::string s;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        fclose(f);
-    }
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -63,10 +51,7 @@ int main(int argc, char **argv)
     std::string dir = argc > 1 ? argv[1] : "/var/tmp";
     std::string img = dir + "/fat32index_bench.img", big = dir + "/fat32index_bench_32g.img";
     std::string log = dir + "/fat32index_bench.log", home = dir + "/fat32index_bench_home";
-    std::string self(4096, '\0');
-    ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    self.resize(n > 0 ? (size_t)n : 0);
-    std::string memscan = self.substr(0, self.rfind('/')) + "/memscan";
+    std::string self = benchself(), memscan = self.substr(0, self.rfind('/')) + "/memscan";
     std::string make = "bash '" VX_SOURCE_DIR "/bench/mkdense.sh' '" + img + "' 2048 8 20000 400 56 32 text";
     std::string makebig = "rm -f '" + big + "' && truncate -s 32G '" + big + "' && mkfs.fat -F 32 -s 64 '" + big +
                           "' >/dev/null && MTOOLS_SKIP_CHECK=1 mmd -i '" + big + "' ::Dir ::Dir/Sub && "

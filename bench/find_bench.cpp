@@ -27,23 +27,6 @@ namespace {
 
 const int ROUNDS = 5;
 
-std::string slurp(const std::string &path) {
-    std::string s;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        fclose(f);
-    }
-    return s;
-}
-
-std::string self() {
-    char p[4096];
-    ssize_t n = readlink("/proc/self/exe", p, sizeof p - 1);
-    return n > 0 ? std::string(p, (size_t)n) : "find_bench";
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -97,7 +80,7 @@ struct measured {
 runresult intmux(const std::vector<std::string> &args, const std::string &dir) {
     std::string out = dir + "/find_bench.tmuxtime", sock = "vxfindbench" + std::to_string(getpid());
     unlink(out.c_str());
-    std::string cmd = "'" + self() + "' --time '" + out + "'";
+    std::string cmd = "'" + benchself() + "' --time '" + out + "'";
     for (const std::string &a : args) cmd += " '" + a + "'";
     std::string start = "tmux -L " + sock + " -f /dev/null new-session -d -x 80 -y 25 \"" + cmd + "\"";
     runresult r;
@@ -133,7 +116,7 @@ int bench(const std::string &dir, unsigned mib) {
         fprintf(stderr, "find_bench: could not make %s\n", img.c_str());
         return 1;
     }
-    std::string bin = self().substr(0, self().rfind('/'));
+    std::string bin = benchself().substr(0, benchself().rfind('/'));
     std::string vorbix = VX_BINARY, memscan = bin + "/memscan";
     std::string log = dir + "/find_bench.log", home = dir + "/find_bench_home";
     std::system(("mkdir -p '" + home + "'").c_str());

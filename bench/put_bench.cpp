@@ -58,12 +58,6 @@ runresult must(const std::vector<std::string> &args) {
     return r;
 }
 
-std::string self() {
-    char p[4096];
-    ssize_t n = readlink("/proc/self/exe", p, sizeof p - 1);
-    return n > 0 ? std::string(p, (size_t)n) : "put_bench";
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -80,7 +74,7 @@ int main(int argc, char **argv) {
     }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0) printf("load average %.1f on %ld CPUs\n", load[0], sysconf(_SC_NPROCESSORS_ONLN));
-    std::string me = self();
+    std::string me = benchself();
     std::vector<double> verify, noverify, mcopy, mcopysync;
     for (int round = 0; round < ROUNDS; round++) {
         verify.push_back(must({me, "--put", img, "", file}).secs);
