@@ -144,8 +144,10 @@ bool holdsparts(int fd, uint64_t size, int gpt) {
 
 // The command line looks at an image whole to find its partitions and the mount looks at
 // it again a moment later: the second look at the same bytes of an unchanged file is the
-// first one's answer. Any write moves a file's ctime, and its size may change; a device's
-// node shows no write, so devices are looked at every time. The answer is kept one second.
+// first one's answer. Any write moves a file's ctime, but only from one clock tick (a few
+// ms) to the next: a look is kept only when the file last changed 20 ms or more before it,
+// so that a later write shows. A device's node shows no write, so devices are looked at
+// every time. The answer is kept one second.
 struct lastlook {
     bool valid = false;
     dev_t dev = 0;
@@ -159,13 +161,16 @@ struct lastlook {
 lastlook last;
 
 bool sametime(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+int64_t ns(const timespec &t) { return (int64_t)t.tv_sec * 1'000'000'000 + t.tv_nsec; }
 
 // The look fd's bytes [off, off + size) would have now, as a key (valid: it may be kept).
 lastlook lookkey(int fd, uint64_t off, uint64_t size, int whole) {
     lastlook k;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return k;
-    k.valid = clock_gettime(CLOCK_MONOTONIC, &k.when) == 0;
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &k.when) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) return k;
+    k.valid = ns(now) - ns(st.st_ctim) >= 20'000'000;
     k.dev = st.st_dev;
     k.ino = st.st_ino;
     k.bytes = st.st_size;
@@ -180,7 +185,7 @@ lastlook lookkey(int fd, uint64_t off, uint64_t size, int whole) {
 bool samelook(const lastlook &a, const lastlook &b) {
     return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino && a.bytes == b.bytes &&
            sametime(a.mtime, b.mtime) && sametime(a.ctime, b.ctime) && a.off == b.off && a.size == b.size &&
-           a.whole == b.whole && b.when.tv_sec - a.when.tv_sec <= 1;
+           a.whole == b.whole && ns(b.when) - ns(a.when) <= 1'000'000'000;
 }
 
 int look(int fd, uint64_t off, uint64_t size, int whole, diskid *id);

@@ -354,7 +354,7 @@ TEST(Recognise, ALookAgainSeesTheFileChanged) {
     std::string dir = vxshorttempdir();
     std::string img = floppy(dir);
     auto kind = [&] {
-        usleep(20000);             // past the clock tick of the last write
+        usleep(50000);             // the last write long enough ago for the look to be kept
         diskid id;
         int fd = open(img.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
