@@ -1,6 +1,7 @@
 // Running a program under measurement, for the benchmarks that race VORBIX against other
 // tools: wall time, CPU time and peak RSS of one child process.
 #pragma once
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,4 +86,29 @@ inline runresult runprog(const std::vector<std::string> &args, const std::string
     r.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+// runprog, standard error dropped, and the benchmark ended (exit 1) when the program fails:
+// a figure of a run that did not do its work means nothing.
+inline runresult runmust(const std::vector<std::string> &args, const std::vector<std::string> &env = {})
+{
+    runresult r = runprog(args, "", env, true);
+    if (r.code != 0) {
+        fprintf(stderr, "%s: %s ended with status %d\n", program_invocation_short_name, args[0].c_str(), r.code);
+        exit(1);
+    }
+    return r;
+}
+
+// The dense 500 MB FAT16 image of the deleted-file benchmarks (mkdense.sh: 20,000 files in
+// 400 directories), every fiftieth file of its listing deleted with one mdel, read into
+// the page cache. False when it could not be made.
+inline bool makedeleted(const std::string &img)
+{
+    std::string make = "bash '" VX_SOURCE_DIR "/bench/mkdense.sh' '" + img + "' 500 16 20000 400 16";
+    std::string del = "fls -r -p '" + img + "' | grep '^r/r' | grep -v 'Volume Label Entry' | "
+                      "awk 'NR % 50 == 1' | cut -f 2 | sed 's|^|::|' | tr '\\n' '\\0' | "
+                      "MTOOLS_SKIP_CHECK=1 xargs -0 mdel -i '" + img + "'";
+    if (system(make.c_str()) != 0 || system(del.c_str()) != 0) return false;
+    return system(("cat '" + img + "' > /dev/null").c_str()) == 0;
 }

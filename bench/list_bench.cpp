@@ -13,17 +13,10 @@
 int main(int argc, char **argv) {
     std::string dir = argc > 1 ? argv[1] : "/var/tmp";
     std::string img = dir + "/list_bench.img";
-    std::string make = "bash '" VX_SOURCE_DIR "/bench/mkdense.sh' '" + img + "' 500 16 20000 400 16";
-    // some deleted entries for both to find: every fiftieth file of the listing, one
-    // mdel for them all
-    std::string del = "fls -r -p '" + img + "' | grep '^r/r' | grep -v 'Volume Label Entry' | "
-                      "awk 'NR % 50 == 1' | cut -f 2 | sed 's|^|::|' | tr '\\n' '\\0' | "
-                      "MTOOLS_SKIP_CHECK=1 xargs -0 mdel -i '" + img + "'";
-    if (system(make.c_str()) != 0 || system(del.c_str()) != 0) {
+    if (!makedeleted(img)) {
         fprintf(stderr, "list_bench: could not make %s\n", img.c_str());
         return 1;
     }
-    system(("cat '" + img + "' > /dev/null").c_str());     // into the page cache
     const int ROUNDS = 5;
     double vbest = 1e9, fbest = 1e9;
     int vcode = -1, fcode = -1;

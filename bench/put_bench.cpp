@@ -49,15 +49,6 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-runresult must(const std::vector<std::string> &args) {
-    runresult r = runprog(args, "", {"MTOOLS_SKIP_CHECK=1"}, true);
-    if (r.code != 0) {
-        fprintf(stderr, "put_bench: %s ended with status %d\n", args[0].c_str(), r.code);
-        exit(1);
-    }
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -76,13 +67,14 @@ int main(int argc, char **argv) {
     if (getloadavg(load, 3) > 0) printf("load average %.1f on %ld CPUs\n", load[0], sysconf(_SC_NPROCESSORS_ONLN));
     std::string me = benchself();
     std::vector<double> verify, noverify, mcopy, mcopysync;
+    const std::vector<std::string> env = {"MTOOLS_SKIP_CHECK=1"};
     for (int round = 0; round < ROUNDS; round++) {
-        verify.push_back(must({me, "--put", img, "", file}).secs);
-        noverify.push_back(must({me, "--put", img, "noverify", file}).secs);
-        mcopy.push_back(must({"mcopy", "-o", "-i", img, file, "::DATA.BIN"}).secs);
+        verify.push_back(runmust({me, "--put", img, "", file}, env).secs);
+        noverify.push_back(runmust({me, "--put", img, "noverify", file}, env).secs);
+        mcopy.push_back(runmust({"mcopy", "-o", "-i", img, file, "::DATA.BIN"}, env).secs);
         // mcopy leaves the image in the host's page cache; the flush is part of a fair put.
         auto t0 = std::chrono::steady_clock::now();
-        double m = must({"mcopy", "-o", "-i", img, file, "::DATA.BIN"}).secs;
+        double m = runmust({"mcopy", "-o", "-i", img, file, "::DATA.BIN"}, env).secs;
         int fd = open(img.c_str(), O_RDWR);
         if (fd < 0 || fdatasync(fd) != 0) return 1;
         close(fd);

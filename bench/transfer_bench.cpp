@@ -24,15 +24,6 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-runresult must(const std::vector<std::string> &args, const std::vector<std::string> &env) {
-    runresult r = runprog(args, "", env, true);
-    if (r.code != 0) {
-        fprintf(stderr, "transfer_bench: %s ended with status %d\n", args[0].c_str(), r.code);
-        exit(1);
-    }
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -66,9 +57,9 @@ int main(int argc, char **argv) {
     std::vector<double> tv, td, ti;
     for (int round = 0; round < ROUNDS; round++) {
         std::system(("rm -f '" + dir + "'/p*").c_str());
-        tv.push_back(must(vx, env).secs);
-        td.push_back(must(dd, env).secs);
-        ti.push_back(must(idle, env).secs);
+        tv.push_back(runmust(vx, env).secs);
+        td.push_back(runmust(dd, env).secs);
+        ti.push_back(runmust(idle, env).secs);
     }
     std::string cat = "cat";
     for (int i = 0; i < PUTS; i++) cat += " '" + dir + "/p" + std::to_string(i) + "'";

@@ -16,15 +16,10 @@
 int main(int argc, char **argv) {
     std::string dir = argc > 1 ? argv[1] : "/var/tmp";
     std::string img = dir + "/undelete_bench.img", out = dir + "/undelete_bench.out";
-    std::string make = "bash '" VX_SOURCE_DIR "/bench/mkdense.sh' '" + img + "' 500 16 20000 400 16";
-    std::string del = "fls -r -p '" + img + "' | grep '^r/r' | grep -v 'Volume Label Entry' | "
-                      "awk 'NR % 50 == 1' | cut -f 2 | sed 's|^|::|' | tr '\\n' '\\0' | "
-                      "MTOOLS_SKIP_CHECK=1 xargs -0 mdel -i '" + img + "'";
-    if (system(make.c_str()) != 0 || system(del.c_str()) != 0) {
+    if (!makedeleted(img)) {
         fprintf(stderr, "undelete_bench: could not make %s\n", img.c_str());
         return 1;
     }
-    system(("cat '" + img + "' > /dev/null").c_str());     // into the page cache
     auto fresh = [&] { return system(("rm -rf '" + out + "' && mkdir '" + out + "'").c_str()) == 0; };
     const int ROUNDS = 5;
     double vbest = 1e9, tbest = 1e9, dbest = 1e9;

@@ -84,6 +84,16 @@ void cache_clear();
 struct cachestats { uint64_t hits, misses, bytesread; };   // bytesread: bytes mapped
 cachestats cache_stats();
 
+// The bytes a back-end's read window holds for a read of n bytes at `at` (n at most half
+// the window): aligned to the window size, or starting at `at` where the read would
+// straddle two, and cut at end, the disk's last byte + 1.
+inline void disk_window(uint64_t at, size_t n, uint64_t end, uint64_t window, uint64_t *start, uint64_t *len) {
+    uint64_t s = at / window * window;
+    if (s + window < at + n) s = at;
+    *start = s;
+    *len = end - s < window ? end - s : window;
+}
+
 // Reads are the hot path of a drive-wide scan: kept inline so a sector costs a copy.
 inline int disk_read(disk &dk, uint64_t off, size_t n, void *buf) {
     if (off > dk.length || n > dk.length - off) return MEDIA_NOTFOUND;

@@ -323,10 +323,8 @@ int nread(disk &dk, uint64_t at, size_t n, void *buf) {
                 if (x.used < w->used) w = &x;
             if (int rc = settle(c, *w)) return rc;
         }
-        uint64_t end = dk.base + dk.length;
-        uint64_t start = at / WINDOW * WINDOW;
-        if (start + WINDOW < at + n) start = at;
-        uint64_t len = end - start < WINDOW ? end - start : WINDOW;
+        uint64_t start, len;
+        disk_window(at, n, dk.base + dk.length, WINDOW, &start, &len);
         w->bytes.resize(WINDOW);
         w->len = 0;
         if (int rc = rawread(c, start, (size_t)len, w->bytes.data())) return rc;
